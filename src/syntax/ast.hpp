@@ -1,0 +1,319 @@
+// The syntax tree of a derive input: one struct, enum or union definition.
+//
+// The tree is small and exists for the generators: they read attributes,
+// visibility, generics, fields, variants and the shape of field types. Every
+// node keeps the tokens it was parsed from (`tokens`), so interpolating a node
+// into generated code reproduces exactly what the user wrote, spans included.
+// Nodes that the attribute macros edit (attribute lists of the item and of
+// fields) are printed back from their parts by `DeriveInput::to_tokens`, which
+// gives the original tokens when nothing was changed.
+//
+// Expressions (array lengths, const arguments, discriminants, defaults of
+// const parameters) are kept as token streams: the generators never look
+// inside them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace kestvec {
+
+// An owning pointer with value semantics (copies deeply), for recursive nodes.
+template <typename T>
+class Box {
+ public:
+  Box() = default;
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+
+  explicit operator bool() const { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+struct Type;
+struct GenericArgument;
+struct TypeParamBound;
+
+// `'a`: a joint `'` followed by an identifier.
+struct Lifetime {
+  Punct apostrophe;
+  Ident ident;
+  TokenStream to_tokens() const;
+};
+
+// `for<'a, 'b>` in front of a bound, a where predicate or a fn pointer.
+struct BoundLifetimes {
+  std::vector<Lifetime> lifetimes;
+  TokenStream tokens;
+};
+
+struct PathArguments {
+  enum class Kind { kNone, kAngleBracketed, kParenthesized };
+  Kind kind = Kind::kNone;
+  // kAngleBracketed: `<A, B>` or `::<A, B>`.
+  bool turbofish = false;
+  std::vector<GenericArgument> args;
+  // kParenthesized: `(A, B) -> C` (the `Fn` sugar).
+  std::vector<Type> inputs;
+  Box<Type> output;
+  TokenStream tokens;
+};
+
+struct PathSegment {
+  Ident ident;
+  PathArguments arguments;
+  TokenStream tokens;
+};
+
+struct Path {
+  bool leading_colon = false;
+  std::vector<PathSegment> segments;
+  TokenStream tokens;
+
+  // True when the path is exactly one identifier with this text (no leading
+  // `::`, no arguments).
+  bool is_ident(std::string_view text) const;
+};
+
+// The `<T as Trait>` part of a qualified path `<T as Trait>::Assoc`. The
+// first `position` segments of the type's path belong to the trait.
+struct QSelf {
+  Box<Type> ty;
+  std::size_t position = 0;
+  bool has_as = false;
+};
+
+struct TypeParamBound {
+  enum class Kind { kTrait, kLifetime, kPreciseCapture };
+  Kind kind = Kind::kTrait;
+  // kTrait: `?Sized`, `for<'a> Fn(&'a u8)`, `(Trait)`, `~const Trait`.
+  bool maybe = false;
+  bool parenthesized = false;
+  std::optional<BoundLifetimes> lifetimes;
+  Path path;
+  // kLifetime.
+  Lifetime lifetime;
+  TokenStream tokens;
+};
+
+struct Type {
+  enum class Kind {
+    kPath,         // `a::B<C>`, `<T as Tr>::X`, `Self`
+    kReference,    // `&'a mut T`
+    kPtr,          // `*const T`, `*mut T`
+    kSlice,        // `[T]`
+    kArray,        // `[T; N]`
+    kTuple,        // `()`, `(A,)`, `(A, B)`
+    kParen,        // `(T)`
+    kGroup,        // a none-delimited group holding a type (from `$t:ty`)
+    kNever,        // `!`
+    kInfer,        // `_`
+    kBareFn,       // `for<'a> unsafe extern "C" fn(u8) -> u16`
+    kTraitObject,  // `dyn A + 'a`
+    kImplTrait,    // `impl A + B`
+    kMacro,        // `m!(...)`
+  };
+  Kind kind = Kind::kPath;
+
+  // kPath.
+  std::optional<QSelf> qself;
+  Path path;
+  // kReference: optional lifetime and `mut`; kPtr: `mut` (else `const`).
+  std::optional<Lifetime> lifetime;
+  bool mutability = false;
+  // kReference, kPtr, kSlice, kArray, kParen, kGroup: the inner type.
+  Box<Type> elem;
+  // kArray: the length expression.
+  TokenStream len;
+  // kTuple.
+  std::vector<Type> elems;
+  // kTraitObject, kImplTrait.
+  std::vector<TypeParamBound> bounds;
+
+  TokenStream tokens;
+};
+
+struct GenericArgument {
+  enum class Kind {
+    kLifetime,     // `'a`
+    kType,         // `T`
+    kConst,        // `3`, `{ N + 1 }`, `-1`
+    kAssocType,    // `Item = T`, `Item<'a> = T`
+    kAssocConst,   // `N = 3`
+    kConstraint,   // `Item: Bound`
+  };
+  Kind kind = Kind::kType;
+  Lifetime lifetime;
+  Box<Type> ty;
+  TokenStream expr;
+  Ident ident;
+  std::optional<PathArguments> ident_args;
+  std::vector<TypeParamBound> bounds;
+  TokenStream tokens;
+};
+
+// An outer (`#[...]`) or inner (`#![...]`) attribute.
+struct Attribute {
+  enum class Kind { kPath, kList, kNameValue };
+  bool inner = false;
+  // The path inside the brackets: `repr`, `kestvec::derive`, `doc`.
+  Path path;
+  Kind kind = Kind::kPath;
+  // kList: the delimited group after the path (usually parentheses).
+  std::optional<Group> args;
+  // kNameValue: the tokens after `=`.
+  TokenStream value;
+  TokenStream tokens;
+
+  // Where errors about the whole attribute point: from `#` to `]`.
+  Span first_span() const;
+  Span last_span() const;
+};
+
+struct Visibility {
+  enum class Kind { kInherited, kPublic, kRestricted };
+  Kind kind = Kind::kInherited;
+  // kRestricted: `crate`, `self`, `super` or `in some::path`.
+  TokenStream restriction;
+  TokenStream tokens;
+};
+
+struct LifetimeParam {
+  Lifetime lifetime;
+  std::vector<Lifetime> bounds;
+};
+
+struct GenericParam {
+  enum class Kind { kLifetime, kType, kConst };
+  Kind kind = Kind::kType;
+  std::vector<Attribute> attrs;
+  // kLifetime.
+  LifetimeParam lifetime;
+  // kType and kConst: the parameter's name.
+  Ident ident;
+  // kType: bounds and default.
+  std::vector<TypeParamBound> bounds;
+  std::optional<Type> default_type;
+  // kConst: type and default expression.
+  Box<Type> const_type;
+  std::optional<TokenStream> const_default;
+  TokenStream tokens;
+};
+
+struct WherePredicate {
+  enum class Kind { kType, kLifetime };
+  Kind kind = Kind::kType;
+  std::optional<BoundLifetimes> lifetimes;
+  Box<Type> bounded_ty;
+  Lifetime lifetime;
+  std::vector<TypeParamBound> bounds;
+  std::vector<Lifetime> lifetime_bounds;
+  TokenStream tokens;
+};
+
+struct WhereClause {
+  std::vector<WherePredicate> predicates;
+  // From `where` to the end of the last predicate, trailing comma included.
+  TokenStream tokens;
+};
+
+struct Generics {
+  // Whether `<...>` was written (possibly empty: `struct S<>`).
+  bool has_brackets = false;
+  std::vector<GenericParam> params;
+  std::optional<WhereClause> where_clause;
+  // The `<...>` tokens alone, empty when not written.
+  TokenStream tokens;
+
+  bool has_type_params() const;
+  bool has_lifetime_params() const;
+  bool has_const_params() const;
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  std::optional<Ident> ident;
+  Type ty;
+  // The field without its attributes: visibility, name, `:` and type.
+  TokenStream tokens;
+  // The `,` after the field, when written.
+  std::optional<Punct> comma;
+
+  // The field's span, from its first token (attributes excluded) to its last.
+  Span first_span() const;
+  Span last_span() const;
+};
+
+struct Fields {
+  enum class Style { kNamed, kUnnamed, kUnit };
+  Style style = Style::kUnit;
+  std::vector<Field> fields;
+  // kNamed: the brace group; kUnnamed: the parenthesis group. Its stream is
+  // the original one; printing uses `fields`.
+  std::optional<Group> group;
+
+  bool empty() const { return fields.empty(); }
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  Ident ident;
+  Fields fields;
+  // `= expr`: the expression tokens.
+  std::optional<TokenStream> discriminant;
+  std::optional<Punct> eq;
+  std::optional<Punct> comma;
+  TokenStream tokens;
+};
+
+struct DeriveInput {
+  enum class Kind { kStruct, kEnum, kUnion };
+  Kind kind = Kind::kStruct;
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  // The `struct`, `enum` or `union` keyword.
+  Ident keyword;
+  Ident ident;
+  Generics generics;
+  // Struct and union fields (a union has named fields).
+  Fields fields;
+  // Enum variants, and the brace group that held them.
+  std::vector<Variant> variants;
+  std::optional<Group> variants_group;
+  // Where the where clause was written: tuple and unit structs put it after
+  // the fields (`struct S<T>(T) where T: X;`).
+  bool where_after_fields = false;
+  // The final `;` of a tuple or unit struct.
+  std::optional<Punct> semi;
+  // All tokens the item was parsed from.
+  TokenStream tokens;
+
+  // The item printed from its current parts; equal to `tokens` when nothing
+  // was changed.
+  TokenStream to_tokens() const;
+  // The span of the whole item, for errors about it.
+  Span first_span() const;
+  Span last_span() const;
+};
+
+}  // namespace kestvec

@@ -1,0 +1,89 @@
+#include "syntax/token.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace kestvec {
+
+Span TokenTree::span() const {
+  return std::visit([](const auto& t) { return t.span; }, value);
+}
+
+bool TokenTree::is_ident(std::string_view text) const {
+  const Ident* id = ident();
+  return id != nullptr && !id->raw && id->text == text;
+}
+
+bool TokenTree::is_punct(char ch) const {
+  const Punct* p = punct();
+  return p != nullptr && p->ch == ch;
+}
+
+Ident make_ident(std::string_view text, Span span) {
+  if (text.starts_with("r#")) return Ident{std::string(text.substr(2)), true, span};
+  return Ident{std::string(text), false, span};
+}
+
+Punct make_punct(char ch, Spacing spacing, Span span) { return Punct{ch, spacing, span}; }
+
+Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
+  return Group{delimiter, std::move(stream), span, span, span};
+}
+
+Literal make_string_literal(std::string_view value, Span span) {
+  std::string text = "\"";
+  for (unsigned char c : value) {
+    switch (c) {
+      case '"': text += "\\\""; break;
+      case '\\': text += "\\\\"; break;
+      case '\n': text += "\\n"; break;
+      case '\r': text += "\\r"; break;
+      case '\t': text += "\\t"; break;
+      case '\0': text += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          text += "\\x";
+          text += kHex[c >> 4];
+          text += kHex[c & 0xf];
+        } else {
+          // Bytes of multi-byte UTF-8 sequences pass through unchanged.
+          text += static_cast<char>(c);
+        }
+    }
+  }
+  text += '"';
+  return Literal{std::move(text), span};
+}
+
+Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span) {
+  std::string text = std::to_string(value);
+  text += suffix;
+  return Literal{std::move(text), span};
+}
+
+void extend(TokenStream& head, const TokenStream& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
+
+void extend(TokenStream& head, TokenStream&& tail) {
+  head.insert(head.end(), std::make_move_iterator(tail.begin()),
+              std::make_move_iterator(tail.end()));
+}
+
+bool is_keyword(std::string_view text) {
+  // Strict keywords of every edition, and the reserved ones.
+  static constexpr std::array<std::string_view, 51> kKeywords = {
+      "Self",   "abstract", "as",     "async",  "await",   "become", "box",    "break",
+      "const",  "continue", "crate",  "do",     "dyn",     "else",   "enum",   "extern",
+      "false",  "final",    "fn",     "for",    "if",      "impl",   "in",     "let",
+      "loop",   "macro",    "match",  "mod",    "move",    "mut",    "override", "priv",
+      "pub",    "ref",      "return", "self",   "static",  "struct", "super",  "trait",
+      "true",   "try",      "type",   "typeof", "unsafe",  "unsized", "use",   "virtual",
+      "where",  "while",    "yield",
+  };
+  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+}
+
+}  // namespace kestvec

@@ -1,0 +1,154 @@
+// Token trees: the values every layer of the library passes around.
+//
+// A token stream is a vector of token trees, each exactly one of `Ident`,
+// `Punct`, `Literal` or `Group`, mirroring the compiler's procedural-macro
+// token model. Every token carries a `Span`, an opaque location:
+//
+//   - `Span::host(i)`: index `i` into the bridge's table of compiler spans,
+//     for tokens that came from rustc;
+//   - `Span::call_site()`: for tokens a template adds;
+//   - `Span::text(line, column)`: for tokens the lexer read from source text
+//     (both counted from 1), so the command-line tool can report positions.
+//
+// Token trees are plain values. Nesting depth is bounded by whoever builds a
+// tree from outside input (the lexer and the bridge decoder), so recursive
+// algorithms over trees, including destruction, stay within the stack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kestvec {
+
+// Deepest nesting of groups (or of types inside types) accepted from outside
+// input. Real items stay far below it; hostile input gets a clear error.
+inline constexpr int kMaxNestingDepth = 256;
+
+class Span {
+ public:
+  enum class Kind : std::uint8_t { kCallSite, kHost, kText };
+
+  constexpr Span() = default;
+  static constexpr Span call_site() { return Span{}; }
+  static constexpr Span host(std::uint32_t index) { return Span{Kind::kHost, index, 0}; }
+  static constexpr Span text(std::uint32_t line, std::uint32_t column) {
+    return Span{Kind::kText, line, column};
+  }
+
+  constexpr Kind kind() const { return kind_; }
+  constexpr bool is_call_site() const { return kind_ == Kind::kCallSite; }
+  // Index into the bridge's span table; meaningful for `Kind::kHost`.
+  constexpr std::uint32_t host_index() const { return a_; }
+  // Position in source text; meaningful for `Kind::kText`.
+  constexpr std::uint32_t line() const { return a_; }
+  constexpr std::uint32_t column() const { return b_; }
+
+  friend constexpr bool operator==(const Span&, const Span&) = default;
+
+ private:
+  constexpr Span(Kind kind, std::uint32_t a, std::uint32_t b) : kind_(kind), a_(a), b_(b) {}
+
+  Kind kind_ = Kind::kCallSite;
+  std::uint32_t a_ = 0;
+  std::uint32_t b_ = 0;
+};
+static_assert(sizeof(Span) == 12);
+
+enum class Delimiter : std::uint8_t { kParenthesis, kBrace, kBracket, kNone };
+enum class Spacing : std::uint8_t { kAlone, kJoint };
+
+// An identifier or keyword. `text` never holds the `r#` prefix of a raw
+// identifier; `raw` records it.
+struct Ident {
+  std::string text;
+  bool raw = false;
+  Span span;
+
+  // The identifier as written: `r#type` for a raw identifier.
+  std::string spelling() const { return raw ? "r#" + text : text; }
+  friend bool operator==(const Ident&, const Ident&) = default;
+};
+
+// One punctuation character. `kJoint` means the next token is a punctuation
+// character written right after it (`+=` is a joint `+` then `=`), or the `'`
+// of a lifetime.
+struct Punct {
+  char ch = '\0';
+  Spacing spacing = Spacing::kAlone;
+  Span span;
+  friend bool operator==(const Punct&, const Punct&) = default;
+};
+
+// A literal kept exactly as written, prefix and suffix included
+// (`0x1F_u8`, `r#"raw"#`, `b'a'`, `-` never included).
+struct Literal {
+  std::string text;
+  Span span;
+  friend bool operator==(const Literal&, const Literal&) = default;
+};
+
+struct TokenTree;
+using TokenStream = std::vector<TokenTree>;
+
+// A delimited group. `span` covers the whole group, `open` and `close` the
+// delimiters (all three equal for groups that came from rustc or a template).
+struct Group {
+  Delimiter delimiter = Delimiter::kNone;
+  TokenStream stream;
+  Span span;
+  Span open;
+  Span close;
+  friend bool operator==(const Group&, const Group&);
+};
+
+struct TokenTree {
+  std::variant<Ident, Punct, Literal, Group> value;
+
+  TokenTree(Ident v) : value(std::move(v)) {}
+  TokenTree(Punct v) : value(std::move(v)) {}
+  TokenTree(Literal v) : value(std::move(v)) {}
+  TokenTree(Group v) : value(std::move(v)) {}
+
+  const Ident* ident() const { return std::get_if<Ident>(&value); }
+  const Punct* punct() const { return std::get_if<Punct>(&value); }
+  const Literal* literal() const { return std::get_if<Literal>(&value); }
+  const Group* group() const { return std::get_if<Group>(&value); }
+  Group* group() { return std::get_if<Group>(&value); }
+
+  // The span of the token; for a group, the span of the whole group.
+  Span span() const;
+  // True for an identifier (not raw) with exactly this text.
+  bool is_ident(std::string_view text) const;
+  // True for a punctuation token with this character.
+  bool is_punct(char ch) const;
+
+  friend bool operator==(const TokenTree&, const TokenTree&) = default;
+};
+
+inline bool operator==(const Group& a, const Group& b) {
+  return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open &&
+         a.close == b.close && a.stream == b.stream;
+}
+
+// Token constructors with the call-site span unless one is given.
+Ident make_ident(std::string_view text, Span span = Span::call_site());
+Punct make_punct(char ch, Spacing spacing = Spacing::kAlone, Span span = Span::call_site());
+Group make_group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site());
+// A string literal holding `value`, escaped as Rust requires.
+Literal make_string_literal(std::string_view value, Span span = Span::call_site());
+// An integer literal such as `2usize` (suffix may be empty: `1`).
+Literal make_int_literal(std::uint64_t value, std::string_view suffix,
+                         Span span = Span::call_site());
+
+// Appends `tail` to `head`.
+void extend(TokenStream& head, const TokenStream& tail);
+void extend(TokenStream& head, TokenStream&& tail);
+
+// True when `text` is a Rust keyword in any edition that cannot be used as a
+// plain identifier (strict and reserved keywords, `_` excluded).
+bool is_keyword(std::string_view text);
+
+}  // namespace kestvec
