@@ -1,20 +1,22 @@
 // The entry procedures: what one use of a macro does.
 //
-// Each entry parses its input, calls the generator of its macro and returns
-// the generated tokens, or a parse error rendered as `compile_error!`. The
-// registration table (`kMacros`) lists the macros in the order the bridge
-// registers them; the bridge passes the row number across the C ABI.
+// Every entry parses its input, calls the generator of its macro and returns
+// the generated tokens unchanged, or a parse error rendered as
+// `compile_error!` and nothing else. The registration table `kMacros` lists
+// the macros in the order the bridge registers them; the bridge passes the
+// row number across the C ABI.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "syntax/ast.hpp"
 #include "syntax/token.hpp"
 
 namespace kestvec {
 
-enum class MacroKind : std::uint32_t { kDerive, kAttribute };
+enum class MacroKind : std::uint8_t { kDerive, kAttribute };
 
 struct MacroEntry {
   MacroKind kind;
@@ -28,11 +30,22 @@ inline constexpr std::array<MacroEntry, 1> kMacros = {{
     {MacroKind::kDerive, "ULE", "derive(ULE)"},
 }};
 
+using DeriveGenerator = TokenStream (*)(const DeriveInput& input);
+using AttributeGenerator = TokenStream (*)(Ident name, DeriveInput input);
+
+// Parses `item` as a struct, enum or union and calls `generator` on it.
+TokenStream derive_entry(const TokenStream& item, DeriveGenerator generator);
+
+// Parses `item` first, then `attr` as exactly one identifier (the name of
+// the type to generate), and calls `generator` with both.
+TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
+                            AttributeGenerator generator);
+
 // `#[derive(ULE)]`.
 TokenStream ule_derive(const TokenStream& item);
 
-// Runs the macro in row `row` of `kMacros`. `attr` is ignored by derives.
-// An unknown row yields a compile error.
+// Runs the macro in row `row` of `kMacros`. `attr` is ignored by derives. An
+// unknown row yields a compile error.
 TokenStream run_macro(std::uint32_t row, const TokenStream& attr, const TokenStream& item);
 
 }  // namespace kestvec

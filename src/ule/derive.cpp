@@ -1,0 +1,64 @@
+#include "ule/derive.hpp"
+
+#include "entry/render.hpp"
+#include "syntax/quote.hpp"
+#include "utils/repr.hpp"
+
+namespace kestvec::ule {
+namespace {
+
+Error item_error(const DeriveInput& input, std::string message) {
+  return Error(input.first_span(), input.last_span(), std::move(message));
+}
+
+// The checks, in order; the first failure is the whole output.
+std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
+  if (!ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
+    return item_error(
+        input,
+        "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
+  }
+  if (!input.generics.params.empty()) {
+    return error_spanning(input.generics.tokens,
+                          "derive(ULE) must be applied to a struct without any generics");
+  }
+  if (input.kind != DeriveInput::Kind::kStruct) {
+    return item_error(input, "derive(ULE) must be applied to a struct");
+  }
+  if (input.fields.empty()) {
+    return item_error(input, "derive(ULE) must be applied to a non-empty struct");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TokenStream derive_impl(const DeriveInput& input) {
+  if (auto error = check_plain_bytes_struct(input)) return render_error(*error);
+
+  static const Template kImpl{R"(
+    unsafe impl kestvec::ule::ULE for #name {
+      #[inline]
+      fn validate_bytes(bytes_all: &[u8]) -> Result<(), kestvec::ule::UleError> {
+        const SIZE: usize = ::core::mem::size_of::<#name>();
+        #[expect(clippy::modulo_one)]
+        if bytes_all.len() % SIZE != 0 {
+          return Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));
+        }
+        #[expect(clippy::indexing_slicing)]
+        for bytes_one in bytes_all.chunks_exact(SIZE) {
+          #validators
+          debug_assert_eq!(#remaining_offset, SIZE);
+        }
+        Ok(())
+      }
+    }
+  )"};
+
+  const OffsetChain validators = generate_ule_validators(FieldInfo::make_list(input.fields.fields));
+  return kImpl.fill({{"name", input.ident},
+                     {"validators", validators.chain},
+                     {"remaining_offset", validators.last_offset}});
+}
+
+}  // namespace kestvec::ule

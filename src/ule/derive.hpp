@@ -1,0 +1,26 @@
+// `#[derive(ULE)]`: the `ULE` implementation of a plain-bytes struct, with a
+// validator that checks every value of a byte slice field by field.
+#pragma once
+
+#include <vector>
+
+#include "syntax/ast.hpp"
+#include "utils/fields.hpp"
+#include "utils/offsets.hpp"
+
+namespace kestvec::ule {
+
+// The implementation, or a compile error when the struct cannot be a
+// plain-bytes type. Never re-emits the item.
+TokenStream derive_impl(const DeriveInput& input);
+
+// Field-by-field validation over the offset chain. The code expects a byte
+// slice `bytes_one` in scope, and a function returning
+// `Result<(), kestvec::ule::UleError>` whose `Self` is the validated type.
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
+
+// One declaration per field for a generated plain-bytes struct:
+// `#vis #setter <#field_ty as kestvec::ule::AsULE>::ULE`, attributes dropped.
+std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
+
+}  // namespace kestvec::ule

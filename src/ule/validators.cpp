@@ -1,0 +1,32 @@
+#include "syntax/quote.hpp"
+#include "ule/derive.hpp"
+
+namespace kestvec::ule {
+
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields) {
+  static const Template kFieldCheck{
+      "if let Some(bytes) = bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
+      "<#field_ty as kestvec::ule::ULE>::validate_bytes(bytes)?; "
+      "} else { return Err(kestvec::ule::UleError::parse::<Self>()); }"};
+  return generate_per_field_offsets(
+      fields, /*fields_are_asule=*/false,
+      [](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+        return kFieldCheck.fill({{"prev_offset", prev_offset},
+                                 {"size_ident", size_ident},
+                                 {"field_ty", field.field->ty}});
+      });
+}
+
+std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
+  static const Template kDecl{"#vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE"};
+  std::vector<TokenStream> decls;
+  decls.reserve(fields.size());
+  for (const FieldInfo& field : fields) {
+    decls.push_back(kDecl.fill({{"vis", field.field->vis},
+                                {"field_setter", field.setter()},
+                                {"field_ty", field.field->ty}}));
+  }
+  return decls;
+}
+
+}  // namespace kestvec::ule

@@ -1,0 +1,54 @@
+// The field model: how each field of a struct is named and reached in
+// generated code, and how a generated struct holding such fields is declared.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/ast.hpp"
+
+namespace kestvec {
+
+struct FieldInfo {
+  // What follows a dot to reach the field: its name, or for a tuple-struct
+  // field its position as an unsuffixed integer literal.
+  TokenStream accessor;
+  // The field as declared; borrowed from the parsed item.
+  const Field* field = nullptr;
+  // The field's position in its struct, counted from 0.
+  std::size_t index = 0;
+
+  static FieldInfo new_for_field(const Field& field, std::size_t index);
+  // Records for a run of fields that starts at the struct's first field,
+  // numbered 0, 1, 2, ...
+  static std::vector<FieldInfo> make_list(const Field* begin, const Field* end);
+  static std::vector<FieldInfo> make_list(const std::vector<Field>& fields);
+
+  // The name of the generated accessor: the field's name, or `field_<index>`.
+  TokenStream getter() const;
+  // The prefix naming the field in a struct literal: `name :`, or nothing.
+  TokenStream setter() const;
+  // A phrase naming the field in generated documentation.
+  std::string getter_doc_name() const;
+  // The span identifiers made from this field carry.
+  Span span() const { return field->first_span(); }
+};
+
+// `name_number` (e.g. `OFFSET_2`) with the given span.
+Ident suffixed_ident(std::string_view name, std::size_t number, Span span);
+
+// The contents of `#[repr(...)]` for a generated struct holding `fields`:
+// `transparent` for exactly one field, else `C, packed`.
+TokenStream repr_for(const Fields& fields);
+
+// `;` after the fields of a generated tuple struct; nothing otherwise.
+TokenStream semi_for(const Fields& fields);
+
+// `items` (one per field) comma-joined inside braces for named fields or
+// parentheses for tuple fields. `fields` must not be a unit struct: callers
+// reject those first.
+TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields);
+
+}  // namespace kestvec

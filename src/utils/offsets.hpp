@@ -1,0 +1,35 @@
+// The offset chain of a plain-bytes struct.
+//
+// For fields laid back to back with no padding, the chain declares, per
+// field i, `SIZE_i` (the size of its laid-out type) and `OFFSET_i` (its end
+// offset, the start of the next field), starting from `ZERO`, and lets the
+// caller put its own statement for each field between the constants.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "syntax/token.hpp"
+#include "utils/fields.hpp"
+
+namespace kestvec {
+
+// The caller's statement for one field, given the field, the identifier of
+// the offset where it starts and its size identifier.
+using PerFieldCode =
+    std::function<TokenStream(const FieldInfo& field, const Ident& prev_offset, const Ident& size)>;
+
+struct OffsetChain {
+  // Constants and per-field statements, to stand in a function body.
+  TokenStream chain;
+  // `OFFSET_{n-1}` for n fields, `ZERO` for none.
+  Ident last_offset;
+};
+
+// With `fields_are_asule`, a field's laid-out type is the byte form of its
+// declared type (`<T as kestvec::ule::AsULE>::ULE`); otherwise the declared
+// type itself.
+OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
+                                       const PerFieldCode& per_field);
+
+}  // namespace kestvec

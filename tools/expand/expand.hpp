@@ -1,0 +1,38 @@
+// The core of kestvec-expand: find the first item in a Rust file that uses
+// one of our macros, run the macro as rustc would, and report what it
+// returned.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace kestvec::expand {
+
+struct Diagnostic {
+  // Position in the source, counted from 1; 0 when unknown.
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string message;
+};
+
+struct Expansion {
+  // What the macro returned to the compiler: for a derive, the generated
+  // items only; for an attribute macro, its whole output.
+  TokenStream output;
+  // The compile errors in `output`, in order.
+  std::vector<Diagnostic> errors;
+};
+
+// Expands the first use of one of our macros in `source`. Returns an error
+// diagnostic when the text does not lex or holds no such use.
+struct Result {
+  std::optional<Expansion> expansion;
+  std::optional<Diagnostic> failure;
+};
+Result expand_source(std::string_view source);
+
+}  // namespace kestvec::expand
