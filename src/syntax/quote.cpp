@@ -8,6 +8,10 @@
 namespace kestvec {
 namespace {
 
+bool is_placeholder(const TokenStream& tokens, std::size_t i) {
+  return i + 1 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].ident() != nullptr;
+}
+
 const Binding* find_binding(std::initializer_list<Binding> bindings, std::string_view name) {
   const auto* it = std::find_if(bindings.begin(), bindings.end(),
                                 [&](const Binding& b) { return b.name == name; });
@@ -22,7 +26,7 @@ TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding
   out.reserve(tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
-    if (token.is_punct('#') && i + 1 < tokens.size() && tokens[i + 1].ident() != nullptr) {
+    if (is_placeholder(tokens, i)) {
       const std::string& name = tokens[i + 1].ident()->text;
       const Binding* binding = find_binding(bindings, name);
       if (binding == nullptr) internal_error("template placeholder `#" + name + "` has no value");
@@ -41,12 +45,28 @@ TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding
   return out;
 }
 
+// A punctuation character written right before `#name` lexes as joint with
+// the `#`; what replaces the placeholder is a separate token, so the
+// character stands alone (`<#ty>` must not glue `<` to a `<` that starts
+// the type).
+void detach_placeholders(TokenStream& tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (Group* group = tokens[i].group()) {
+      detach_placeholders(group->stream);
+    } else if (auto* punct = std::get_if<Punct>(&tokens[i].value);
+               punct != nullptr && is_placeholder(tokens, i + 1)) {
+      punct->spacing = Spacing::kAlone;
+    }
+  }
+}
+
 }  // namespace
 
 Template::Template(std::string_view source) {
   auto lexed = lex(source, LexOptions{.fixed_span = Span::call_site()});
   if (lexed) {
     tokens_ = std::move(lexed).value();
+    detach_placeholders(tokens_);
   } else {
     lex_error_ = std::move(lexed).error();
   }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The demo: shows what #[derive(ULE)] generates for an example struct, then
+# runs a small crate that uses it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/build-cpp.sh" "$root/build" >/dev/null
+
+echo "== examples/point.rs"
+cat "$root/examples/point.rs"
+echo
+echo "== kestvec-expand examples/point.rs"
+"$root/build/kestvec-expand" "$root/examples/point.rs"
+
+if [[ -f "$root/examples/demo/Cargo.toml" ]]; then
+  echo
+  echo "== cargo run (examples/demo)"
+  CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$root/target}" \
+    cargo run --quiet --offline --manifest-path "$root/examples/demo/Cargo.toml"
+fi

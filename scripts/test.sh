@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ unit tests, then the Rust crates that rustc
+# compiles through our macros (end-to-end, UI snapshots, edition 2024,
+# warnings and clippy).
+#   KV_SANITIZE=1 scripts/test.sh   also runs the C++ tests under ASan+UBSan
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+
+echo "== C++ unit tests"
+"$root/scripts/build-cpp.sh" "$root/build" -DKV_WERROR=ON
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+if [[ "${KV_SANITIZE:-0}" == 1 ]]; then
+  echo "== C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  "$root/scripts/build-cpp.sh" "$root/build-sanitize" -DKV_SANITIZE=ON -DKV_WERROR=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+fi
+
+if [[ -x "$root/scripts/rust-tests.sh" ]]; then
+  "$root/scripts/rust-tests.sh"
+fi

@@ -1,0 +1,138 @@
+#include "entry/entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "entry/render.hpp"
+#include "test_support.hpp"
+
+namespace kestvec {
+namespace {
+
+using testing::normalized;
+using testing::position;
+using testing::tokens_of;
+
+// The message of a rendered compile error, or "" when `out` is not one.
+std::string error_message(const TokenStream& out) {
+  if (out.size() != 8 || !out[5].is_ident("compile_error")) return "";
+  const Group* body = out[7].group();
+  if (body == nullptr || body->stream.size() != 1 || body->stream[0].literal() == nullptr) {
+    return "";
+  }
+  const std::string& text = body->stream[0].literal()->text;
+  return text.substr(1, text.size() - 2);
+}
+
+TEST(RenderErrorTest, EightTokensFromStartToEnd) {
+  const Span start = Span::text(1, 1);
+  const Span end = Span::text(3, 9);
+  const TokenStream out = render_error(Error(start, end, "bad \"thing\""));
+  EXPECT_EQ(to_string(out), normalized(R"(::core::compile_error! { "bad \"thing\"" })"));
+  ASSERT_EQ(out.size(), 8u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span(), start) << i;
+  EXPECT_EQ(out[7].span(), end);
+  EXPECT_EQ(out[7].group()->stream[0].span(), end);
+}
+
+TEST(DeriveEntryTest, ParseErrorsAreTheWholeOutput) {
+  const TokenStream out = ule_derive(tokens_of("fn f() {}"));
+  EXPECT_FALSE(error_message(out).empty());
+  // A well-formed item reaches the generator, which emits only the impl.
+  const TokenStream ok = ule_derive(tokens_of("#[repr(transparent)] struct S(u8);"));
+  EXPECT_TRUE(ok[0].is_ident("unsafe"));
+  EXPECT_EQ(to_string(ok).find("struct"), std::string::npos);
+}
+
+// Echoes the name and the item, to observe what the attribute entry passes.
+TokenStream echo_generator(Ident name, DeriveInput input) {
+  TokenStream out = input.to_tokens();
+  out.emplace_back(std::move(name));
+  return out;
+}
+
+TEST(AttributeEntryTest, ArgumentMustBeOneIdentifier) {
+  const TokenStream item = tokens_of("struct S(u8);");
+  struct Case {
+    const char* attr;
+    const char* message;
+    const char* at;
+  };
+  const Case cases[] = {
+      {"", "expected identifier", "call_site"},
+      {"Foo, Bar", "unexpected token", "1:4"},
+      {"Foo::Bar", "unexpected token", "1:4"},
+      {"struct", "expected identifier, found keyword `struct`", "1:1"},
+      {"\"Foo\"", "expected identifier", "1:1"},
+      {"3", "expected identifier", "1:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attr);
+    const TokenStream out = attribute_entry(tokens_of(c.attr), item, echo_generator);
+    EXPECT_EQ(error_message(out), c.message);
+    EXPECT_EQ(position(out[0].span()), c.at);
+  }
+  const TokenStream out = attribute_entry(tokens_of("FooULE"), item, echo_generator);
+  EXPECT_EQ(to_string(out), normalized("struct S(u8); FooULE"));
+  // Raw identifiers are identifiers.
+  EXPECT_EQ(error_message(attribute_entry(tokens_of("r#type"), item, echo_generator)), "");
+}
+
+TEST(AttributeEntryTest, ItemIsParsedBeforeTheArgument) {
+  const TokenStream out =
+      attribute_entry(tokens_of("Foo, Bar"), tokens_of("fn f() {}"), echo_generator);
+  const std::string message = error_message(out);
+  EXPECT_FALSE(message.empty());
+  EXPECT_NE(message, "unexpected token");
+}
+
+TEST(EntryTest, UnknownRowIsACompileError) {
+  EXPECT_FALSE(error_message(run_macro(99, {}, tokens_of("struct S;"))).empty());
+}
+
+// Random token soup and truncated real items: every input yields either
+// output or a compile error, never a crash or a hang.
+TEST(EntryFuzzTest, EveryInputYieldsOutputOrError) {
+  const char* pieces[] = {
+      "#",      "[repr(C, packed)]", "[repr(transparent)]", "struct", "enum", "union", "S",
+      "pub",    "pub(crate)",        "(",  ")",  "{",  "}",  "[",  "]",  "<",  ">",  ",",  ";",
+      ":",      "::",                "'a", "const", "=",    "1",      "u8",     "[u8; 3]",
+      "where",  "for<'b>",           "&",  "dyn",   "impl", "fn",     "->",     "?",
+      "Sized",  "+",                 "r#type", "\"s\"", "_",  "!",   "*const", "mut",
+  };
+  const std::string real[] = {
+      "#[repr(C, packed)] pub struct S<'a, T: ?Sized + 'a, const N: usize = 3> where T: "
+      "Copy { pub a: &'a [u8; N], b: (u8, T) }",
+      "#[repr(u8)] enum E { A = 1 << 2, B(u8) = 3, C { x: fn(u8) -> u16 } = size_of::<(u8, "
+      "u16)>() as _ }",
+      "#[repr(transparent)] struct T(pub(in crate::m) Box<dyn for<'x> Fn(&'x u8) + Send>);",
+  };
+  std::mt19937 rng(12345);
+  int outputs = 0;
+  for (int iteration = 0; iteration < 4000; ++iteration) {
+    std::string text;
+    if (iteration % 4 == 0) {
+      const std::string& item = real[static_cast<std::size_t>(iteration / 4) % 3];
+      text = iteration % 40 == 0 ? item : item.substr(0, rng() % (item.size() + 1));
+    } else {
+      const int length = static_cast<int>(rng() % 24);
+      for (int i = 0; i < length; ++i) {
+        text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        text += ' ';
+      }
+    }
+    auto tokens = lex(text);
+    if (!tokens) continue;
+    const TokenStream derived = ule_derive(*tokens);
+    ASSERT_FALSE(derived.empty()) << text;
+    const TokenStream attributed = attribute_entry(*tokens, *tokens, echo_generator);
+    ASSERT_FALSE(attributed.empty()) << text;
+    if (error_message(derived).empty()) ++outputs;
+  }
+  // Some of the truncated real items are complete and derive successfully.
+  EXPECT_GT(outputs, 0);
+}
+
+}  // namespace
+}  // namespace kestvec

@@ -1,0 +1,109 @@
+#include "ule/derive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "entry/entry.hpp"
+#include "test_support.hpp"
+
+namespace kestvec {
+namespace {
+
+using testing::item_of;
+using testing::normalized;
+using testing::position;
+
+// The implementation for a struct named `S`, around the given validators.
+std::string expected_impl(const std::string& validators, const std::string& last_offset) {
+  return normalized(
+      "unsafe impl kestvec::ule::ULE for S { #[inline] fn validate_bytes(bytes_all: &[u8]) -> "
+      "Result<(), kestvec::ule::UleError> { const SIZE: usize = ::core::mem::size_of::<S>(); "
+      "#[expect(clippy::modulo_one)] if bytes_all.len() % SIZE != 0 { return "
+      "Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())); } "
+      "#[expect(clippy::indexing_slicing)] for bytes_one in bytes_all.chunks_exact(SIZE) { " +
+      validators + " debug_assert_eq!(" + last_offset + ", SIZE); } Ok(()) } }");
+}
+
+std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
+  return "; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + ">(); const OFFSET_" +
+         i + ": usize = " + prev + " + SIZE_" + i + "; if let Some(bytes) = bytes_one.get(" +
+         prev + ".." + prev + " + SIZE_" + i + ") { <" + ty +
+         " as kestvec::ule::ULE>::validate_bytes(bytes)?; } else { return "
+         "Err(kestvec::ule::UleError::parse::<Self>()); } ;";
+}
+
+TEST(UleDeriveTest, PackedStructValidatesEachFieldAtItsOffset) {
+  const DeriveInput item = item_of("#[repr(C, packed)] struct S { a: u16, b: [u8; 3] }");
+  EXPECT_EQ(to_string(ule::derive_impl(item)),
+            expected_impl("const ZERO: usize = 0; " + field_check("0", "ZERO", "u16") +
+                              field_check("1", "OFFSET_0", "[u8; 3]"),
+                          "OFFSET_1"));
+}
+
+TEST(UleDeriveTest, TransparentTupleStructHasOneOffset) {
+  const DeriveInput item = item_of("#[repr(transparent)] struct S(pub RawBytesULE<4>);");
+  EXPECT_EQ(to_string(ule::derive_impl(item)),
+            expected_impl("const ZERO: usize = 0; " + field_check("0", "ZERO", "RawBytesULE<4>"),
+                          "OFFSET_0"));
+}
+
+TEST(UleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
+  const DeriveInput item = item_of("#[repr(transparent)]\nstruct S(u8);");
+  const TokenStream out = ule::derive_impl(item);
+  ASSERT_GE(out.size(), 11u);
+  EXPECT_TRUE(out[0].span().is_call_site());
+  // `unsafe impl kestvec :: ule :: ULE for S`
+  ASSERT_TRUE(out[10].is_ident("S"));
+  EXPECT_EQ(position(out[10].span()), "2:8");
+}
+
+TEST(UleDeriveTest, MisuseIsOneErrorAtItsSpan) {
+  struct Case {
+    const char* item;
+    const char* message;
+    const char* start;
+    const char* end;
+  };
+  const char* repr = "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+  const char* generics = "derive(ULE) must be applied to a struct without any generics";
+  const char* not_struct = "derive(ULE) must be applied to a struct";
+  const char* empty = "derive(ULE) must be applied to a non-empty struct";
+  const Case cases[] = {
+      {"#[repr(C)] struct S { a: u8 }", repr, "1:1", "1:21"},
+      {"#[repr(C, packed(1))] struct S(u8);", repr, "1:1", "1:35"},
+      {"enum E { A }", repr, "1:1", "1:8"},
+      {"#[repr(C, packed)] struct S<'a> { a: &'a u8 }", generics, "1:28", "1:31"},
+      {"#[repr(C, packed)] struct S<const N: usize>([u8; N]);", generics, "1:28", "1:43"},
+      {"#[repr(transparent)] struct S<T>(T);", generics, "1:30", "1:32"},
+      {"#[repr(transparent)] enum E { A(u8) }", not_struct, "1:1", "1:29"},
+      {"#[repr(C, packed)] union U { a: u8 }", not_struct, "1:1", "1:28"},
+      {"#[repr(C, packed)] struct S {}", empty, "1:1", "1:29"},
+      {"#[repr(C, packed)] struct S;", empty, "1:1", "1:28"},
+      {"#[repr(C, packed)] struct S();", empty, "1:1", "1:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const TokenStream out = ule::derive_impl(item_of(c.item));
+    ASSERT_EQ(out.size(), 8u) << to_string(out);
+    EXPECT_TRUE(out[5].is_ident("compile_error"));
+    EXPECT_EQ(position(out[0].span()), c.start);
+    const Group* body = out[7].group();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(position(body->span), c.end);
+    EXPECT_EQ(body->stream[0].literal()->text, "\"" + std::string(c.message) + "\"");
+  }
+}
+
+TEST(UleDeriveTest, MakeUleFieldsDeclaresByteForms) {
+  const DeriveInput named = item_of("struct S { #[doc = \"x\"] pub a: u32, pub(crate) b: char }");
+  const auto decls = ule::make_ule_fields(FieldInfo::make_list(named.fields.fields));
+  ASSERT_EQ(decls.size(), 2u);
+  EXPECT_EQ(to_string(decls[0]), normalized("pub a : <u32 as kestvec::ule::AsULE>::ULE"));
+  EXPECT_EQ(to_string(decls[1]), normalized("pub(crate) b : <char as kestvec::ule::AsULE>::ULE"));
+
+  const DeriveInput tuple = item_of("struct T(u8);");
+  const auto tuple_decls = ule::make_ule_fields(FieldInfo::make_list(tuple.fields.fields));
+  EXPECT_EQ(to_string(tuple_decls[0]), normalized("<u8 as kestvec::ule::AsULE>::ULE"));
+}
+
+}  // namespace
+}  // namespace kestvec
