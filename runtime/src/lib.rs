@@ -1,0 +1,69 @@
+//! `kestvec`: byte forms of plain values that can be read in place.
+//!
+//! This crate is the runtime layer behind `kestvec-derive`. The macros of that
+//! crate generate companion types whose fields are the unaligned forms defined
+//! here, and implementations of the traits defined here; every path they emit
+//! starts at the root `kestvec`. The crate keeps to exactly the items the
+//! generated code names, and keeps them sound: each `unsafe` block states the
+//! invariant it relies on, and the unsafe code is tested on its own.
+//!
+//! # The model
+//!
+//! A *ULE* type ("unaligned little-endian") is a `Copy` type with alignment 1
+//! and no padding, for which a validator decides whether a run of bytes is a
+//! sequence of valid values. Once the validator has accepted a byte slice, the
+//! slice can be viewed as `&[T]` without copying, at any address:
+//!
+//! ```
+//! use kestvec::ule::{AsULE, RawBytesULE, ULE};
+//!
+//! // Three little-endian u16 values, at an odd address inside a buffer.
+//! let buffer = [0xff, 0x01, 0x00, 0x34, 0x12, 0xff, 0xff];
+//! let values = RawBytesULE::<2>::parse_bytes(&buffer[1..]).unwrap();
+//! let decoded: Vec<u16> = values.iter().map(|v| u16::from_unaligned(*v)).collect();
+//! assert_eq!(decoded, [0x0001, 0x1234, 0xffff]);
+//!
+//! // A length that is not a whole number of values is rejected.
+//! assert!(RawBytesULE::<2>::parse_bytes(&buffer[..3]).is_err());
+//! ```
+//!
+//! [`ule::AsULE`] links an ordinary (aligned) type to its ULE form, so that a
+//! value can be stored as bytes and read back by value.
+//!
+//! # Modules
+//!
+//! - [`ule`]: the [`ULE`](ule::ULE) and [`AsULE`](ule::AsULE) traits, the
+//!   error type [`UleError`](ule::UleError), and the unaligned forms of the
+//!   primitive types ([`RawBytesULE`](ule::RawBytesULE) for integers and
+//!   floats, [`CharULE`](ule::CharULE) for `char`; `u8`, `i8`, `bool` and
+//!   arrays of ULE types are their own forms).
+//!
+//! # Features
+//!
+//! - `serde`: re-exports `serde` for the serialisation impls that the macros
+//!   generate on request.
+
+#![no_std]
+
+extern crate alloc;
+
+#[cfg(test)]
+extern crate std;
+
+pub mod ule;
+
+/// Items the generated code reaches through a path rooted at `kestvec`, so
+/// that a user's crate needs no dependency of its own on them.
+///
+/// This module is not meant to be used directly; its contents follow the
+/// needs of the macros.
+#[doc(hidden)]
+pub mod __kestvec_internal_reexport {
+    /// Re-export of `alloc::borrow` (the generated code names `ToOwned`).
+    pub use alloc::borrow;
+    /// Re-export of `alloc::boxed` (the generated code names `Box`).
+    pub use alloc::boxed;
+    /// Re-export of the `serde` crate, for generated serialisation impls.
+    #[cfg(feature = "serde")]
+    pub use serde;
+}

@@ -1,0 +1,321 @@
+//! Unaligned forms of the integers, floats and `bool`.
+//!
+//! `u8`, `i8` and `bool` are one byte wide with alignment 1 and are their own
+//! forms; the wider numbers are stored as [`RawBytesULE`], little-endian.
+
+use super::{check_length, AsULE, RawBytesULE, UleError, ULE};
+
+// SAFETY: `RawBytesULE<N>` is a transparent wrapper of `[u8; N]`: alignment
+// 1, no padding, and every byte pattern is a valid value, so a slice is
+// valid exactly when its length is a whole number of values, which is what
+// `check_length` tests (only the empty slice for `N == 0`).
+unsafe impl<const N: usize> ULE for RawBytesULE<N> {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        check_length::<Self>(bytes.len())
+    }
+}
+
+// SAFETY: `u8` is one byte with alignment 1 and no padding, and every byte
+// is a valid `u8`, so every slice is a whole number of valid values.
+unsafe impl ULE for u8 {
+    #[inline]
+    fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
+        Ok(())
+    }
+}
+
+// SAFETY: `i8` is one byte with alignment 1 and no padding, and every byte
+// is a valid `i8`, so every slice is a whole number of valid values.
+unsafe impl ULE for i8 {
+    #[inline]
+    fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
+        Ok(())
+    }
+}
+
+// SAFETY: `bool` is one byte with alignment 1 and no padding, and its only
+// valid bytes are 0 (`false`) and 1 (`true`); the validator accepts a slice
+// exactly when all its bytes are one of those.
+unsafe impl ULE for bool {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        if bytes.iter().all(|&byte| byte <= 1) {
+            Ok(())
+        } else {
+            Err(UleError::parse::<Self>())
+        }
+    }
+}
+
+/// Implements `AsULE` for the one-byte types that are their own forms.
+macro_rules! self_as_ule {
+    ($($ty:ty),*) => {$(
+        impl AsULE for $ty {
+            type ULE = Self;
+            #[inline]
+            fn to_unaligned(self) -> Self::ULE {
+                self
+            }
+            #[inline]
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                unaligned
+            }
+        }
+    )*};
+}
+
+self_as_ule!(u8, i8, bool);
+
+/// Implements `AsULE` for numbers stored little-endian in `RawBytesULE<N>`.
+macro_rules! le_bytes_as_ule {
+    ($($ty:ty => $n:literal),*) => {$(
+        impl AsULE for $ty {
+            type ULE = RawBytesULE<$n>;
+            #[inline]
+            fn to_unaligned(self) -> Self::ULE {
+                RawBytesULE(self.to_le_bytes())
+            }
+            #[inline]
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                <$ty>::from_le_bytes(unaligned.0)
+            }
+        }
+    )*};
+}
+
+le_bytes_as_ule!(
+    u16 => 2, i16 => 2,
+    u32 => 4, i32 => 4, f32 => 4,
+    u64 => 8, i64 => 8, f64 => 8,
+    u128 => 16, i128 => 16
+);
+
+/// Adds the integer helpers and conversions to `RawBytesULE<N>` for the
+/// unsigned and signed integers `N` bytes wide.
+macro_rules! int_helpers {
+    ($($n:literal: $unsigned:ident, $signed:ident;)*) => {$(
+        impl RawBytesULE<$n> {
+            #[doc = concat!("Stores a `", stringify!($unsigned), "`, little-endian.")]
+            #[inline]
+            pub const fn from_unsigned_int(value: $unsigned) -> Self {
+                Self(value.to_le_bytes())
+            }
+
+            #[doc = concat!("Stores an `", stringify!($signed), "`, little-endian.")]
+            #[inline]
+            pub const fn from_signed_int(value: $signed) -> Self {
+                Self(value.to_le_bytes())
+            }
+
+            #[doc = concat!("Reads the bytes as a `", stringify!($unsigned), "`.")]
+            #[inline]
+            pub const fn as_unsigned_int(&self) -> $unsigned {
+                $unsigned::from_le_bytes(self.0)
+            }
+
+            #[doc = concat!("Reads the bytes as an `", stringify!($signed), "`.")]
+            #[inline]
+            pub const fn as_signed_int(&self) -> $signed {
+                $signed::from_le_bytes(self.0)
+            }
+        }
+
+        impl From<$unsigned> for RawBytesULE<$n> {
+            #[inline]
+            fn from(value: $unsigned) -> Self {
+                Self::from_unsigned_int(value)
+            }
+        }
+
+        impl From<$signed> for RawBytesULE<$n> {
+            #[inline]
+            fn from(value: $signed) -> Self {
+                Self::from_signed_int(value)
+            }
+        }
+
+        impl From<RawBytesULE<$n>> for $unsigned {
+            #[inline]
+            fn from(value: RawBytesULE<$n>) -> Self {
+                value.as_unsigned_int()
+            }
+        }
+
+        impl From<RawBytesULE<$n>> for $signed {
+            #[inline]
+            fn from(value: RawBytesULE<$n>) -> Self {
+                value.as_signed_int()
+            }
+        }
+    )*};
+}
+
+int_helpers! {
+    2: u16, i16;
+    4: u32, i32;
+    8: u64, i64;
+    16: u128, i128;
+}
+
+// The forms are read at any address; a wider alignment would make
+// `slice_from_bytes_unchecked` unsound.
+const _: () = {
+    use core::mem::align_of;
+    assert!(align_of::<u8>() == 1 && align_of::<i8>() == 1 && align_of::<bool>() == 1);
+    assert!(align_of::<RawBytesULE<2>>() == 1);
+    assert!(align_of::<RawBytesULE<4>>() == 1);
+    assert!(align_of::<RawBytesULE<8>>() == 1);
+    assert!(align_of::<RawBytesULE<16>>() == 1);
+};
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::vec::Vec;
+
+    /// Stores `value` and checks its bytes and its way back.
+    fn assert_round_trip<T>(value: T, expected_bytes: &[u8])
+    where
+        T: AsULE + PartialEq + core::fmt::Debug,
+    {
+        let stored = value.to_unaligned();
+        let bytes = T::ULE::slice_as_bytes(core::slice::from_ref(&stored));
+        assert_eq!(bytes, expected_bytes, "bytes of {value:?}");
+        let parsed = T::ULE::parse_bytes(bytes).unwrap();
+        assert_eq!(T::from_unaligned(parsed[0]), value);
+    }
+
+    #[test]
+    fn numbers_are_stored_little_endian_and_read_back() {
+        assert_round_trip(0xab_u8, &[0xab]);
+        assert_round_trip(-1_i8, &[0xff]);
+        assert_round_trip(0x1234_u16, &[0x34, 0x12]);
+        assert_round_trip(i16::MIN, &[0x00, 0x80]);
+        assert_round_trip(0x0102_0304_u32, &[4, 3, 2, 1]);
+        assert_round_trip(-2_i32, &[0xfe, 0xff, 0xff, 0xff]);
+        assert_round_trip(
+            u64::MAX - 1,
+            &[0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff],
+        );
+        assert_round_trip(i64::MIN, &[0, 0, 0, 0, 0, 0, 0, 0x80]);
+        let mut u128_bytes = [0_u8; 16];
+        u128_bytes[0] = 1;
+        u128_bytes[15] = 0x80;
+        assert_round_trip((1_u128 << 127) | 1, &u128_bytes);
+        assert_round_trip(i128::MIN + 1, &u128_bytes);
+        assert_round_trip(1.0_f32, &[0x00, 0x00, 0x80, 0x3f]);
+        assert_round_trip(-0.0_f64, &[0, 0, 0, 0, 0, 0, 0, 0x80]);
+        assert_round_trip(false, &[0]);
+        assert_round_trip(true, &[1]);
+    }
+
+    #[test]
+    fn every_u16_and_sampled_wider_values_round_trip() {
+        for value in 0..=u16::MAX {
+            assert_eq!(u16::from_unaligned(value.to_unaligned()), value);
+            let signed = value as i16;
+            assert_eq!(i16::from_unaligned(signed.to_unaligned()), signed);
+        }
+        let mut x = 0x9e37_79b9_7f4a_7c15_u64;
+        for _ in 0..10_000 {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            assert_eq!(u64::from_unaligned(x.to_unaligned()), x);
+            assert_eq!(u32::from_unaligned((x as u32).to_unaligned()), x as u32);
+            let wide = (u128::from(x) << 64) | u128::from(!x);
+            assert_eq!(
+                i128::from_unaligned((wide as i128).to_unaligned()),
+                wide as i128
+            );
+        }
+    }
+
+    #[test]
+    fn floats_keep_their_bits() {
+        let nan = f64::from_bits(0x7ff8_0000_0000_0123);
+        assert_eq!(
+            f64::from_unaligned(nan.to_unaligned()).to_bits(),
+            nan.to_bits()
+        );
+        // Equality of the stored form is bit equality.
+        assert_eq!(nan.to_unaligned(), nan.to_unaligned());
+        assert_ne!(0.0_f32.to_unaligned(), (-0.0_f32).to_unaligned());
+        assert_eq!(
+            f32::from_unaligned(f32::MIN_POSITIVE.to_unaligned()),
+            f32::MIN_POSITIVE
+        );
+    }
+
+    #[test]
+    fn integer_helpers_agree_with_as_ule() {
+        let stored = 0xfedc_u16.to_unaligned();
+        assert_eq!(stored.as_unsigned_int(), 0xfedc);
+        assert_eq!(stored.as_signed_int(), 0xfedc_u16 as i16);
+        assert_eq!(RawBytesULE::<4>::from(-5_i32), (-5_i32).to_unaligned());
+        assert_eq!(RawBytesULE::<8>::from_unsigned_int(7), 7_u64.to_unaligned());
+        assert_eq!(i128::from(RawBytesULE::<16>::from(-9_i128)), -9);
+        assert_eq!(u32::from(RawBytesULE::<4>([1, 0, 0, 0])), 1);
+    }
+
+    #[test]
+    fn raw_bytes_reject_partial_values() {
+        // Every length up to 40 bytes, as 2-, 4- and 16-byte forms.
+        let bytes = [0_u8; 40];
+        for len in 0..=bytes.len() {
+            let input = &bytes[..len];
+            let cases = [
+                (RawBytesULE::<2>::parse_bytes(input).map(<[_]>::len), 2),
+                (RawBytesULE::<4>::parse_bytes(input).map(<[_]>::len), 4),
+                (RawBytesULE::<16>::parse_bytes(input).map(<[_]>::len), 16),
+            ];
+            for (result, size) in cases {
+                if len % size == 0 {
+                    assert_eq!(result, Ok(len / size));
+                } else {
+                    assert!(
+                        matches!(result, Err(UleError::InvalidLength { len: l, .. }) if l == len),
+                        "{len} bytes as {size}-byte values: {result:?}"
+                    );
+                }
+            }
+        }
+        assert_eq!(
+            RawBytesULE::<4>::validate_bytes(&[0; 6]),
+            Err(UleError::length::<RawBytesULE<4>>(6))
+        );
+    }
+
+    #[test]
+    fn zero_width_raw_bytes_accept_only_the_empty_slice() {
+        assert_eq!(RawBytesULE::<0>::parse_bytes(&[]).map(<[_]>::len), Ok(0));
+        assert_eq!(
+            RawBytesULE::<0>::parse_bytes(&[0]),
+            Err(UleError::length::<RawBytesULE<0>>(1))
+        );
+    }
+
+    #[test]
+    fn bool_accepts_only_zero_and_one() {
+        for byte in 0..=u8::MAX {
+            let bytes = [1, byte, 0];
+            let result = bool::parse_bytes(&bytes);
+            if byte <= 1 {
+                assert_eq!(result, Ok(&[true, byte == 1, false][..]));
+            } else {
+                assert_eq!(result, Err(UleError::parse::<bool>()), "byte {byte}");
+            }
+        }
+        assert_eq!(bool::parse_bytes(&[]), Ok(&[][..]));
+    }
+
+    #[test]
+    fn single_bytes_accept_everything() {
+        let all: Vec<u8> = (0..=u8::MAX).collect();
+        assert_eq!(u8::parse_bytes(&all), Ok(&all[..]));
+        let signed = i8::parse_bytes(&all).unwrap();
+        assert_eq!(signed[0x80], i8::MIN);
+        assert_eq!(signed[0xff], -1);
+    }
+}
