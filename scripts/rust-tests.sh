@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the Rust side of the test suite: the runtime's own tests, the
+# end-to-end crates (editions 2021 and 2024), the demo, the trybuild UI
+# snapshots, and clippy over every crate, all with warnings denied.
+#
+# Crates come from Debian's packaged registry (scripts/cargo-offline.toml).
+# Every cargo run shares one target directory and one RUSTFLAGS value, so the
+# C++ core behind the proc-macro is compiled once for all of them (trybuild
+# builds its fixtures in a directory of its own, so it compiles it once more).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+OFFLINE_CONFIG="$ROOT/scripts/cargo-offline.toml"
+
+"$ROOT/scripts/rust-deps.sh"
+
+export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$ROOT/target}"
+export RUSTFLAGS="-D warnings"
+export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
+
+# trybuild runs a nested cargo inside $CARGO_TARGET_DIR/tests/trybuild and
+# passes it no --config, but cargo also reads configuration from every parent
+# directory of where it runs: this copy gives the nested run the same
+# registry, without touching the user's own cargo configuration.
+mkdir -p "$CARGO_TARGET_DIR/.cargo"
+cp "$OFFLINE_CONFIG" "$CARGO_TARGET_DIR/.cargo/config.toml"
+
+section() {
+  printf '\n==== %s ====\n' "$*"
+}
+
+# `--config` goes after the subcommand: cargo-clippy forwards its arguments
+# to `cargo check` but not the global ones placed before `clippy`.
+offline_cargo() {
+  local subcommand="$1"
+  shift
+  cargo "$subcommand" --config "$OFFLINE_CONFIG" "$@"
+}
+
+section "runtime crate: unit tests"
+offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml"
+
+section "end-to-end tests (edition 2021)"
+offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
+
+section "end-to-end tests (edition 2024)"
+offline_cargo test --manifest-path "$ROOT/tests/edition2024/Cargo.toml"
+
+section "demo"
+offline_cargo run --manifest-path "$ROOT/examples/demo/Cargo.toml"
+
+section "UI tests (trybuild snapshots of compile errors)"
+offline_cargo test --manifest-path "$ROOT/tests/ui/Cargo.toml"
+
+for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml \
+  tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
+  section "clippy: $manifest"
+  offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
+done
+
+section "Rust tests: all passed"

@@ -1,0 +1,7 @@
+use kestvec_derive::ULE;
+
+#[derive(ULE)]
+#[repr(transparent)]
+struct Nothing();
+
+fn main() {}

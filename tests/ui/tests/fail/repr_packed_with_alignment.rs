@@ -1,0 +1,10 @@
+use kestvec_derive::ULE;
+
+#[derive(ULE)]
+#[repr(C, packed(1))]
+struct Point {
+    x: u8,
+    y: u8,
+}
+
+fn main() {}
