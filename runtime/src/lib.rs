@@ -37,11 +37,6 @@
 //!   primitive types ([`RawBytesULE`](ule::RawBytesULE) for integers and
 //!   floats, [`CharULE`](ule::CharULE) for `char`; `u8`, `i8`, `bool` and
 //!   arrays of ULE types are their own forms).
-//!
-//! # Features
-//!
-//! - `serde`: re-exports `serde` for the serialisation impls that the macros
-//!   generate on request.
 
 #![no_std]
 
@@ -63,7 +58,4 @@ pub mod __kestvec_internal_reexport {
     pub use alloc::borrow;
     /// Re-export of `alloc::boxed` (the generated code names `Box`).
     pub use alloc::boxed;
-    /// Re-export of the `serde` crate, for generated serialisation impls.
-    #[cfg(feature = "serde")]
-    pub use serde;
 }
