@@ -84,7 +84,10 @@ fn main() {
     bad_char[4..7].copy_from_slice(&[0x00, 0xd8, 0x00]);
     let cases: [(&str, &[u8]); 3] = [
         ("second station's `open` byte set to 2", &bad_flag),
-        ("first station's line set to the surrogate U+D800", &bad_char),
+        (
+            "first station's line set to the surrogate U+D800",
+            &bad_char,
+        ),
         ("one byte short", &stored[..stored.len() - 1]),
     ];
     for (what, input) in cases {

@@ -35,7 +35,9 @@ fn values_round_trip_through_bytes() {
 
     let letters: Vec<Letter> = "a\u{0}é€😀\u{10ffff}\u{d7ff}\u{e000}"
         .chars()
-        .map(|c| Letter { value: c.to_unaligned() })
+        .map(|c| Letter {
+            value: c.to_unaligned(),
+        })
         .collect();
     assert_round_trip(&letters);
 
@@ -46,7 +48,12 @@ fn values_round_trip_through_bytes() {
         .zip(letters.iter().cycle())
         .map(|(&head, &letter)| Nested {
             head,
-            letters: [letter, Letter { value: 'z'.to_unaligned() }],
+            letters: [
+                letter,
+                Letter {
+                    value: 'z'.to_unaligned(),
+                },
+            ],
             flag: Flag(head.1),
         })
         .collect();
@@ -60,10 +67,22 @@ fn fields_read_back_the_values_they_were_built_from() {
     let records: Vec<Record> = (0..8).map(Record::sample).collect();
     let parsed = Record::parse_bytes(Record::slice_as_bytes(&records)).unwrap();
     for (seed, record) in (0..8_u8).zip(parsed) {
-        let Record { flag, id, letter, tag, small, votes, pairs, last } = *record;
+        let Record {
+            flag,
+            id,
+            letter,
+            tag,
+            small,
+            votes,
+            pairs,
+            last,
+        } = *record;
         assert_eq!(flag, seed.is_multiple_of(2));
         assert_eq!(u32::from_unaligned(id), 0x0102_0304 * u32::from(seed));
-        assert_eq!(char::from_unaligned(letter), ['a', 'é', '€', '😀'][usize::from(seed % 4)]);
+        assert_eq!(
+            char::from_unaligned(letter),
+            ['a', 'é', '€', '😀'][usize::from(seed % 4)]
+        );
         assert_eq!(tag, [seed, seed + 1, seed + 2]);
         assert_eq!(small, !seed);
         assert_eq!(votes, [seed.is_multiple_of(3), !seed.is_multiple_of(5)]);
@@ -88,7 +107,11 @@ fn empty_slice_is_valid_for_every_type() {
 fn lengths_that_are_not_whole_values_are_rejected_with_the_length_error() {
     fn check<T: ULE>(lengths: &[usize]) {
         for &len in lengths {
-            assert_ne!(len % size_of::<T>(), 0, "bad fixture: {len} is a whole number of values");
+            assert_ne!(
+                len % size_of::<T>(),
+                0,
+                "bad fixture: {len} is a whole number of values"
+            );
             for fill in [0x00, 0xff] {
                 assert_eq!(
                     T::validate_bytes(&vec![fill; len]),
@@ -129,9 +152,11 @@ fn invalid_bools() -> Vec<Vec<u8>> {
 }
 
 fn invalid_chars() -> Vec<Vec<u8>> {
-    [0xd800, 0xdbff, 0xdc00, 0xdfff, 0x11_0000, 0x7f_ffff, 0xff_ffff]
-        .map(|s| char_bytes(s).to_vec())
-        .to_vec()
+    [
+        0xd800, 0xdbff, 0xdc00, 0xdfff, 0x11_0000, 0x7f_ffff, 0xff_ffff,
+    ]
+    .map(|s| char_bytes(s).to_vec())
+    .to_vec()
 }
 
 /// A field whose bytes can be invalid: where it lies inside one value, the
@@ -142,6 +167,26 @@ struct Checked {
     offset: usize,
     invalid: Vec<Vec<u8>>,
     error: UleError,
+}
+
+impl Checked {
+    fn bool(name: &'static str, offset: usize) -> Self {
+        Checked {
+            name,
+            offset,
+            invalid: invalid_bools(),
+            error: UleError::parse::<bool>(),
+        }
+    }
+
+    fn char(name: &'static str, offset: usize) -> Self {
+        Checked {
+            name,
+            offset,
+            invalid: invalid_chars(),
+            error: UleError::parse::<CharULE>(),
+        }
+    }
 }
 
 /// Writes each invalid pattern over the field in the first, second and last
@@ -173,37 +218,35 @@ fn assert_each_field_rejects<T: ULE>(valid: &[T], fields: &[Checked]) {
 
 #[test]
 fn invalid_bool_and_char_bytes_are_rejected_in_every_field_and_value() {
-    let bool_error = UleError::parse::<bool>();
-    let char_error = UleError::parse::<CharULE>();
     let votes = offset_of!(Record, votes);
     let record_fields = [
-        Checked { name: "flag (first)", offset: offset_of!(Record, flag), invalid: invalid_bools(), error: bool_error },
-        Checked { name: "letter", offset: offset_of!(Record, letter), invalid: invalid_chars(), error: char_error },
-        Checked { name: "votes[0]", offset: votes, invalid: invalid_bools(), error: bool_error },
-        Checked { name: "votes[1]", offset: votes + 1, invalid: invalid_bools(), error: bool_error },
-        Checked { name: "last (last)", offset: offset_of!(Record, last), invalid: invalid_bools(), error: bool_error },
+        Checked::bool("flag (first)", offset_of!(Record, flag)),
+        Checked::char("letter", offset_of!(Record, letter)),
+        Checked::bool("votes[0]", votes),
+        Checked::bool("votes[1]", votes + 1),
+        Checked::bool("last (last)", offset_of!(Record, last)),
     ];
     let records: Vec<Record> = (0..4).map(Record::sample).collect();
     assert_each_field_rejects(&records[..1], &record_fields);
     assert_each_field_rejects(&records, &record_fields);
 
     let pairs: Vec<Pair> = (0..3_u16).map(|i| Pair(i.to_unaligned(), true)).collect();
-    let pair_fields = [Checked { name: "1", offset: offset_of!(Pair, 1), invalid: invalid_bools(), error: bool_error }];
-    assert_each_field_rejects(&pairs, &pair_fields);
+    assert_each_field_rejects(&pairs, &[Checked::bool("1", offset_of!(Pair, 1))]);
 
-    let letters = ['x', 'y', 'z'].map(|c| Letter { value: c.to_unaligned() });
-    let letter_fields = [Checked { name: "value", offset: 0, invalid: invalid_chars(), error: char_error }];
-    assert_each_field_rejects(&letters, &letter_fields);
+    let letters = ['x', 'y', 'z'].map(|c| Letter {
+        value: c.to_unaligned(),
+    });
+    assert_each_field_rejects(&letters, &[Checked::char("value", 0)]);
 
     let flags = [Flag(false), Flag(true), Flag(false)];
-    assert_each_field_rejects(&flags, &[Checked { name: "0", offset: 0, invalid: invalid_bools(), error: bool_error }]);
+    assert_each_field_rejects(&flags, &[Checked::bool("0", 0)]);
 
     let letters_at = offset_of!(Nested, letters);
     let nested_fields = [
-        Checked { name: "head.1", offset: offset_of!(Nested, head.1), invalid: invalid_bools(), error: bool_error },
-        Checked { name: "letters[0]", offset: letters_at, invalid: invalid_chars(), error: char_error },
-        Checked { name: "letters[1]", offset: letters_at + size_of::<Letter>(), invalid: invalid_chars(), error: char_error },
-        Checked { name: "flag", offset: offset_of!(Nested, flag), invalid: invalid_bools(), error: bool_error },
+        Checked::bool("head.1", offset_of!(Nested, head.1)),
+        Checked::char("letters[0]", letters_at),
+        Checked::char("letters[1]", letters_at + size_of::<Letter>()),
+        Checked::bool("flag", offset_of!(Nested, flag)),
     ];
     let nested: Vec<Nested> = (0..3)
         .map(|i| Nested {
@@ -271,7 +314,11 @@ impl Rng {
     /// that both accepted and rejected inputs are common.
     fn byte(&mut self) -> u8 {
         let r = self.next();
-        if r.is_multiple_of(4) { (r >> 8) as u8 } else { ((r >> 8) & 1) as u8 }
+        if r.is_multiple_of(4) {
+            (r >> 8) as u8
+        } else {
+            ((r >> 8) & 1) as u8
+        }
     }
 }
 
@@ -316,7 +363,10 @@ fn check_random_inputs<T: ULE>(fields: &[(usize, Kind)], seed: u64) {
         }
     }
     // Guards against a generator that drifted into testing one side only.
-    assert!(accepted > 200 && rejected > 200, "accepted {accepted}, rejected {rejected}");
+    assert!(
+        accepted > 200 && rejected > 200,
+        "accepted {accepted}, rejected {rejected}"
+    );
 }
 
 #[test]

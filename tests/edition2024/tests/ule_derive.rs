@@ -1,4 +1,4 @@
-use kestvec::ule::{AsULE, CharULE, UleError, ULE};
+use kestvec::ule::{AsULE, CharULE, ULE, UleError};
 use kestvec_edition2024::{Entry, Panel, Toggle};
 
 fn entry(enabled: bool, code: u16, initial: char) -> Entry {
@@ -31,12 +31,24 @@ fn values_round_trip_and_invalid_fields_are_rejected() {
     let cases = [
         (size + 1, vec![2], UleError::parse::<bool>()),
         (size + 2, vec![0xff], UleError::parse::<bool>()),
-        (2 * size - 3, vec![0x00, 0xd8, 0x00], UleError::parse::<CharULE>()),
-        (2 * size - 3, vec![0x00, 0x00, 0x11], UleError::parse::<CharULE>()),
+        (
+            2 * size - 3,
+            vec![0x00, 0xd8, 0x00],
+            UleError::parse::<CharULE>(),
+        ),
+        (
+            2 * size - 3,
+            vec![0x00, 0x00, 0x11],
+            UleError::parse::<CharULE>(),
+        ),
     ];
     for (offset, pattern, error) in cases {
         let mut bad = bytes.to_vec();
         bad[offset..offset + pattern.len()].copy_from_slice(&pattern);
-        assert_eq!(Panel::validate_bytes(&bad), Err(error), "{pattern:02x?} at {offset}");
+        assert_eq!(
+            Panel::validate_bytes(&bad),
+            Err(error),
+            "{pattern:02x?} at {offset}"
+        );
     }
 }
