@@ -7,11 +7,22 @@
 
 namespace kestvec {
 
-// Source text for `tokens`: tokens separated by single spaces, except that a
-// joint punctuation character is glued to the next token (`::`, `'a`, `+=`)
-// and groups print their delimiters with the inner stream between them
-// (`( a , b )`, empty groups as `()`). The text lexes back to the same
-// tokens. It is also the normalised form tests compare.
+// Source text for `tokens`, in one normalised form that tests compare:
+//
+//   - tokens are separated by single spaces;
+//   - a joint punctuation character is glued to a following punctuation
+//     character (`::`, `+=`, `..=`) other than a lifetime's `'`, and a `'`
+//     to a following identifier (`'a`, `'r#try`), whatever its spacing;
+//   - a group prints its open delimiter, a space, its stream, a space and its
+//     close delimiter (`( a , b )`); an empty group prints as `()`, `[]` or
+//     `{}`; a group without delimiters prints just its stream.
+//
+// The text lexes back to the same tokens, spacing included, for every stream
+// the lexer produces. Other streams may lose two things: a joint `/` before
+// `/` or `*` is printed with a space (glued, it would start a comment), as is
+// a joint punctuation character before a `'` or before anything but
+// punctuation, so those lex back alone; and a group without delimiters lexes
+// back as its stream.
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 
