@@ -9,13 +9,10 @@ Span first_span_of(const TokenStream& tokens) {
   return tokens.empty() ? Span::call_site() : tokens.front().span();
 }
 
-// A group ends at its close delimiter.
+// For a group, the span of the whole group (which, from the compiler, ends
+// at its close delimiter), as `error_spanning` does.
 Span last_span_of(const TokenStream& tokens) {
-  if (tokens.empty())
-    return Span::call_site();
-  if (const Group* g = tokens.back().group())
-    return g->close;
-  return tokens.back().span();
+  return tokens.empty() ? Span::call_site() : tokens.back().span();
 }
 
 void append_attrs(TokenStream& out, const std::vector<Attribute>& attrs) {
@@ -131,9 +128,9 @@ Span DeriveInput::last_span() const {
   if (semi)
     return semi->span;
   if (kind == Kind::kEnum && variants_group)
-    return variants_group->close;
+    return variants_group->span;
   if (fields.group)
-    return fields.group->close;
+    return fields.group->span;
   return last_span_of(tokens);
 }
 

@@ -32,9 +32,9 @@ bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
 }
 
 bool Cursor::peek_lifetime(std::size_t ahead) const {
-  const TokenTree* t = peek(ahead + 1);
-  return peek_op("'", ahead) && peek(ahead)->punct()->spacing == Spacing::kJoint && t != nullptr &&
-         t->ident() != nullptr;
+  const TokenTree* name = peek(ahead + 1);
+  return peek_op("'", ahead) && peek(ahead)->punct()->spacing == Spacing::kJoint &&
+         name != nullptr && name->ident() != nullptr;
 }
 
 const Group* Cursor::peek_group(Delimiter delimiter, std::size_t ahead) const {

@@ -80,19 +80,18 @@ Expected<TypeParamBound> bound(Cursor& c) {
   } else if (c.peek_ident("use") && c.peek_punct('<', 1)) {
     KV_TRY(precise_capture(c));
     b.kind = TypeParamBound::Kind::kPreciseCapture;
-  } else if (const Group* g = c.peek_group(Delimiter::kParenthesis)
-                                  ? c.peek()->group()
-                                  : c.peek_group(Delimiter::kNone)) {
+  } else if (const Group* parens = c.peek_group(Delimiter::kParenthesis)) {
     c.skip(1);
-    Cursor inner = c.enter(*g);
-    if (g->delimiter == Delimiter::kNone) {
-      KV_TRY_ASSIGN(nested, bound(inner));
-      b = std::move(nested);
-    } else {
-      KV_TRY(trait_bound(inner, b));
-      b.parenthesized = true;
-    }
+    Cursor inner = c.enter(*parens);
+    KV_TRY(trait_bound(inner, b));
     KV_TRY(inner.expect_end());
+    b.parenthesized = true;
+  } else if (const Group* none = c.peek_group(Delimiter::kNone)) {
+    c.skip(1);
+    Cursor inner = c.enter(*none);
+    KV_TRY_ASSIGN(nested, bound(inner));
+    KV_TRY(inner.expect_end());
+    b = std::move(nested);
   } else {
     KV_TRY(trait_bound(c, b));
   }

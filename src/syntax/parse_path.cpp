@@ -32,6 +32,22 @@ bool peek_single(const Cursor& c, char ch) {
   return c.peek_punct(ch) && !c.peek_op(op);
 }
 
+// bare_trait_object := path '+' bounds  (2015 edition: `Box<Trait + Send>`)
+Expected<Type> bare_trait_object(Cursor& c, Type first, std::size_t start) {
+  Type t;
+  t.kind = Type::Kind::kTraitObject;
+  TypeParamBound bound;
+  bound.path = std::move(first.path);
+  bound.tokens = std::move(first.tokens);
+  t.bounds.push_back(std::move(bound));
+  c.skip(1);
+  KV_TRY_ASSIGN(rest, bounds(c));
+  for (TypeParamBound& b : rest)
+    t.bounds.push_back(std::move(b));
+  t.tokens = c.since(start);
+  return t;
+}
+
 // generic_arg := lifetime | const_arg | IDENT args? ('=' (const_arg | type) | ':' bounds) | type
 Expected<GenericArgument> generic_argument(Cursor& c) {
   GenericArgument arg;
@@ -46,6 +62,10 @@ Expected<GenericArgument> generic_argument(Cursor& c) {
     arg.expr = std::move(expr);
   } else {
     KV_TRY_ASSIGN(ty, type(c));
+    if (ty.kind == Type::Kind::kPath && !ty.qself && c.peek_punct('+')) {
+      KV_TRY_ASSIGN(object, bare_trait_object(c, std::move(ty), start));
+      ty = std::move(object);
+    }
     bool single = ty.kind == Type::Kind::kPath && !ty.qself && !ty.path.leading_colon &&
                   ty.path.segments.size() == 1 &&
                   ty.path.segments[0].arguments.kind != PathArguments::Kind::kParenthesized;

@@ -152,7 +152,7 @@ TEST(ParseAttributesTest, KindsPathsAndSpans) {
   EXPECT_EQ(list.path.segments.size(), 2u);
   EXPECT_EQ(to_string(list.args->stream), normalized("d, e"));
   EXPECT_EQ(position(list.first_span()), "1:6");
-  EXPECT_EQ(position(list.last_span()), "1:18");
+  EXPECT_EQ(position(list.last_span()), "1:7");
   const Attribute& doc = (*attrs)[2];
   EXPECT_EQ(doc.kind, Attribute::Kind::kNameValue);
   EXPECT_EQ(to_string(doc.value), normalized("\"x\""));

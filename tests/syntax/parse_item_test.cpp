@@ -65,6 +65,7 @@ const char* const kItems[] = {
     "#[a::b::c] #[x = 1 + 2] #[unsafe(no_mangle)] #[cfg_attr(a, b = \"c\")] struct S;",
     "struct S { a: Option<Box<dyn Fn(u8, &str) -> Result<(), E>>>, b: &'a dyn Fn(&u8) -> &u8 }",
     "struct S { a: <Vec<u8> as IntoIterator>::Item, b: Foo::<u8> }",
+    "struct S<'a>(Box<Trait + Send + 'a>, &'_ u8);",
 };
 
 TEST(ParseItemTest, RoundTripsExactly) {
@@ -132,8 +133,8 @@ TEST(ParseItemTest, FieldsAndTheirVisibility) {
   EXPECT_EQ(to_string(a.tokens), normalized("pub a : Vec < u8 >"));
   EXPECT_EQ(position(a.first_span()), "2:8");
   EXPECT_EQ(position(a.last_span()), "2:21");
-  EXPECT_EQ(position(named.fields.fields[1].last_span()), "3:14");
-  EXPECT_EQ(position(named.last_span()), "4:1");
+  EXPECT_EQ(position(named.fields.fields[1].last_span()), "3:6");
+  EXPECT_EQ(position(named.last_span()), "1:10");
 
   const DeriveInput unit = item_of("#[a]\nstruct U;");
   EXPECT_EQ(unit.fields.style, Fields::Style::kUnit);
