@@ -74,7 +74,13 @@ class Printer {
     }
   }
 
-  std::string take() { return std::move(out_); }
+  std::string take() {
+    // Text starting with `#!` but no `[` would lex as a shebang line.
+    if (out_.starts_with("#!") && !out_.starts_with("#! [") && !out_.starts_with("#![")) {
+      out_.insert(out_.begin(), ' ');
+    }
+    return std::move(out_);
+  }
 
  private:
   enum class Atom { kNothing, kOpen, kPunct, kIdent, kOther };

@@ -22,7 +22,8 @@ namespace kestvec {
 // `/` or `*` is printed with a space (glued, it would start a comment), as is
 // a joint punctuation character before a `'` or before anything but
 // punctuation, so those lex back alone; and a group without delimiters lexes
-// back as its stream.
+// back as its stream. Text that would start with a shebang-like `#!` not
+// followed by `[` gets a leading space, so it lexes as tokens.
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 

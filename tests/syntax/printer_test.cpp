@@ -72,6 +72,8 @@ TEST(PrinterRoundTrip, LexesBackToTheSameTokens) {
       "a + -b +'a' +/* c */- x.y() -1 - 1 &&&mut x",
       "#![allow(x)] struct S { a : [u8; 4], b: (u8,), c: &'static str }",
       "{[(a)]} () [] {}",
+      " #!x",
+      "#![x]",
   };
   for (std::string_view source : sources) {
     const TokenStream tokens = spanless(source);
