@@ -1,0 +1,240 @@
+#include "entry/wire.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kestvec {
+namespace {
+
+// The characters the compiler accepts as punctuation tokens.
+constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra)
+      return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80)
+        return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000))
+      return false;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+Span span_from_wire(std::uint32_t id) {
+  return id == kWireCallSite ? Span::call_site() : Span::host(id);
+}
+
+std::uint32_t span_to_wire(Span span) {
+  return span.kind() == Span::Kind::kHost ? span.host_index() : kWireCallSite;
+}
+
+Error malformed(Span at, std::string what) {
+  return Error(at, "malformed token stream: " + std::move(what));
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool at_end() const { return pos_ == bytes_.size(); }
+  std::size_t pos() const { return pos_; }
+
+  Expected<std::uint8_t> u8() {
+    if (at_end())
+      return truncated();
+    return bytes_[pos_++];
+  }
+
+  Expected<std::uint32_t> u32() {
+    if (bytes_.size() - pos_ < 4)
+      return truncated();
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+      v = (v << 8) | bytes_[pos_ + k];
+    pos_ += 4;
+    return v;
+  }
+
+  // A length-prefixed, non-empty UTF-8 text; `what` names it in errors.
+  Expected<std::string> text(Span at, const char* what) {
+    KV_TRY_ASSIGN(len, u32());
+    if (bytes_.size() - pos_ < len)
+      return truncated();
+    std::string out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
+    pos_ += len;
+    if (out.empty())
+      return malformed(at, std::string("empty ") + what);
+    if (!is_utf8(out))
+      return malformed(at, std::string("invalid UTF-8 in ") + what);
+    return out;
+  }
+
+ private:
+  Error truncated() const { return malformed(Span::call_site(), "truncated"); }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+// A group whose close record has not been read yet.
+struct OpenGroup {
+  Delimiter delimiter;
+  Span span;
+  TokenStream stream;
+};
+
+Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
+  switch (tag) {
+    case WireTag::kIdent: {
+      KV_TRY_ASSIGN(text, in.text(span, "identifier"));
+      if (text == "r#")
+        return malformed(span, "empty raw identifier");
+      return TokenTree(make_ident(text, span));
+    }
+    case WireTag::kPunct: {
+      KV_TRY_ASSIGN(ch, in.u8());
+      KV_TRY_ASSIGN(spacing, in.u8());
+      if (ch == 0 || kPunctChars.find(static_cast<char>(ch)) == std::string_view::npos) {
+        return malformed(span, "invalid punctuation character " + std::to_string(ch));
+      }
+      if (spacing > 1)
+        return malformed(span, "invalid spacing " + std::to_string(spacing));
+      return TokenTree(make_punct(static_cast<char>(ch),
+                                  spacing == 1 ? Spacing::kJoint : Spacing::kAlone, span));
+    }
+    case WireTag::kLiteral: {
+      KV_TRY_ASSIGN(text, in.text(span, "literal"));
+      return TokenTree(Literal{std::move(text), span});
+    }
+    default:
+      return malformed(span, "unexpected record");
+  }
+}
+
+}  // namespace
+
+Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
+  Reader in(bytes);
+  TokenStream top;
+  // Open groups, innermost last; the stack bounds the depth, so decoding
+  // never recurses.
+  std::vector<OpenGroup> open;
+  while (!in.at_end()) {
+    const std::size_t at = in.pos();
+    KV_TRY_ASSIGN(tag_byte, in.u8());
+    const auto tag = static_cast<WireTag>(tag_byte);
+    if (tag == WireTag::kClose) {
+      if (open.empty()) {
+        return malformed(Span::call_site(), "unbalanced group close at byte " + std::to_string(at));
+      }
+      OpenGroup done = std::move(open.back());
+      open.pop_back();
+      TokenStream& parent = open.empty() ? top : open.back().stream;
+      parent.emplace_back(make_group(done.delimiter, std::move(done.stream), done.span));
+      continue;
+    }
+    if (tag_byte < static_cast<std::uint8_t>(WireTag::kIdent) ||
+        tag_byte > static_cast<std::uint8_t>(WireTag::kOpen)) {
+      return malformed(Span::call_site(), "unknown tag " + std::to_string(tag_byte) + " at byte " +
+                                              std::to_string(at));
+    }
+    KV_TRY_ASSIGN(span_id, in.u32());
+    const Span span = span_from_wire(span_id);
+    if (tag == WireTag::kOpen) {
+      KV_TRY_ASSIGN(delimiter, in.u8());
+      if (delimiter > static_cast<std::uint8_t>(Delimiter::kNone)) {
+        return malformed(span, "invalid delimiter " + std::to_string(delimiter));
+      }
+      if (open.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+        return Error(span,
+                     "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
+      }
+      open.push_back(OpenGroup{static_cast<Delimiter>(delimiter), span, {}});
+      continue;
+    }
+    KV_TRY_ASSIGN(leaf, read_leaf(in, tag, span));
+    (open.empty() ? top : open.back().stream).push_back(std::move(leaf));
+  }
+  if (!open.empty())
+    return malformed(open.back().span, "unclosed group");
+  return top;
+}
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k)
+    out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+void put_record(std::vector<std::uint8_t>& out, WireTag tag, Span span) {
+  out.push_back(static_cast<std::uint8_t>(tag));
+  put_u32(out, span_to_wire(span));
+}
+
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// Trees are bounded in depth by whoever built them from outside input, so
+// recursion is safe here.
+void encode_into(std::vector<std::uint8_t>& out, const TokenStream& tokens) {
+  for (const TokenTree& token : tokens) {
+    if (const Ident* ident = token.ident()) {
+      put_record(out, WireTag::kIdent, ident->span);
+      put_text(out, ident->spelling());
+    } else if (const Punct* punct = token.punct()) {
+      put_record(out, WireTag::kPunct, punct->span);
+      out.push_back(static_cast<std::uint8_t>(punct->ch));
+      out.push_back(punct->spacing == Spacing::kJoint ? 1 : 0);
+    } else if (const Literal* literal = token.literal()) {
+      put_record(out, WireTag::kLiteral, literal->span);
+      put_text(out, literal->text);
+    } else if (const Group* group = token.group()) {
+      put_record(out, WireTag::kOpen, group->span);
+      out.push_back(static_cast<std::uint8_t>(group->delimiter));
+      encode_into(out, group->stream);
+      out.push_back(static_cast<std::uint8_t>(WireTag::kClose));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_tokens(const TokenStream& tokens) {
+  std::vector<std::uint8_t> out;
+  encode_into(out, tokens);
+  return out;
+}
+
+}  // namespace kestvec
