@@ -24,7 +24,7 @@ std::string expected_impl(const std::string& validators, const std::string& last
 }
 
 std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
-  return "; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + ">(); const OFFSET_" +
+  return " ; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + " >(); const OFFSET_" +
          i + ": usize = " + prev + " + SIZE_" + i + "; if let Some(bytes) = bytes_one.get(" +
          prev + ".." + prev + " + SIZE_" + i + ") { <" + ty +
          " as kestvec::ule::ULE>::validate_bytes(bytes)?; } else { return "

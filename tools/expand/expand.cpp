@@ -100,18 +100,22 @@ std::optional<std::size_t> item_end(const TokenStream& tokens, std::size_t begin
   return std::nullopt;
 }
 
-// Searches `tokens`, then the brace groups inside them, for the first item
-// carrying one of our macros. Depth is bounded by the lexer.
+// Searches `tokens` in document order, descending into brace groups (module
+// bodies), for the first item carrying one of our macros. Depth is bounded
+// by the lexer.
 std::optional<MacroUse> find_use(const TokenStream& tokens) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (const Group* group = tokens[i].group(); group && group->delimiter == Delimiter::kBrace) {
+      if (auto use = find_use(group->stream)) return use;
+      continue;
+    }
     if (!is_attribute_start(tokens, i)) continue;
     // Gather the run of outer attributes starting here.
-    const std::size_t run_begin = i;
     std::size_t j = i;
     while (is_attribute_start(tokens, j)) j += 2;
     std::optional<MacroUse> use;
     TokenStream kept;
-    for (std::size_t a = run_begin; a < j; a += 2) {
+    for (std::size_t a = i; a < j; a += 2) {
       const TokenStream& body = tokens[a + 1].group()->stream;
       std::optional<std::uint32_t> row;
       TokenStream args;
@@ -126,29 +130,24 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
         kept.push_back(tokens[a + 1]);
       }
     }
-    if (use) {
-      if (auto end = item_end(tokens, j, kept)) {
-        use->item = std::move(kept);
-        use->item.insert(use->item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
-                         tokens.begin() + static_cast<std::ptrdiff_t>(*end));
-        return use;
-      }
-      // Not a struct, enum or union: hand the macro what follows up to the
-      // next `;` or brace group, so it reports its own error.
-      use->item = std::move(kept);
-      for (std::size_t k = j; k < tokens.size(); ++k) {
-        use->item.push_back(tokens[k]);
-        const Group* group = tokens[k].group();
-        if (tokens[k].is_punct(';') || (group && group->delimiter == Delimiter::kBrace)) break;
-      }
+    if (!use) {
+      i = j - 1;
+      continue;
+    }
+    use->item = std::move(kept);
+    if (auto end = item_end(tokens, j, use->item)) {
+      use->item.insert(use->item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
+                       tokens.begin() + static_cast<std::ptrdiff_t>(*end));
       return use;
     }
-    i = j - 1;
-  }
-  for (const TokenTree& token : tokens) {
-    const Group* group = token.group();
-    if (group == nullptr || group->delimiter != Delimiter::kBrace) continue;
-    if (auto use = find_use(group->stream)) return use;
+    // Not a struct, enum or union: hand the macro what follows up to the next
+    // `;` or brace group, so that it reports its own error.
+    for (std::size_t k = j; k < tokens.size(); ++k) {
+      use->item.push_back(tokens[k]);
+      const Group* group = tokens[k].group();
+      if (tokens[k].is_punct(';') || (group && group->delimiter == Delimiter::kBrace)) break;
+    }
+    return use;
   }
   return std::nullopt;
 }
