@@ -26,7 +26,7 @@ mkdir -p "$CARGO_TARGET_DIR/.cargo"
 cp "$OFFLINE_CONFIG" "$CARGO_TARGET_DIR/.cargo/config.toml"
 
 section() {
-  printf '\n==== %s ====\n' "$*"
+  printf '\n==== %s [%ss elapsed] ====\n' "$*" "$SECONDS"
 }
 
 # `--config` goes after the subcommand: cargo-clippy forwards its arguments
