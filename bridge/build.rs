@@ -4,9 +4,10 @@
 //! Every `src/**/*.cpp` is compiled with the system's C++ compiler (`CXX`,
 //! else `c++`), `-std=c++20 -O2 -fPIC` (optimised whatever the profile, since
 //! the core runs inside the compiler on every macro use) plus `CXXFLAGS`, in
-//! parallel, and archived with `AR` (else `ar`). The C++ standard library is
-//! linked dynamically: `stdc++` by default, `c++` on Apple and the BSDs, or
-//! whatever `KESTVEC_CXX_STDLIB` names (empty: none).
+//! parallel, and archived with `AR` (else `ar`). Objects are reused across
+//! runs while their source and the headers it includes are unchanged. The
+//! C++ standard library is linked dynamically: `stdc++` by default, `c++` on
+//! Apple and the BSDs, or whatever `KESTVEC_CXX_STDLIB` names (empty: none).
 //!
 //! Only the standard library is used, so the crate builds offline.
 
@@ -52,22 +53,39 @@ fn main() {
         flags.extend(extra.split_whitespace().map(OsString::from));
     }
 
+    // Objects are kept between runs: only sources whose object is older than
+    // the source or one of the headers it included are compiled again. A
+    // change of compiler or flags starts afresh.
     let obj_dir = out_dir.join("obj");
-    // Objects of sources that no longer exist must not reach the archive.
-    let _ = fs::remove_dir_all(&obj_dir);
-    fs::create_dir_all(&obj_dir).unwrap_or_else(|e| panic!("cannot create {}: {e}", obj_dir.display()));
+    let stamp = obj_dir.join("command.txt");
+    let command_line = format!("{cxx:?} {flags:?}");
+    if fs::read_to_string(&stamp).ok().as_deref() != Some(command_line.as_str()) {
+        let _ = fs::remove_dir_all(&obj_dir);
+    }
+    fs::create_dir_all(&obj_dir)
+        .unwrap_or_else(|e| panic!("cannot create {}: {e}", obj_dir.display()));
+    fs::write(&stamp, &command_line)
+        .unwrap_or_else(|e| panic!("cannot write {}: {e}", stamp.display()));
 
     let jobs: Vec<(PathBuf, PathBuf)> = sources
         .iter()
-        .enumerate()
-        .map(|(i, source)| {
-            let rel = source.strip_prefix(&src).unwrap_or(source);
-            let name = rel.to_string_lossy().replace(['/', '\\'], "_");
-            (source.clone(), obj_dir.join(format!("{i:04}_{name}.o")))
+        .map(|source| {
+            let rel = source
+                .strip_prefix(&src)
+                .unwrap_or(source)
+                .to_string_lossy();
+            // `_` doubled and `/` as `_-`: distinct sources get distinct names.
+            let name = rel.replace('_', "__").replace(['/', '\\'], "_-");
+            (source.clone(), obj_dir.join(format!("{name}.o")))
         })
         .collect();
+    let stale: Vec<(PathBuf, PathBuf)> = jobs
+        .iter()
+        .filter(|(_, object)| !up_to_date(object))
+        .cloned()
+        .collect();
 
-    compile_all(&cxx, &flags, &jobs);
+    compile_all(&cxx, &flags, &stale);
 
     let archive = out_dir.join(format!("lib{LIB_NAME}.a"));
     let _ = fs::remove_file(&archive);
@@ -90,9 +108,12 @@ fn main() {
 /// file triggers a rebuild as well as a changed one.
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
     watched.push(dir.to_path_buf());
-    let entries = fs::read_dir(dir).unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()));
+    let entries =
+        fs::read_dir(dir).unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()));
     for entry in entries {
-        let path = entry.unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display())).path();
+        let path = entry
+            .unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()))
+            .path();
         if path.is_dir() {
             walk(&path, sources, watched);
             continue;
@@ -106,6 +127,28 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
             _ => {}
         }
     }
+}
+
+/// The dependency file the compiler writes beside `object`.
+fn dep_file(object: &Path) -> PathBuf {
+    object.with_extension("d")
+}
+
+/// True when `object` exists and is newer than every file its dependency
+/// file lists (the source and each header it included).
+fn up_to_date(object: &Path) -> bool {
+    let modified = |path: &Path| fs::metadata(path).and_then(|m| m.modified()).ok();
+    let (Some(built), Ok(deps)) = (modified(object), fs::read_to_string(dep_file(object))) else {
+        return false;
+    };
+    // `object: source header...`, lines continued with a backslash.
+    let Some((_, prerequisites)) = deps.split_once(": ") else {
+        return false;
+    };
+    prerequisites
+        .split_whitespace()
+        .filter(|word| *word != "\\")
+        .all(|dep| modified(Path::new(dep)).is_some_and(|time| time <= built))
 }
 
 /// A program named by an environment variable, which may carry leading
@@ -142,17 +185,25 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) 
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     let workers = job_count().min(jobs.len());
+    if workers == 0 {
+        return;
+    }
     thread::scope(|scope| {
         for _ in 0..workers {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some((source, object)) = jobs.get(i) else { break };
+                let Some((source, object)) = jobs.get(i) else {
+                    break;
+                };
                 let result = Command::new(cxx)
                     .args(flags)
                     .arg("-c")
                     .arg(source)
                     .arg("-o")
                     .arg(object)
+                    .arg("-MMD")
+                    .arg("-MF")
+                    .arg(dep_file(object))
                     .output();
                 let failure = match result {
                     Ok(output) if output.status.success() => continue,
@@ -163,9 +214,15 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) 
                         String::from_utf8_lossy(&output.stdout),
                         String::from_utf8_lossy(&output.stderr)
                     ),
-                    Err(e) => format!("cannot run the C++ compiler `{}`: {e}", cxx.to_string_lossy()),
+                    Err(e) => format!(
+                        "cannot run the C++ compiler `{}`: {e}",
+                        cxx.to_string_lossy()
+                    ),
                 };
-                failures.lock().unwrap_or_else(|e| e.into_inner()).push(failure);
+                failures
+                    .lock()
+                    .unwrap_or_else(|e| e.into_inner())
+                    .push(failure);
             });
         }
     });
@@ -187,7 +244,11 @@ fn run(command: &mut Command, what: &str) {
     match command.output() {
         Ok(output) if output.status.success() => {}
         Ok(output) => {
-            eprintln!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
+            eprintln!(
+                "{}{}",
+                String::from_utf8_lossy(&output.stdout),
+                String::from_utf8_lossy(&output.stderr)
+            );
             panic!("{what} failed: {:?} exited with {}", command, output.status);
         }
         Err(e) => panic!("{what} failed: cannot run {:?}: {e}", command.get_program()),

@@ -11,7 +11,11 @@
 //! failures and reports them as messages, the bridge catches its panics,
 //! and either becomes a `compile_error!` naming the macro.
 
-#![deny(missing_docs, unsafe_op_in_unsafe_fn, clippy::undocumented_unsafe_blocks)]
+#![deny(
+    missing_docs,
+    unsafe_op_in_unsafe_fn,
+    clippy::undocumented_unsafe_blocks
+)]
 
 extern crate proc_macro;
 
@@ -63,7 +67,10 @@ struct Macro {
 }
 
 impl Macro {
-    const ULE_DERIVE: Macro = Macro { row: 0, display_name: "derive(ULE)" };
+    const ULE_DERIVE: Macro = Macro {
+        row: 0,
+        display_name: "derive(ULE)",
+    };
 }
 
 mod ffi {
@@ -134,7 +141,10 @@ fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<Token
     let attr_bytes = encoder.encode(attr);
     let item_bytes = encoder.encode(item);
 
-    let mut out = CoreBuffer { ptr: std::ptr::null_mut(), len: 0 };
+    let mut out = CoreBuffer {
+        ptr: std::ptr::null_mut(),
+        len: 0,
+    };
     // SAFETY: the input pointers and lengths describe live vectors that the
     // core only reads during the call; `out` receives a buffer that the core
     // allocated and that `CoreBuffer` hands back to it.
@@ -151,9 +161,15 @@ fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<Token
     };
     match status {
         0 => encoder.decode(out.bytes()).map_err(|e| {
-            format!("{}: internal error: the core returned a malformed token stream: {e}", which.display_name)
+            format!(
+                "{}: internal error: the core returned a malformed token stream: {e}",
+                which.display_name
+            )
         }),
-        _ if out.ptr.is_null() => Err(format!("{}: internal error: out of memory", which.display_name)),
+        _ if out.ptr.is_null() => Err(format!(
+            "{}: internal error: out of memory",
+            which.display_name
+        )),
         // The core's message already names the macro.
         _ => Err(String::from_utf8_lossy(out.bytes()).into_owned()),
     }

@@ -92,24 +92,41 @@ impl Encoder {
     /// Rebuilds the stream the core returned, each token with the span its
     /// id names. Malformed bytes are an error, never a panic.
     pub(crate) fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
-        let span = |id: u32| self.spans.get(id as usize).copied().unwrap_or_else(Span::call_site);
+        let span = |id: u32| {
+            self.spans
+                .get(id as usize)
+                .copied()
+                .unwrap_or_else(Span::call_site)
+        };
         let mut top = Vec::new();
         let mut open: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
         for record in Reader::new(bytes) {
             let token = match record? {
-                Record::Open { span: id, delimiter } => {
+                Record::Open {
+                    span: id,
+                    delimiter,
+                } => {
                     open.push((delimiter, span(id), Vec::new()));
                     continue;
                 }
                 Record::Close => {
-                    let (delimiter, group_span, tokens) = open.pop().ok_or("unbalanced group close")?;
+                    let (delimiter, group_span, tokens) =
+                        open.pop().ok_or("unbalanced group close")?;
                     let mut group = Group::new(delimiter, tokens.into_iter().collect());
                     group.set_span(group_span);
                     TokenTree::Group(group)
                 }
                 Record::Ident { span: id, text } => TokenTree::Ident(make_ident(text, span(id))?),
-                Record::Punct { span: id, ch, joint } => {
-                    let spacing = if joint { Spacing::Joint } else { Spacing::Alone };
+                Record::Punct {
+                    span: id,
+                    ch,
+                    joint,
+                } => {
+                    let spacing = if joint {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span(id));
                     TokenTree::Punct(punct)
@@ -120,7 +137,9 @@ impl Encoder {
                     continue;
                 }
             };
-            open.last_mut().map_or(&mut top, |(_, _, tokens)| tokens).push(token);
+            open.last_mut()
+                .map_or(&mut top, |(_, _, tokens)| tokens)
+                .push(token);
         }
         if !open.is_empty() {
             return Err("unclosed group".to_owned());
@@ -144,12 +163,19 @@ fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
         Some(rest) => (true, rest),
         None => (false, spelling),
     };
-    let ascii_ok = text.bytes().enumerate().all(|(i, b)| b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit()));
+    let ascii_ok = text
+        .bytes()
+        .enumerate()
+        .all(|(i, b)| b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit()));
     let raw_ok = !raw || !matches!(text, "_" | "crate" | "self" | "super" | "Self");
     if text.is_empty() || (text.is_ascii() && !ascii_ok) || !raw_ok {
         return Err(format!("invalid identifier `{spelling}`"));
     }
-    Ok(if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) })
+    Ok(if raw {
+        Ident::new_raw(text, span)
+    } else {
+        Ident::new(text, span)
+    })
 }
 
 /// A literal, or a negative number, which the compiler's token model holds
@@ -194,7 +220,10 @@ pub(crate) struct Reader<'a> {
 
 impl<'a> Reader<'a> {
     pub(crate) fn new(bytes: &'a [u8]) -> Self {
-        Reader { bytes, failed: false }
+        Reader {
+            bytes,
+            failed: false,
+        }
     }
 
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
@@ -231,8 +260,14 @@ impl<'a> Reader<'a> {
             _ => return Err(format!("unknown record tag {tag:#04x}")),
         };
         Ok(match tag {
-            IDENT => Record::Ident { span, text: self.text()? },
-            LITERAL => Record::Literal { span, text: self.text()? },
+            IDENT => Record::Ident {
+                span,
+                text: self.text()?,
+            },
+            LITERAL => Record::Literal {
+                span,
+                text: self.text()?,
+            },
             PUNCT => {
                 let ch = char::from(self.u8()?);
                 let joint = match self.u8()? {
@@ -294,10 +329,23 @@ mod tests {
         assert_eq!(
             read(SAMPLE).unwrap(),
             vec![
-                Record::Ident { span: 7, text: "r#Foo" },
-                Record::Punct { span: CALL_SITE, ch: '\'', joint: true },
-                Record::Open { span: 1, delimiter: Delimiter::Parenthesis },
-                Record::Literal { span: 2, text: "-1" },
+                Record::Ident {
+                    span: 7,
+                    text: "r#Foo"
+                },
+                Record::Punct {
+                    span: CALL_SITE,
+                    ch: '\'',
+                    joint: true
+                },
+                Record::Open {
+                    span: 1,
+                    delimiter: Delimiter::Parenthesis
+                },
+                Record::Literal {
+                    span: 2,
+                    text: "-1"
+                },
                 Record::Close,
             ]
         );
@@ -309,17 +357,33 @@ mod tests {
         let record_ends = [14, 21, 27, 38];
         for len in 1..SAMPLE.len() {
             let result = read(&SAMPLE[..len]);
-            assert_eq!(result.is_ok(), record_ends.contains(&len), "prefix of {len} bytes");
+            assert_eq!(
+                result.is_ok(),
+                record_ends.contains(&len),
+                "prefix of {len} bytes"
+            );
         }
         let cases: &[(&[u8], &str)] = &[
             (&[0x00], "unknown record tag 0x00"),
             (&[0x06, 0, 0, 0, 0], "unknown record tag 0x06"),
-            (&[PUNCT, 0, 0, 0, 0, b'a', 0], "invalid punctuation character 0x61"),
-            (&[PUNCT, 0, 0, 0, 0, 0xC3, 0], "invalid punctuation character 0xc3"),
+            (
+                &[PUNCT, 0, 0, 0, 0, b'a', 0],
+                "invalid punctuation character 0x61",
+            ),
+            (
+                &[PUNCT, 0, 0, 0, 0, 0xC3, 0],
+                "invalid punctuation character 0xc3",
+            ),
             (&[PUNCT, 0, 0, 0, 0, b'+', 2], "invalid spacing 2"),
             (&[OPEN, 0, 0, 0, 0, 4], "invalid delimiter 4"),
-            (&[IDENT, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF], "invalid UTF-8 in token text"),
-            (&[LITERAL, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, b'1'], "truncated token stream"),
+            (
+                &[IDENT, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF],
+                "invalid UTF-8 in token text",
+            ),
+            (
+                &[LITERAL, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, b'1'],
+                "truncated token stream",
+            ),
         ];
         for (bytes, message) in cases {
             assert_eq!(read(bytes).unwrap_err(), *message, "{bytes:?}");
