@@ -9,6 +9,8 @@ jobs="$(nproc)"
 
 echo "== C++ unit tests"
 "$root/scripts/build-cpp.sh" "$root/build" -DKV_WERROR=ON
+echo "== C++ formatting"
+(cd "$root" && git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 if [[ "${KV_SANITIZE:-0}" == 1 ]]; then

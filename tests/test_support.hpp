@@ -22,7 +22,9 @@ inline TokenStream tokens_of(std::string_view text) {
 }
 
 // `text` in the printer's normalised form, for comparing token output.
-inline std::string normalized(std::string_view text) { return to_string(tokens_of(text)); }
+inline std::string normalized(std::string_view text) {
+  return to_string(tokens_of(text));
+}
 
 inline DeriveInput item_of(std::string_view text) {
   auto item = parse_derive_input(tokens_of(text));
@@ -33,7 +35,8 @@ inline DeriveInput item_of(std::string_view text) {
 
 // "line:column" of a text span, for checking where an error points.
 inline std::string position(Span span) {
-  if (span.kind() != Span::Kind::kText) return span.is_call_site() ? "call_site" : "host";
+  if (span.kind() != Span::Kind::kText)
+    return span.is_call_site() ? "call_site" : "host";
   return std::to_string(span.line()) + ":" + std::to_string(span.column());
 }
 

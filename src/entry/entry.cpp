@@ -8,20 +8,25 @@ namespace kestvec {
 
 TokenStream derive_entry(const TokenStream& item, DeriveGenerator generator) {
   auto input = parse_derive_input(item);
-  if (!input) return render_error(input.error());
+  if (!input)
+    return render_error(input.error());
   return generator(*input);
 }
 
 TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
                             AttributeGenerator generator) {
   auto input = parse_derive_input(item);
-  if (!input) return render_error(input.error());
+  if (!input)
+    return render_error(input.error());
   auto name = parse_ident(attr);
-  if (!name) return render_error(name.error());
+  if (!name)
+    return render_error(name.error());
   return generator(std::move(name).value(), std::move(input).value());
 }
 
-TokenStream ule_derive(const TokenStream& item) { return derive_entry(item, ule::derive_impl); }
+TokenStream ule_derive(const TokenStream& item) {
+  return derive_entry(item, ule::derive_impl);
+}
 
 TokenStream run_macro(std::uint32_t row, const TokenStream& attr, const TokenStream& item) {
   (void)attr;

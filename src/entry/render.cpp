@@ -8,10 +8,14 @@ TokenStream render_error(const Error& error) {
   TokenStream message;
   message.emplace_back(make_string_literal(error.message, end));
   return {
-      make_punct(':', Spacing::kJoint, start), make_punct(':', Spacing::kAlone, start),
-      make_ident("core", start),               make_punct(':', Spacing::kJoint, start),
-      make_punct(':', Spacing::kAlone, start), make_ident("compile_error", start),
-      make_punct('!', Spacing::kAlone, start), make_group(Delimiter::kBrace, std::move(message), end),
+      make_punct(':', Spacing::kJoint, start),
+      make_punct(':', Spacing::kAlone, start),
+      make_ident("core", start),
+      make_punct(':', Spacing::kJoint, start),
+      make_punct(':', Spacing::kAlone, start),
+      make_ident("compile_error", start),
+      make_punct('!', Spacing::kAlone, start),
+      make_group(Delimiter::kBrace, std::move(message), end),
   };
 }
 

@@ -31,7 +31,8 @@ class Box {
   Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    if (this != &other)
+      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
@@ -153,12 +154,12 @@ struct Type {
 
 struct GenericArgument {
   enum class Kind {
-    kLifetime,     // `'a`
-    kType,         // `T`
-    kConst,        // `3`, `{ N + 1 }`, `-1`
-    kAssocType,    // `Item = T`, `Item<'a> = T`
-    kAssocConst,   // `N = 3`
-    kConstraint,   // `Item: Bound`
+    kLifetime,    // `'a`
+    kType,        // `T`
+    kConst,       // `3`, `{ N + 1 }`, `-1`
+    kAssocType,   // `Item = T`, `Item<'a> = T`
+    kAssocConst,  // `N = 3`
+    kConstraint,  // `Item: Bound`
   };
   Kind kind = Kind::kType;
   Lifetime lifetime;

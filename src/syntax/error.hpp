@@ -60,13 +60,15 @@ struct Unit {};
 
 // Evaluates `expr` (an Expected); on error returns the error from the
 // enclosing function, else binds the value to `var`.
-#define KV_TRY_ASSIGN(var, expr)                            \
-  auto var##_expected_ = (expr);                            \
-  if (!var##_expected_) return std::move(var##_expected_).error(); \
+#define KV_TRY_ASSIGN(var, expr)               \
+  auto var##_expected_ = (expr);               \
+  if (!var##_expected_)                        \
+    return std::move(var##_expected_).error(); \
   auto var = std::move(var##_expected_).value()
 
-#define KV_TRY(expr)                                  \
-  do {                                                \
-    auto kv_try_expected_ = (expr);                   \
-    if (!kv_try_expected_) return std::move(kv_try_expected_).error(); \
+#define KV_TRY(expr)                              \
+  do {                                            \
+    auto kv_try_expected_ = (expr);               \
+    if (!kv_try_expected_)                        \
+      return std::move(kv_try_expected_).error(); \
   } while (0)

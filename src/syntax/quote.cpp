@@ -29,7 +29,8 @@ TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding
     if (is_placeholder(tokens, i)) {
       const std::string& name = tokens[i + 1].ident()->text;
       const Binding* binding = find_binding(bindings, name);
-      if (binding == nullptr) internal_error("template placeholder `#" + name + "` has no value");
+      if (binding == nullptr)
+        internal_error("template placeholder `#" + name + "` has no value");
       extend(out, binding->tokens);
       ++i;
       continue;
@@ -73,14 +74,16 @@ Template::Template(std::string_view source) {
 }
 
 TokenStream Template::fill(std::initializer_list<Binding> bindings) const {
-  if (lex_error_) internal_error("template does not lex: " + lex_error_->message);
+  if (lex_error_)
+    internal_error("template does not lex: " + lex_error_->message);
   return fill_stream(tokens_, bindings);
 }
 
 TokenStream join_with_commas(const std::vector<TokenStream>& items) {
   TokenStream out;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.emplace_back(make_punct(','));
+    if (i > 0)
+      out.emplace_back(make_punct(','));
     extend(out, items[i]);
   }
   return out;

@@ -26,14 +26,30 @@ namespace kestvec {
 
 // The tokens of a value, for interpolation. Syntax-tree nodes give the tokens
 // they were parsed from.
-inline TokenStream to_tokens(const TokenStream& tokens) { return tokens; }
-inline TokenStream to_tokens(const TokenTree& token) { return {token}; }
-inline TokenStream to_tokens(const Ident& ident) { return {TokenTree(ident)}; }
-inline TokenStream to_tokens(const Punct& punct) { return {TokenTree(punct)}; }
-inline TokenStream to_tokens(const Literal& literal) { return {TokenTree(literal)}; }
-inline TokenStream to_tokens(const Group& group) { return {TokenTree(group)}; }
-inline TokenStream to_tokens(const Type& type) { return type.tokens; }
-inline TokenStream to_tokens(const Visibility& vis) { return vis.tokens; }
+inline TokenStream to_tokens(const TokenStream& tokens) {
+  return tokens;
+}
+inline TokenStream to_tokens(const TokenTree& token) {
+  return {token};
+}
+inline TokenStream to_tokens(const Ident& ident) {
+  return {TokenTree(ident)};
+}
+inline TokenStream to_tokens(const Punct& punct) {
+  return {TokenTree(punct)};
+}
+inline TokenStream to_tokens(const Literal& literal) {
+  return {TokenTree(literal)};
+}
+inline TokenStream to_tokens(const Group& group) {
+  return {TokenTree(group)};
+}
+inline TokenStream to_tokens(const Type& type) {
+  return type.tokens;
+}
+inline TokenStream to_tokens(const Visibility& vis) {
+  return vis.tokens;
+}
 
 // One `#name` and the tokens that replace it.
 struct Binding {

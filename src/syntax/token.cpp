@@ -21,11 +21,14 @@ bool TokenTree::is_punct(char ch) const {
 }
 
 Ident make_ident(std::string_view text, Span span) {
-  if (text.starts_with("r#")) return Ident{std::string(text.substr(2)), true, span};
+  if (text.starts_with("r#"))
+    return Ident{std::string(text.substr(2)), true, span};
   return Ident{std::string(text), false, span};
 }
 
-Punct make_punct(char ch, Spacing spacing, Span span) { return Punct{ch, spacing, span}; }
+Punct make_punct(char ch, Spacing spacing, Span span) {
+  return Punct{ch, spacing, span};
+}
 
 Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
   return Group{delimiter, std::move(stream), span, span, span};
@@ -35,12 +38,24 @@ Literal make_string_literal(std::string_view value, Span span) {
   std::string text = "\"";
   for (unsigned char c : value) {
     switch (c) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\0': text += "\\0"; break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\0':
+        text += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           static constexpr char kHex[] = "0123456789abcdef";
@@ -75,13 +90,13 @@ void extend(TokenStream& head, TokenStream&& tail) {
 bool is_keyword(std::string_view text) {
   // Strict keywords of every edition, and the reserved ones.
   static constexpr std::array<std::string_view, 51> kKeywords = {
-      "Self",   "abstract", "as",     "async",  "await",   "become", "box",    "break",
-      "const",  "continue", "crate",  "do",     "dyn",     "else",   "enum",   "extern",
-      "false",  "final",    "fn",     "for",    "if",      "impl",   "in",     "let",
-      "loop",   "macro",    "match",  "mod",    "move",    "mut",    "override", "priv",
-      "pub",    "ref",      "return", "self",   "static",  "struct", "super",  "trait",
-      "true",   "try",      "type",   "typeof", "unsafe",  "unsized", "use",   "virtual",
-      "where",  "while",    "yield",
+      "Self",  "abstract", "as",     "async",  "await",  "become",  "box",      "break",
+      "const", "continue", "crate",  "do",     "dyn",    "else",    "enum",     "extern",
+      "false", "final",    "fn",     "for",    "if",     "impl",    "in",       "let",
+      "loop",  "macro",    "match",  "mod",    "move",   "mut",     "override", "priv",
+      "pub",   "ref",      "return", "self",   "static", "struct",  "super",    "trait",
+      "true",  "try",      "type",   "typeof", "unsafe", "unsized", "use",      "virtual",
+      "where", "while",    "yield",
   };
   return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
 }

@@ -129,8 +129,8 @@ struct TokenTree {
 };
 
 inline bool operator==(const Group& a, const Group& b) {
-  return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open &&
-         a.close == b.close && a.stream == b.stream;
+  return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open && a.close == b.close &&
+         a.stream == b.stream;
 }
 
 // Token constructors with the call-site span unless one is given.

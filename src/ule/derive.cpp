@@ -15,8 +15,7 @@ Error item_error(const DeriveInput& input, std::string message) {
 std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
   if (!ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
     return item_error(
-        input,
-        "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
+        input, "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
   }
   if (!input.generics.params.empty()) {
     return error_spanning(input.generics.tokens,
@@ -34,7 +33,8 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
 }  // namespace
 
 TokenStream derive_impl(const DeriveInput& input) {
-  if (auto error = check_plain_bytes_struct(input)) return render_error(*error);
+  if (auto error = check_plain_bytes_struct(input))
+    return render_error(*error);
 
   static const Template kImpl{R"(
     unsafe impl kestvec::ule::ULE for #name {

@@ -31,17 +31,20 @@ std::vector<FieldInfo> FieldInfo::make_list(const std::vector<Field>& fields) {
 }
 
 TokenStream FieldInfo::getter() const {
-  if (field->ident) return to_tokens(*field->ident);
+  if (field->ident)
+    return to_tokens(*field->ident);
   return to_tokens(suffixed_ident("field", index, span()));
 }
 
 TokenStream FieldInfo::setter() const {
-  if (!field->ident) return {};
+  if (!field->ident)
+    return {};
   return {*field->ident, make_punct(':')};
 }
 
 std::string FieldInfo::getter_doc_name() const {
-  if (field->ident) return "the unsized `" + field->ident->spelling() + "` field";
+  if (field->ident)
+    return "the unsized `" + field->ident->spelling() + "` field";
   return "tuple struct field #" + std::to_string(index);
 }
 
@@ -53,12 +56,14 @@ Ident suffixed_ident(std::string_view name, std::size_t number, Span span) {
 }
 
 TokenStream repr_for(const Fields& fields) {
-  if (fields.fields.size() == 1) return {make_ident("transparent")};
+  if (fields.fields.size() == 1)
+    return {make_ident("transparent")};
   return {make_ident("C"), make_punct(','), make_ident("packed")};
 }
 
 TokenStream semi_for(const Fields& fields) {
-  if (fields.style == Fields::Style::kUnnamed) return {make_punct(';')};
+  if (fields.style == Fields::Style::kUnnamed)
+    return {make_punct(';')};
   return {};
 }
 

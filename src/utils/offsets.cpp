@@ -16,16 +16,17 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& field = fields[i];
     const Type& field_ty = field.field->ty;
-    TokenStream laid_ty = fields_are_asule ? kAsUle.fill({{"field_ty", field_ty}}) : field_ty.tokens;
+    TokenStream laid_ty =
+        fields_are_asule ? kAsUle.fill({{"field_ty", field_ty}}) : field_ty.tokens;
     Ident offset_ident = suffixed_ident("OFFSET", i, field.span());
     Ident size_ident = suffixed_ident("SIZE", i, field.span());
     TokenStream field_code = per_field(field, out.last_offset, size_ident);
     // Appending each step keeps the chain linear in the number of fields.
     extend(out.chain, kStep.fill({{"size_ident", size_ident},
-                            {"laid_ty", laid_ty},
-                            {"offset_ident", offset_ident},
-                            {"prev_offset", out.last_offset},
-                            {"field_code", field_code}}));
+                                  {"laid_ty", laid_ty},
+                                  {"offset_ident", offset_ident},
+                                  {"prev_offset", out.last_offset},
+                                  {"field_code", field_code}}));
     out.last_offset = std::move(offset_ident);
   }
   return out;

@@ -7,9 +7,11 @@ namespace kestvec {
 ReprInfo ReprInfo::compute(const std::vector<Attribute>& attrs) {
   ReprInfo info;
   for (const Attribute& attr : attrs) {
-    if (attr.inner || !attr.path.is_ident("repr")) continue;
+    if (attr.inner || !attr.path.is_ident("repr"))
+      continue;
     auto list = IdentListAttribute::parse(attr);
-    if (!list) continue;
+    if (!list)
+      continue;
     for (const Ident& word : list->idents) {
       if (word.text == "C" || word.text == "c") {
         info.c = true;

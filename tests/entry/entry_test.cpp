@@ -16,7 +16,8 @@ using testing::tokens_of;
 
 // The message of a rendered compile error, or "" when `out` is not one.
 std::string error_message(const TokenStream& out) {
-  if (out.size() != 8 || !out[5].is_ident("compile_error")) return "";
+  if (out.size() != 8 || !out[5].is_ident("compile_error"))
+    return "";
   const Group* body = out[7].group();
   if (body == nullptr || body->stream.size() != 1 || body->stream[0].literal() == nullptr) {
     return "";
@@ -31,7 +32,8 @@ TEST(RenderErrorTest, EightTokensFromStartToEnd) {
   const TokenStream out = render_error(Error(start, end, "bad \"thing\""));
   EXPECT_EQ(to_string(out), normalized(R"(::core::compile_error! { "bad \"thing\"" })"));
   ASSERT_EQ(out.size(), 8u);
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span(), start) << i;
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(out[i].span(), start) << i;
   EXPECT_EQ(out[7].span(), end);
   EXPECT_EQ(out[7].group()->stream[0].span(), end);
 }
@@ -95,11 +97,49 @@ TEST(EntryTest, UnknownRowIsACompileError) {
 // output or a compile error, never a crash or a hang.
 TEST(EntryFuzzTest, EveryInputYieldsOutputOrError) {
   const char* pieces[] = {
-      "#",      "[repr(C, packed)]", "[repr(transparent)]", "struct", "enum", "union", "S",
-      "pub",    "pub(crate)",        "(",  ")",  "{",  "}",  "[",  "]",  "<",  ">",  ",",  ";",
-      ":",      "::",                "'a", "const", "=",    "1",      "u8",     "[u8; 3]",
-      "where",  "for<'b>",           "&",  "dyn",   "impl", "fn",     "->",     "?",
-      "Sized",  "+",                 "r#type", "\"s\"", "_",  "!",   "*const", "mut",
+      "#",
+      "[repr(C, packed)]",
+      "[repr(transparent)]",
+      "struct",
+      "enum",
+      "union",
+      "S",
+      "pub",
+      "pub(crate)",
+      "(",
+      ")",
+      "{",
+      "}",
+      "[",
+      "]",
+      "<",
+      ">",
+      ",",
+      ";",
+      ":",
+      "::",
+      "'a",
+      "const",
+      "=",
+      "1",
+      "u8",
+      "[u8; 3]",
+      "where",
+      "for<'b>",
+      "&",
+      "dyn",
+      "impl",
+      "fn",
+      "->",
+      "?",
+      "Sized",
+      "+",
+      "r#type",
+      "\"s\"",
+      "_",
+      "!",
+      "*const",
+      "mut",
   };
   const std::string real[] = {
       "#[repr(C, packed)] pub struct S<'a, T: ?Sized + 'a, const N: usize = 3> where T: "
@@ -123,12 +163,14 @@ TEST(EntryFuzzTest, EveryInputYieldsOutputOrError) {
       }
     }
     auto tokens = lex(text);
-    if (!tokens) continue;
+    if (!tokens)
+      continue;
     const TokenStream derived = ule_derive(*tokens);
     ASSERT_FALSE(derived.empty()) << text;
     const TokenStream attributed = attribute_entry(*tokens, *tokens, echo_generator);
     ASSERT_FALSE(attributed.empty()) << text;
-    if (error_message(derived).empty()) ++outputs;
+    if (error_message(derived).empty())
+      ++outputs;
   }
   // Some of the truncated real items are complete and derive successfully.
   EXPECT_GT(outputs, 0);

@@ -25,8 +25,8 @@ std::string expected_impl(const std::string& validators, const std::string& last
 
 std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
   return " ; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + " >(); const OFFSET_" +
-         i + ": usize = " + prev + " + SIZE_" + i + "; if let Some(bytes) = bytes_one.get(" +
-         prev + ".." + prev + " + SIZE_" + i + ") { <" + ty +
+         i + ": usize = " + prev + " + SIZE_" + i + "; if let Some(bytes) = bytes_one.get(" + prev +
+         ".." + prev + " + SIZE_" + i + ") { <" + ty +
          " as kestvec::ule::ULE>::validate_bytes(bytes)?; } else { return "
          "Err(kestvec::ule::UleError::parse::<Self>()); } ;";
 }
@@ -63,7 +63,8 @@ TEST(UleDeriveTest, MisuseIsOneErrorAtItsSpan) {
     const char* start;
     const char* end;
   };
-  const char* repr = "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+  const char* repr =
+      "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
   const char* generics = "derive(ULE) must be applied to a struct without any generics";
   const char* not_struct = "derive(ULE) must be applied to a struct";
   const char* empty = "derive(ULE) must be applied to a non-empty struct";

@@ -78,8 +78,7 @@ TEST(FieldInfoTest, ReprSemiAndWrapping) {
   EXPECT_EQ(to_string(semi_for(two.fields)), ";");
   EXPECT_EQ(to_string(semi_for(one.fields)), "");
 
-  const std::vector<TokenStream> items = {testing::tokens_of("x : 1"),
-                                          testing::tokens_of("y : 2")};
+  const std::vector<TokenStream> items = {testing::tokens_of("x : 1"), testing::tokens_of("y : 2")};
   EXPECT_EQ(to_string(wrap_field_inits(items, one.fields)), normalized("{ x : 1 , y : 2 }"));
   EXPECT_EQ(to_string(wrap_field_inits(items, two.fields)), normalized("( x : 1 , y : 2 )"));
   EXPECT_EQ(to_string(wrap_field_inits({items[0]}, two.fields)), normalized("( x : 1 )"));
@@ -104,19 +103,18 @@ TokenStream marker(const FieldInfo& f, const Ident& prev, const Ident& size) {
 TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   const DeriveInput empty = item_of("struct S {}");
   int calls = 0;
-  const auto none = generate_per_field_offsets(
-      FieldInfo::make_list(empty.fields.fields), false,
-      [&](const FieldInfo&, const Ident&, const Ident&) {
-        ++calls;
-        return TokenStream{};
-      });
+  const auto none = generate_per_field_offsets(FieldInfo::make_list(empty.fields.fields), false,
+                                               [&](const FieldInfo&, const Ident&, const Ident&) {
+                                                 ++calls;
+                                                 return TokenStream{};
+                                               });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(to_string(none.chain), normalized("const ZERO: usize = 0;"));
   EXPECT_EQ(none.last_offset.text, "ZERO");
 
   const DeriveInput two = item_of("struct S { a: A, b: B }");
-  const auto chain = generate_per_field_offsets(FieldInfo::make_list(two.fields.fields), false,
-                                                marker);
+  const auto chain =
+      generate_per_field_offsets(FieldInfo::make_list(two.fields.fields), false, marker);
   EXPECT_EQ(to_string(chain.chain),
             normalized("const ZERO: usize = 0; ; const SIZE_0: usize = "
                        "::core::mem::size_of::<A>(); const OFFSET_0: usize = ZERO + SIZE_0; "
@@ -126,10 +124,10 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
 
   const DeriveInput one = item_of("struct S(u32);");
-  const auto asule = generate_per_field_offsets(FieldInfo::make_list(one.fields.fields), true,
-                                                marker);
-  EXPECT_NE(to_string(asule.chain).find(
-                normalized("::core::mem::size_of::< <u32 as kestvec::ule::AsULE>::ULE>()")),
+  const auto asule =
+      generate_per_field_offsets(FieldInfo::make_list(one.fields.fields), true, marker);
+  EXPECT_NE(to_string(asule.chain)
+                .find(normalized("::core::mem::size_of::< <u32 as kestvec::ule::AsULE>::ULE>()")),
             std::string::npos);
   EXPECT_EQ(asule.last_offset.text, "OFFSET_0");
 }

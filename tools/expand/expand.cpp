@@ -49,19 +49,22 @@ std::vector<TokenStream> split_commas(const TokenStream& tokens) {
 
 std::optional<std::uint32_t> row_of(MacroKind kind, std::string_view name) {
   for (std::uint32_t row = 0; row < kMacros.size(); ++row) {
-    if (kMacros[row].kind == kind && kMacros[row].name == name) return row;
+    if (kMacros[row].kind == kind && kMacros[row].name == name)
+      return row;
   }
   return std::nullopt;
 }
 
 // For `#[derive(A, B)]`: the row of the first of our derives it names.
 std::optional<std::uint32_t> derive_row(const TokenStream& attr_body) {
-  if (attr_body.size() != 2 || !attr_body[0].is_ident("derive") || attr_body[1].group() == nullptr) {
+  if (attr_body.size() != 2 || !attr_body[0].is_ident("derive") ||
+      attr_body[1].group() == nullptr) {
     return std::nullopt;
   }
   for (const TokenStream& path : split_commas(attr_body[1].group()->stream)) {
     if (const Ident* last = path_last_ident(path)) {
-      if (auto row = row_of(MacroKind::kDerive, last->text)) return row;
+      if (auto row = row_of(MacroKind::kDerive, last->text))
+        return row;
     }
   }
   return std::nullopt;
@@ -69,7 +72,8 @@ std::optional<std::uint32_t> derive_row(const TokenStream& attr_body) {
 
 // For `#[make_ule(Foo)]` or `#[kestvec_derive::make_ule(Foo)]`.
 std::optional<std::uint32_t> attribute_row(const TokenStream& attr_body, TokenStream& args) {
-  if (attr_body.empty()) return std::nullopt;
+  if (attr_body.empty())
+    return std::nullopt;
   TokenStream path(attr_body.begin(), attr_body.end() - 1);
   const Group* group = attr_body.back().group();
   if (group == nullptr || group->delimiter != Delimiter::kParenthesis) {
@@ -77,9 +81,11 @@ std::optional<std::uint32_t> attribute_row(const TokenStream& attr_body, TokenSt
     group = nullptr;
   }
   const Ident* last = path_last_ident(path);
-  if (last == nullptr) return std::nullopt;
+  if (last == nullptr)
+    return std::nullopt;
   auto row = row_of(MacroKind::kAttribute, last->text);
-  if (row) args = group != nullptr ? group->stream : TokenStream{};
+  if (row)
+    args = group != nullptr ? group->stream : TokenStream{};
   return row;
 }
 
@@ -91,11 +97,13 @@ std::optional<std::size_t> item_end(const TokenStream& tokens, std::size_t begin
     const Group* group = tokens[end].group();
     const bool candidate =
         tokens[end].is_punct(';') || (group != nullptr && group->delimiter == Delimiter::kBrace);
-    if (!candidate) continue;
+    if (!candidate)
+      continue;
     TokenStream item = attrs;
     item.insert(item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(begin),
                 tokens.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-    if (parse_derive_input(item)) return end + 1;
+    if (parse_derive_input(item))
+      return end + 1;
   }
   return std::nullopt;
 }
@@ -106,13 +114,16 @@ std::optional<std::size_t> item_end(const TokenStream& tokens, std::size_t begin
 std::optional<MacroUse> find_use(const TokenStream& tokens) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (const Group* group = tokens[i].group(); group && group->delimiter == Delimiter::kBrace) {
-      if (auto use = find_use(group->stream)) return use;
+      if (auto use = find_use(group->stream))
+        return use;
       continue;
     }
-    if (!is_attribute_start(tokens, i)) continue;
+    if (!is_attribute_start(tokens, i))
+      continue;
     // Gather the run of outer attributes starting here.
     std::size_t j = i;
-    while (is_attribute_start(tokens, j)) j += 2;
+    while (is_attribute_start(tokens, j))
+      j += 2;
     std::optional<MacroUse> use;
     TokenStream kept;
     for (std::size_t a = i; a < j; a += 2) {
@@ -121,7 +132,8 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
       TokenStream args;
       if (!use) {
         row = derive_row(body);
-        if (!row) row = attribute_row(body, args);
+        if (!row)
+          row = attribute_row(body, args);
       }
       if (row) {
         use = MacroUse{*row, std::move(args), {}, tokens[a].span()};
@@ -145,7 +157,8 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
     for (std::size_t k = j; k < tokens.size(); ++k) {
       use->item.push_back(tokens[k]);
       const Group* group = tokens[k].group();
-      if (tokens[k].is_punct(';') || (group && group->delimiter == Delimiter::kBrace)) break;
+      if (tokens[k].is_punct(';') || (group && group->delimiter == Delimiter::kBrace))
+        break;
     }
     return use;
   }
@@ -154,7 +167,8 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
 
 Diagnostic diagnostic_at(Span span, Span fallback, std::string message) {
   const Span at = span.kind() == Span::Kind::kText ? span : fallback;
-  if (at.kind() != Span::Kind::kText) return Diagnostic{0, 0, std::move(message)};
+  if (at.kind() != Span::Kind::kText)
+    return Diagnostic{0, 0, std::move(message)};
   return Diagnostic{at.line(), at.column(), std::move(message)};
 }
 
@@ -162,9 +176,10 @@ Diagnostic diagnostic_at(Span span, Span fallback, std::string message) {
 std::vector<Diagnostic> find_errors(const TokenStream& output, Span fallback) {
   std::vector<Diagnostic> errors;
   for (std::size_t i = 0; i + 7 < output.size(); ++i) {
-    if (!(output[i].is_punct(':') && output[i + 1].is_punct(':') && output[i + 2].is_ident("core") &&
-          output[i + 3].is_punct(':') && output[i + 4].is_punct(':') &&
-          output[i + 5].is_ident("compile_error") && output[i + 6].is_punct('!'))) {
+    if (!(output[i].is_punct(':') && output[i + 1].is_punct(':') &&
+          output[i + 2].is_ident("core") && output[i + 3].is_punct(':') &&
+          output[i + 4].is_punct(':') && output[i + 5].is_ident("compile_error") &&
+          output[i + 6].is_punct('!'))) {
       continue;
     }
     const Group* body = output[i + 7].group();

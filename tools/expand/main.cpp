@@ -31,20 +31,22 @@ bool read_all(std::istream& in, std::string& out) {
 std::optional<std::string> rustfmt(const std::string& text) {
   char path[] = "/tmp/kestvec-expand-XXXXXX";
   const int fd = mkstemp(path);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0)
+    return std::nullopt;
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
   std::optional<std::string> formatted;
   if (written) {
     // The command names only our own temporary file.
-    const std::string command =
-        std::string("rustfmt --edition 2021 < ") + path + " 2>/dev/null";
+    const std::string command = std::string("rustfmt --edition 2021 < ") + path + " 2>/dev/null";
     if (FILE* pipe = popen(command.c_str(), "r")) {
       std::string out;
       char chunk[4096];
       std::size_t n;
-      while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-      if (pclose(pipe) == 0) formatted = std::move(out);
+      while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, n);
+      if (pclose(pipe) == 0)
+        formatted = std::move(out);
     }
   }
   unlink(path);
@@ -53,7 +55,8 @@ std::optional<std::string> rustfmt(const std::string& text) {
 
 void print_diagnostic(const std::string& file, const kestvec::expand::Diagnostic& d) {
   std::cerr << file;
-  if (d.line != 0) std::cerr << ':' << d.line << ':' << d.column;
+  if (d.line != 0)
+    std::cerr << ':' << d.line << ':' << d.column;
   std::cerr << ": error: " << d.message << '\n';
 }
 
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
   }
   const kestvec::expand::Expansion& expansion = *result.expansion;
   if (!expansion.errors.empty()) {
-    for (const auto& error : expansion.errors) print_diagnostic(name, error);
+    for (const auto& error : expansion.errors)
+      print_diagnostic(name, error);
     return 1;
   }
   std::string text = kestvec::to_string(expansion.output);
