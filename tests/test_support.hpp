@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "entry/render.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
@@ -38,6 +39,12 @@ inline std::string position(Span span) {
   if (span.kind() != Span::Kind::kText)
     return span.is_call_site() ? "call_site" : "host";
   return std::to_string(span.line()) + ":" + std::to_string(span.column());
+}
+
+// The message of `out` when it is exactly one rendered compile error, else "".
+inline std::string error_message(const TokenStream& out) {
+  auto error = read_rendered_error(out);
+  return error && out.size() == 8 ? error->message : "";
 }
 
 }  // namespace kestvec::testing

@@ -1,6 +1,9 @@
 // Errors rendered as output.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "syntax/error.hpp"
 #include "syntax/token.hpp"
 
@@ -10,5 +13,9 @@ namespace kestvec {
 // where the error starts, the brace group and the message the span where it
 // ends, so the compiler underlines the whole range.
 TokenStream render_error(const Error& error);
+
+// Recognises the tokens `render_error` makes at `tokens[at]` and gives the
+// error back (its message unescaped); nullopt when they are something else.
+std::optional<Error> read_rendered_error(const TokenStream& tokens, std::size_t at = 0);
 
 }  // namespace kestvec

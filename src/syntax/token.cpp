@@ -72,6 +72,118 @@ Literal make_string_literal(std::string_view value, Span span) {
   return Literal{std::move(text), span};
 }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> string_literal_value(const Literal& literal) {
+  const std::string_view text = literal.text;
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+    return std::nullopt;
+  const std::string_view body = text.substr(1, text.size() - 2);
+  std::string out;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') {
+      out += body[i];
+      continue;
+    }
+    if (++i >= body.size())
+      return std::nullopt;
+    switch (body[i]) {
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'x': {
+        if (i + 2 >= body.size())
+          return std::nullopt;
+        const int hi = hex_digit(body[i + 1]);
+        const int lo = hex_digit(body[i + 2]);
+        if (hi < 0 || lo < 0 || hi > 7)
+          return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      case 'u': {
+        const std::size_t close = body.find('}', i);
+        if (i + 1 >= body.size() || body[i + 1] != '{' || close == std::string_view::npos) {
+          return std::nullopt;
+        }
+        std::uint32_t cp = 0;
+        for (std::size_t k = i + 2; k < close; ++k) {
+          if (body[k] == '_')
+            continue;
+          const int d = hex_digit(body[k]);
+          if (d < 0 || cp > 0x10FFFF)
+            return std::nullopt;
+          cp = cp * 16 + static_cast<std::uint32_t>(d);
+        }
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+          return std::nullopt;
+        append_utf8(out, cp);
+        i = close;
+        break;
+      }
+      case '\n':
+        // A line continuation skips the newline and the whitespace after it.
+        while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' ||
+                                       body[i + 1] == '\n' || body[i + 1] == '\r')) {
+          ++i;
+        }
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
 Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span) {
   std::string text = std::to_string(value);
   text += suffix;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -139,6 +140,9 @@ Punct make_punct(char ch, Spacing spacing = Spacing::kAlone, Span span = Span::c
 Group make_group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site());
 // A string literal holding `value`, escaped as Rust requires.
 Literal make_string_literal(std::string_view value, Span span = Span::call_site());
+// The value of a plain string literal (`"..."`, escapes resolved); nullopt
+// for any other literal or a malformed escape.
+std::optional<std::string> string_literal_value(const Literal& literal);
 // An integer literal such as `2usize` (suffix may be empty: `1`).
 Literal make_int_literal(std::uint64_t value, std::string_view suffix,
                          Span span = Span::call_site());

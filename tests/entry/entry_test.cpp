@@ -10,21 +10,10 @@
 namespace kestvec {
 namespace {
 
+using testing::error_message;
 using testing::normalized;
 using testing::position;
 using testing::tokens_of;
-
-// The message of a rendered compile error, or "" when `out` is not one.
-std::string error_message(const TokenStream& out) {
-  if (out.size() != 8 || !out[5].is_ident("compile_error"))
-    return "";
-  const Group* body = out[7].group();
-  if (body == nullptr || body->stream.size() != 1 || body->stream[0].literal() == nullptr) {
-    return "";
-  }
-  const std::string& text = body->stream[0].literal()->text;
-  return text.substr(1, text.size() - 2);
-}
 
 TEST(RenderErrorTest, EightTokensFromStartToEnd) {
   const Span start = Span::text(1, 1);
@@ -36,6 +25,17 @@ TEST(RenderErrorTest, EightTokensFromStartToEnd) {
     EXPECT_EQ(out[i].span(), start) << i;
   EXPECT_EQ(out[7].span(), end);
   EXPECT_EQ(out[7].group()->stream[0].span(), end);
+}
+
+TEST(RenderErrorTest, ReadsBackWhatItRendered) {
+  for (const char* message : {"plain", "quote \" back\\slash", "tab\tnewline\n", "λ → \x01"}) {
+    const Error error(Span::text(2, 3), Span::host(7), message);
+    const auto back = read_rendered_error(render_error(error));
+    ASSERT_TRUE(back.has_value()) << message;
+    EXPECT_EQ(*back, error);
+  }
+  EXPECT_FALSE(read_rendered_error(tokens_of("::core::compile_error! { r\"raw\" }")).has_value());
+  EXPECT_FALSE(read_rendered_error(tokens_of("::core::panic! { \"x\" }")).has_value());
 }
 
 TEST(DeriveEntryTest, ParseErrorsAreTheWholeOutput) {

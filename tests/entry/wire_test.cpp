@@ -14,6 +14,8 @@
 namespace kestvec {
 namespace {
 
+using testing::error_message;
+
 using Bytes = std::vector<std::uint8_t>;
 
 // `r#Foo '( -1 )` with spans 7, call site, 1 and 2: every record kind once.
@@ -59,17 +61,6 @@ TokenStream host_tokens_of(std::string_view text) {
   std::uint32_t next = 0;
   number_spans(tokens, next);
   return tokens;
-}
-
-// The message of a rendered compile error, or "" when `out` is not one.
-std::string error_message(const TokenStream& out) {
-  if (out.size() != 8 || !out[5].is_ident("compile_error"))
-    return "";
-  const Group* body = out[7].group();
-  if (body == nullptr || body->stream.size() != 1 || body->stream[0].literal() == nullptr) {
-    return "";
-  }
-  return body->stream[0].literal()->text;
 }
 
 TEST(WireFormatTest, SampleBytesDecodeAndEncodeExactly) {
@@ -221,7 +212,7 @@ CallResult call(std::uint32_t row, const Bytes& attr, const Bytes& item) {
 TEST(WireCApiTest, UndecodableInputIsACompileError) {
   const CallResult truncated = call(0, {}, Bytes(kSample.begin(), kSample.end() - 1));
   EXPECT_EQ(truncated.status, 0);
-  EXPECT_EQ(error_message(truncated.tokens), "\"malformed token stream: unclosed group\"");
+  EXPECT_EQ(error_message(truncated.tokens), "malformed token stream: unclosed group");
   EXPECT_EQ(truncated.tokens[7].span(), Span::host(1));
 
   const CallResult bad_attr = call(0, {0x05}, kSample);

@@ -1,6 +1,7 @@
 #include "expand.hpp"
 
 #include "entry/entry.hpp"
+#include "entry/render.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 
@@ -172,33 +173,14 @@ Diagnostic diagnostic_at(Span span, Span fallback, std::string message) {
   return Diagnostic{at.line(), at.column(), std::move(message)};
 }
 
-// The `::core::compile_error! { "..." }` invocations at the top of `output`.
+// The compile errors among the top-level tokens of `output`.
 std::vector<Diagnostic> find_errors(const TokenStream& output, Span fallback) {
   std::vector<Diagnostic> errors;
-  for (std::size_t i = 0; i + 7 < output.size(); ++i) {
-    if (!(output[i].is_punct(':') && output[i + 1].is_punct(':') &&
-          output[i + 2].is_ident("core") && output[i + 3].is_punct(':') &&
-          output[i + 4].is_punct(':') && output[i + 5].is_ident("compile_error") &&
-          output[i + 6].is_punct('!'))) {
-      continue;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (auto error = read_rendered_error(output, i)) {
+      errors.push_back(diagnostic_at(error->start, fallback, std::move(error->message)));
+      i += 7;
     }
-    const Group* body = output[i + 7].group();
-    if (body == nullptr || body->stream.size() != 1 || body->stream[0].literal() == nullptr) {
-      continue;
-    }
-    // The message is a string literal made by `make_string_literal`.
-    const std::string& text = body->stream[0].literal()->text;
-    std::string message;
-    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
-      if (text[k] == '\\' && k + 2 < text.size()) {
-        const char next = text[++k];
-        message += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-      } else {
-        message += text[k];
-      }
-    }
-    errors.push_back(diagnostic_at(output[i].span(), fallback, std::move(message)));
-    i += 7;
   }
   return errors;
 }
