@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "syntax/lex_chars.hpp"
+
 namespace kestvec {
 
 Span TokenTree::span() const {
@@ -84,24 +86,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> string_literal_value(const Literal& literal) {
@@ -166,7 +150,7 @@ std::optional<std::string> string_literal_value(const Literal& literal) {
         }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
           return std::nullopt;
-        append_utf8(out, cp);
+        lexing::append_utf8(out, static_cast<char32_t>(cp));
         i = close;
         break;
       }
