@@ -37,6 +37,9 @@ offline_cargo() {
   cargo "$subcommand" --config "$OFFLINE_CONFIG" "$@"
 }
 
+section "bridge crate: unit tests"
+offline_cargo test --manifest-path "$ROOT/Cargo.toml"
+
 section "runtime crate: unit tests"
 offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml"
 
