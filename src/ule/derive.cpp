@@ -36,21 +36,25 @@ TokenStream derive_impl(const DeriveInput& input) {
   if (auto error = check_plain_bytes_struct(input))
     return render_error(*error);
 
+  // Template names resolve where the derive is written, so the prelude's
+  // `Result`, `Ok`, `Err` and `Some` are spelled out: a `use std::io::Result;`
+  // or a one-parameter `Result` alias in the user's module must not change
+  // what the generated code means.
   static const Template kImpl{R"(
     unsafe impl kestvec::ule::ULE for #name {
       #[inline]
-      fn validate_bytes(bytes_all: &[u8]) -> Result<(), kestvec::ule::UleError> {
+      fn validate_bytes(bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
         const SIZE: usize = ::core::mem::size_of::<#name>();
         #[expect(clippy::modulo_one)]
         if bytes_all.len() % SIZE != 0 {
-          return Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));
+          return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));
         }
         #[expect(clippy::indexing_slicing)]
         for bytes_one in bytes_all.chunks_exact(SIZE) {
           #validators
           debug_assert_eq!(#remaining_offset, SIZE);
         }
-        Ok(())
+        ::core::result::Result::Ok(())
       }
     }
   )"};

@@ -5,9 +5,10 @@ namespace kestvec::ule {
 
 OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields) {
   static const Template kFieldCheck{
-      "if let Some(bytes) = bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
+      "if let ::core::option::Option::Some(bytes) = "
+      "bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
       "<#field_ty as kestvec::ule::ULE>::validate_bytes(bytes)?; "
-      "} else { return Err(kestvec::ule::UleError::parse::<Self>()); }"};
+      "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }"};
   return generate_per_field_offsets(
       fields, /*fields_are_asule=*/false,
       [](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {

@@ -16,19 +16,22 @@ using testing::position;
 std::string expected_impl(const std::string& validators, const std::string& last_offset) {
   return normalized(
       "unsafe impl kestvec::ule::ULE for S { #[inline] fn validate_bytes(bytes_all: &[u8]) -> "
-      "Result<(), kestvec::ule::UleError> { const SIZE: usize = ::core::mem::size_of::<S>(); "
+      "::core::result::Result<(), kestvec::ule::UleError> { const SIZE: usize = "
+      "::core::mem::size_of::<S>(); "
       "#[expect(clippy::modulo_one)] if bytes_all.len() % SIZE != 0 { return "
-      "Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())); } "
+      "::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())); } "
       "#[expect(clippy::indexing_slicing)] for bytes_one in bytes_all.chunks_exact(SIZE) { " +
-      validators + " debug_assert_eq!(" + last_offset + ", SIZE); } Ok(()) } }");
+      validators + " debug_assert_eq!(" + last_offset +
+      ", SIZE); } ::core::result::Result::Ok(()) } }");
 }
 
 std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
   return " ; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + " >(); const OFFSET_" +
-         i + ": usize = " + prev + " + SIZE_" + i + "; if let Some(bytes) = bytes_one.get(" + prev +
-         ".." + prev + " + SIZE_" + i + ") { <" + ty +
+         i + ": usize = " + prev + " + SIZE_" + i +
+         "; if let ::core::option::Option::Some(bytes) = bytes_one.get(" + prev + ".." + prev +
+         " + SIZE_" + i + ") { <" + ty +
          " as kestvec::ule::ULE>::validate_bytes(bytes)?; } else { return "
-         "Err(kestvec::ule::UleError::parse::<Self>()); } ;";
+         "::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } ;";
 }
 
 TEST(UleDeriveTest, PackedStructValidatesEachFieldAtItsOffset) {
