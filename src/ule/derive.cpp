@@ -39,20 +39,23 @@ TokenStream derive_impl(const DeriveInput& input) {
   // Template names resolve where the derive is written, so the prelude's
   // `Result`, `Ok`, `Err` and `Some` are spelled out: a `use std::io::Result;`
   // or a one-parameter `Result` alias in the user's module must not change
-  // what the generated code means.
+  // what the generated code means. For the same reason the struct's size has
+  // a name no user constant has: field types such as `[u8; SIZE]` are
+  // resolved inside this function body, where a local `SIZE` would shadow
+  // the user's.
   static const Template kImpl{R"(
     unsafe impl kestvec::ule::ULE for #name {
       #[inline]
       fn validate_bytes(bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
-        const SIZE: usize = ::core::mem::size_of::<#name>();
+        const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
         #[expect(clippy::modulo_one)]
-        if bytes_all.len() % SIZE != 0 {
+        if bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
           return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));
         }
         #[expect(clippy::indexing_slicing)]
-        for bytes_one in bytes_all.chunks_exact(SIZE) {
+        for bytes_one in bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
           #validators
-          debug_assert_eq!(#remaining_offset, SIZE);
+          debug_assert_eq!(#remaining_offset, __KESTVEC_ULE_SIZE);
         }
         ::core::result::Result::Ok(())
       }

@@ -16,13 +16,14 @@ using testing::position;
 std::string expected_impl(const std::string& validators, const std::string& last_offset) {
   return normalized(
       "unsafe impl kestvec::ule::ULE for S { #[inline] fn validate_bytes(bytes_all: &[u8]) -> "
-      "::core::result::Result<(), kestvec::ule::UleError> { const SIZE: usize = "
+      "::core::result::Result<(), kestvec::ule::UleError> { const __KESTVEC_ULE_SIZE: usize = "
       "::core::mem::size_of::<S>(); "
-      "#[expect(clippy::modulo_one)] if bytes_all.len() % SIZE != 0 { return "
+      "#[expect(clippy::modulo_one)] if bytes_all.len() % __KESTVEC_ULE_SIZE != 0 { return "
       "::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())); } "
-      "#[expect(clippy::indexing_slicing)] for bytes_one in bytes_all.chunks_exact(SIZE) { " +
+      "#[expect(clippy::indexing_slicing)] for bytes_one in "
+      "bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) { " +
       validators + " debug_assert_eq!(" + last_offset +
-      ", SIZE); } ::core::result::Result::Ok(()) } }");
+      ", __KESTVEC_ULE_SIZE); } ::core::result::Result::Ok(()) } }");
 }
 
 std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
