@@ -61,4 +61,10 @@ for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml \
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
 done
 
+section "rustfmt"
+for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
+  tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
+  cargo fmt --check --manifest-path "$ROOT/$manifest"
+done
+
 section "Rust tests: all passed"

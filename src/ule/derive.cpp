@@ -42,12 +42,21 @@ TokenStream derive_impl(const DeriveInput& input) {
   // what the generated code means. For the same reason the struct's size has
   // a name no user constant has: field types such as `[u8; SIZE]` are
   // resolved inside this function body, where a local `SIZE` would shadow
-  // the user's.
+  // the user's. A zero-sized struct (all of its fields zero-sized) holds no
+  // bytes: only the empty slice is a whole number of its values, and the
+  // size must not reach `%` or `chunks_exact`, which panic on zero.
   static const Template kImpl{R"(
     unsafe impl kestvec::ule::ULE for #name {
       #[inline]
       fn validate_bytes(bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
         const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
+        if __KESTVEC_ULE_SIZE == 0 {
+          return if bytes_all.is_empty() {
+            ::core::result::Result::Ok(())
+          } else {
+            ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()))
+          };
+        }
         #[expect(clippy::modulo_one)]
         if bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
           return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));

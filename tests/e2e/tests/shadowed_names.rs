@@ -41,13 +41,19 @@ use shadowing::{Key, Reading};
 
 #[test]
 fn prelude_names_shadowed() {
-    assert_eq!(Reading::parse_bytes(&[1, 0, 1, 2, 0, 0]).map(<[_]>::len), Ok(2));
+    assert_eq!(
+        Reading::parse_bytes(&[1, 0, 1, 2, 0, 0]).map(<[_]>::len),
+        Ok(2)
+    );
     assert!(Reading::parse_bytes(&[1, 0, 2]).is_err());
     assert!(Reading::parse_bytes(&[1, 0]).is_err());
 }
 
 #[test]
 fn user_constant_in_an_array_length() {
-    assert_eq!(Key::parse_bytes(&[1, 2, 3, 4, 1, 5, 6, 7, 8, 0]).map(<[_]>::len), Ok(2));
+    assert_eq!(
+        Key::parse_bytes(&[1, 2, 3, 4, 1, 5, 6, 7, 8, 0]).map(<[_]>::len),
+        Ok(2)
+    );
     assert!(Key::parse_bytes(&[1, 2, 3, 4, 2]).is_err());
 }
