@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     bytes.insert(bytes.end(), item.begin(), item.end());
     const std::string name = out_dir + "/seed" + std::to_string(i - 1);
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   return 0;
 }

@@ -1,0 +1,2 @@
+#[repr(transparent)]
+pub(crate) struct Flag(pub bool);
