@@ -1,12 +1,14 @@
 // Rust source text through every layer that reads it: the lexer, the
 // printer (whose text must lex back to the same tokens), the parser entry
 // points and both kinds of entry procedure.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "entry/entry.hpp"
+#include "entry/wire.hpp"
 #include "fuzz_check.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
@@ -24,8 +26,21 @@ TokenStream echo_generator(Ident name, DeriveInput input) {
   return out;
 }
 
-// Printed generated code is Rust source again: it must lex.
+int group_depth(const TokenStream& tokens) {
+  int depth = 0;
+  for (const TokenTree& token : tokens) {
+    if (const Group* group = token.group())
+      depth = std::max(depth, 1 + group_depth(group->stream));
+  }
+  return depth;
+}
+
+// Printed generated code is Rust source again: it must lex, unless the
+// generator wrapped an item already near the nesting limit in groups of
+// its own (rustc takes such output; the lexer refuses it).
 void check_output_lexes(const TokenStream& out, const char* what) {
+  if (group_depth(out) > kMaxNestingDepth)
+    return;
   const std::string text = to_string(out);
   auto relexed = lex(text);
   fuzz::check(relexed.ok(), what, text + "\n" + (relexed ? "" : relexed.error().message));
@@ -50,10 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parse_type(*tokens);
   (void)parse_ident_list(*tokens);
   (void)parse_outer_attributes(*tokens);
-  if (auto item = parse_derive_input(*tokens))
-    check_output_lexes(item->to_tokens(), "printed item does not lex");
+  // An item printed back from unchanged parts is exactly its tokens, spans
+  // included.
+  if (auto item = parse_derive_input(*tokens)) {
+    fuzz::check(item->tokens == *tokens, "item tokens are not the input", printed);
+    fuzz::check(item->to_tokens() == *tokens, "unchanged item prints other tokens", printed);
+  }
 
-  check_output_lexes(ule_derive(*tokens), "derive(ULE) output does not lex");
+  // Derive output crosses the wire intact (text spans become the call site).
+  const TokenStream derived = ule_derive(*tokens);
+  check_output_lexes(derived, "derive(ULE) output does not lex");
+  if (group_depth(derived) <= kMaxNestingDepth) {
+    auto decoded = decode_tokens(encode_tokens(derived));
+    fuzz::check(decoded.ok() && fuzz::same_ignoring_spans(*decoded, derived),
+                "derive(ULE) output does not survive the wire", to_string(derived));
+  }
 
   // Split the tokens at the first `;` (if any) into argument and item, so
   // the argument is sometimes one identifier and the item sometimes valid.
