@@ -196,17 +196,57 @@ class Lexer {
   // --- Comments -----------------------------------------------------------
 
   // A first line `#!...` is a shebang unless `[` follows (an inner
-  // attribute such as `#![allow(x)]`).
+  // attribute such as `#![allow(x)]`), as rustc decides it: whitespace and
+  // comments other than doc comments may come between (`#! /* c */ [x]`).
   void skip_shebang() {
     if (cp() != '#' || cp(1) != '!')
       return;
     std::size_t i = 2;
-    while (lexing::is_whitespace(cp(i)))
-      ++i;
+    for (;;) {
+      if (lexing::is_whitespace(cp(i))) {
+        ++i;
+      } else if (const std::size_t end = plain_comment_end(i); end != i) {
+        i = end;
+      } else {
+        break;
+      }
+    }
     if (cp(i) == '[')
       return;
     while (cp() != '\n' && cp() != kEof)
       ++pos_;
+  }
+
+  // Where the comment that is not a doc comment at `cp(at)` ends (an
+  // unterminated block comment runs to the end); `at` itself if no such
+  // comment starts there.
+  std::size_t plain_comment_end(std::size_t at) const {
+    if (cp(at) != '/')
+      return at;
+    const char32_t third = cp(at + 2);
+    const char32_t fourth = cp(at + 3);
+    std::size_t i = at + 2;
+    if (cp(at + 1) == '/') {
+      if (third == '!' || (third == '/' && fourth != '/'))
+        return at;
+      while (cp(i) != '\n' && cp(i) != kEof)
+        ++i;
+      return i;
+    }
+    if (cp(at + 1) != '*' || third == '!' || (third == '*' && fourth != '*' && fourth != '/'))
+      return at;
+    for (int depth = 1; depth > 0 && cp(i) != kEof;) {
+      if (cp(i) == '/' && cp(i + 1) == '*') {
+        ++depth;
+        i += 2;
+      } else if (cp(i) == '*' && cp(i + 1) == '/') {
+        --depth;
+        i += 2;
+      } else {
+        ++i;
+      }
+    }
+    return i;
   }
 
   Expected<Unit> line_comment(std::size_t start) {

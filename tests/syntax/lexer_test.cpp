@@ -91,6 +91,14 @@ TEST(LexerTokens, TrickyInputs) {
        "a b c d e f g"},
       {"\xEF\xBB\xBF#!/usr/bin/env run\nfn", "fn"},
       {"#![allow(x)]", "#j ! [allow (x)]"},
+      // Plain comments may separate an inner attribute's `#!` from its `[`;
+      // a doc comment there makes the line a shebang.
+      {"#! /* a /* b */ */ // c\n [x]", "#j ! [x]"},
+      {"#!//// c\n[x]", "#j ! [x]"},
+      {"#!/**/[x]", "#j ! [x]"},
+      {"#!/// doc\n[x]", "[x]"},
+      {"#!/** doc */[x]\ny", "y"},
+      {"#!/* open\n[x]", "[x]"},
       {"", ""},
       {"([{}]){}", "([{}]) {}"},
   };
