@@ -1,0 +1,153 @@
+// One `#[derive(ULE)]` expansion, whole through the C ABI and stage by
+// stage, for structs of 1 to 512 fields. Each benchmark reports
+// `per_field`, its time divided by the number of fields: flat across sizes
+// means the stage scales linearly.
+//
+// Inputs are prepared outside the timed loop; each stage is timed on the
+// output of the one before it, exactly as the entry procedure chains them.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/c_api.h"
+#include "entry/wire.hpp"
+#include "struct_source.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parse.hpp"
+#include "ule/derive.hpp"
+
+namespace kestvec::bench {
+namespace {
+
+constexpr std::uint32_t kUleRow = 0;
+
+// Everything each stage reads, computed once per struct size.
+struct Fixture {
+  std::vector<std::uint8_t> wire;  // the encoded item, as the bridge sends it
+  TokenStream item;                // the decoded item
+  DeriveInput input;               // the parsed item
+  TokenStream output;              // the generated impl
+};
+
+bool contains_compile_error(const TokenStream& tokens) {
+  for (const TokenTree& tree : tokens) {
+    if (const auto* ident = std::get_if<Ident>(&tree.value);
+        ident != nullptr && ident->text == "compile_error")
+      return true;
+  }
+  return false;
+}
+
+// Builds the fixture, or reports why it cannot and returns false.
+bool prepare(benchmark::State& state, Fixture& fixture) {
+  const int fields = static_cast<int>(state.range(0));
+  auto lexed = lex(struct_source(fields));
+  if (!lexed) {
+    state.SkipWithError("the generated struct does not lex");
+    return false;
+  }
+  fixture.wire = encode_tokens(*lexed);
+  auto item = decode_tokens(fixture.wire);
+  if (!item) {
+    state.SkipWithError("the encoded struct does not decode");
+    return false;
+  }
+  fixture.item = std::move(item).value();
+  auto input = parse_derive_input(fixture.item);
+  if (!input) {
+    state.SkipWithError("the generated struct does not parse");
+    return false;
+  }
+  fixture.input = std::move(input).value();
+  fixture.output = ule::derive_impl(fixture.input);
+  if (contains_compile_error(fixture.output)) {
+    state.SkipWithError("the derive rejected the generated struct");
+    return false;
+  }
+  return true;
+}
+
+void report(benchmark::State& state) {
+  const auto fields = static_cast<double>(state.range(0));
+  state.counters["per_field"] = benchmark::Counter(
+      fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Expand(benchmark::State& state) {
+  Fixture fixture;
+  if (!prepare(state, fixture))
+    return;
+  for (auto _ : state) {
+    std::uint8_t* out = nullptr;
+    std::size_t out_len = 0;
+    const std::int32_t status = kestvec_derive_expand(kUleRow, nullptr, 0, fixture.wire.data(),
+                                                      fixture.wire.size(), &out, &out_len);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(out);
+    kestvec_derive_free(out, out_len);
+  }
+  report(state);
+}
+
+void BM_Decode(benchmark::State& state) {
+  Fixture fixture;
+  if (!prepare(state, fixture))
+    return;
+  for (auto _ : state) {
+    auto item = decode_tokens(fixture.wire);
+    benchmark::DoNotOptimize(item);
+  }
+  report(state);
+}
+
+void BM_Parse(benchmark::State& state) {
+  Fixture fixture;
+  if (!prepare(state, fixture))
+    return;
+  for (auto _ : state) {
+    auto input = parse_derive_input(fixture.item);
+    benchmark::DoNotOptimize(input);
+  }
+  report(state);
+}
+
+void BM_Generate(benchmark::State& state) {
+  Fixture fixture;
+  if (!prepare(state, fixture))
+    return;
+  for (auto _ : state) {
+    auto output = ule::derive_impl(fixture.input);
+    benchmark::DoNotOptimize(output);
+  }
+  report(state);
+}
+
+void BM_Encode(benchmark::State& state) {
+  Fixture fixture;
+  if (!prepare(state, fixture))
+    return;
+  for (auto _ : state) {
+    auto bytes = encode_tokens(fixture.output);
+    benchmark::DoNotOptimize(bytes);
+  }
+  report(state);
+}
+
+void field_counts(benchmark::internal::Benchmark* bench) {
+  for (const int fields : {1, 8, 64, 512})
+    bench->Arg(fields);
+}
+
+BENCHMARK(BM_Expand)->Apply(field_counts);
+BENCHMARK(BM_Decode)->Apply(field_counts);
+BENCHMARK(BM_Parse)->Apply(field_counts);
+BENCHMARK(BM_Generate)->Apply(field_counts);
+BENCHMARK(BM_Encode)->Apply(field_counts);
+
+}  // namespace
+}  // namespace kestvec::bench
+
+BENCHMARK_MAIN();
