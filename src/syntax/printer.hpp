@@ -23,7 +23,11 @@ namespace kestvec {
 // a joint punctuation character before a `'` or before anything but
 // punctuation, so those lex back alone; and a group without delimiters lexes
 // back as its stream. Text that would start with a shebang-like `#!` not
-// followed by `[` gets a leading space, so it lexes as tokens.
+// followed by `[` gets a leading space, so it lexes as tokens. One literal
+// text never survives, as with rustc: a carriage return before a line feed
+// (it can only come from a lone CR in the blanks after a string's line
+// continuation); lexing reads the pair as one line feed, leaving the value
+// of the literal unchanged.
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 

@@ -22,11 +22,21 @@ inline void check(bool ok, const char* what, const std::string& detail = {}) {
     fail(what, detail);
 }
 
-// Token equality without spans: the same kinds, text, characters, spacing,
-// delimiters and nesting.
-inline bool same_ignoring_spans(const TokenStream& a, const TokenStream& b);
+// A literal as the lexer reads it back from printed text: a CR before a line
+// feed (only possible in the blanks after a string's line continuation) is
+// part of the line break.
+inline std::string relexed_literal(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+    text.erase(at, 1);
+  return text;
+}
 
-inline bool same_ignoring_spans(const TokenTree& a, const TokenTree& b) {
+// Token equality without spans: the same kinds, text, characters, spacing,
+// delimiters and nesting. With `relexed`, `b` is `a` printed and lexed
+// again, so literals of `a` are compared as they lex back.
+inline bool same_ignoring_spans(const TokenStream& a, const TokenStream& b, bool relexed = false);
+
+inline bool same_ignoring_spans(const TokenTree& a, const TokenTree& b, bool relexed) {
   if (a.value.index() != b.value.index())
     return false;
   if (const Ident* x = a.ident()) {
@@ -38,17 +48,17 @@ inline bool same_ignoring_spans(const TokenTree& a, const TokenTree& b) {
     return x->ch == y->ch && x->spacing == y->spacing;
   }
   if (const Literal* x = a.literal())
-    return x->text == b.literal()->text;
+    return (relexed ? relexed_literal(x->text) : x->text) == b.literal()->text;
   const Group* x = a.group();
   const Group* y = b.group();
-  return x->delimiter == y->delimiter && same_ignoring_spans(x->stream, y->stream);
+  return x->delimiter == y->delimiter && same_ignoring_spans(x->stream, y->stream, relexed);
 }
 
-inline bool same_ignoring_spans(const TokenStream& a, const TokenStream& b) {
+inline bool same_ignoring_spans(const TokenStream& a, const TokenStream& b, bool relexed) {
   if (a.size() != b.size())
     return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same_ignoring_spans(a[i], b[i]))
+    if (!same_ignoring_spans(a[i], b[i], relexed))
       return false;
   }
   return true;
