@@ -62,8 +62,13 @@ micro() {
   machine "before"
   "$build/expand_bench" --benchmark_repetitions=5 --benchmark_min_warmup_time=0.2 \
     --benchmark_report_aggregates_only=true \
-    --benchmark_out="$build/expand_bench.json" --benchmark_out_format=json >/dev/null
-  python3 "$root/tools/bench/summarize_micro.py" "$build/expand_bench.json"
+    --benchmark_out="$build/expand_bench.json" --benchmark_out_format=json >/dev/null 2>&1
+  GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_threshold=4294967295 \
+    "$build/expand_bench" --benchmark_filter='BM_Expand/(64|512)$' --benchmark_repetitions=5 \
+    --benchmark_min_warmup_time=0.2 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$build/expand_bench_kept.json" --benchmark_out_format=json >/dev/null 2>&1
+  python3 "$root/tools/bench/summarize_micro.py" "$build/expand_bench.json" \
+    "$build/expand_bench_kept.json"
   machine "after"
 }
 
@@ -125,6 +130,25 @@ build_cost() {
   printf '%-58s %s\n' "recheck, derived / by hand  (cargo check, $rounds rounds)" "$(ratio "$ca" "$cb")"
   printf '%-58s %s\n' "clean build, kestvec-derive / kestvec  ($clean_rounds rounds)" "$(ratio "$m" "$r")"
   printf '%-58s %s\n' "clean build of kestvec-derive / rebuild by hand" "$(ratio "$m" "$bb")"
+  # How much of what the macro adds to a rebuild is the core's own work:
+  # one steady-state expansion of a 4-field struct per struct, against the
+  # extra time of the derived crate. The rest is rustc's side of the macro
+  # (loading it, passing tokens through the proc_macro bridge, resolving the
+  # expansion).
+  if [[ -f "$build/expand_bench.json" && "$what" == all ]]; then
+    local one
+    one="$(python3 -c '
+import json, sys
+units = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+for run in json.load(open(sys.argv[1]))["benchmarks"]:
+    if run["run_name"] == "BM_Expand/4" and run.get("aggregate_name") == "median":
+        print(int(run["real_time"] * units[run["time_unit"]]))
+' "$build/expand_bench.json")"
+    if ((ba > bb)); then
+      printf '%-58s %s\n' "core expansions ($structs x 4 fields) / (derived - by hand)" \
+        "$(ratio $((one * structs)) $((ba - bb)))"
+    fi
+  fi
 }
 
 case "$what" in

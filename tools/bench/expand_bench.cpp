@@ -1,11 +1,13 @@
 // One `#[derive(ULE)]` expansion, whole through the C ABI and stage by
-// stage, for structs of 1 to 512 fields. Each benchmark reports
+// stage, for structs of 1 to 512 fields (4 is the size of the structs
+// scripts/bench.sh compiles). Each benchmark reports
 // `per_field`, its time divided by the number of fields: flat across sizes
 // means the stage scales linearly.
 //
 // Inputs are prepared outside the timed loop; each stage is timed on the
 // output of the one before it, exactly as the entry procedure chains them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -76,10 +78,20 @@ void report(benchmark::State& state) {
       fields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+long minor_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Also counts the page faults per call: a call that keeps getting fresh pages
+// from the kernel pays for them on top of its own work, and the timing alone
+// does not show why.
 void BM_Expand(benchmark::State& state) {
   Fixture fixture;
   if (!prepare(state, fixture))
     return;
+  const long faults_before = minor_page_faults();
   for (auto _ : state) {
     std::uint8_t* out = nullptr;
     std::size_t out_len = 0;
@@ -89,6 +101,8 @@ void BM_Expand(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     kestvec_derive_free(out, out_len);
   }
+  state.counters["page_faults"] = benchmark::Counter(
+      static_cast<double>(minor_page_faults() - faults_before), benchmark::Counter::kAvgIterations);
   report(state);
 }
 
@@ -137,7 +151,7 @@ void BM_Encode(benchmark::State& state) {
 }
 
 void field_counts(benchmark::internal::Benchmark* bench) {
-  for (const int fields : {1, 8, 64, 512})
+  for (const int fields : {1, 4, 8, 64, 512})
     bench->Arg(fields);
 }
 
