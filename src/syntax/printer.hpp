@@ -26,8 +26,8 @@ namespace kestvec {
 // followed by `[` gets a leading space, so it lexes as tokens. One literal
 // text never survives, as with rustc: a carriage return before a line feed
 // (it can only come from a lone CR in the blanks after a string's line
-// continuation); lexing reads the pair as one line feed, leaving the value
-// of the literal unchanged.
+// continuation); lexing reads the pair as one line feed (one CR of a run
+// per round), leaving the value of the literal unchanged.
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 

@@ -80,11 +80,11 @@ TEST(PrinterRoundTrip, LexesBackToTheSameTokens) {
     const std::string printed = to_string(tokens);
     EXPECT_EQ(spanless(printed), tokens) << source << "\nprinted: " << printed;
   }
-  // A lone CR before a line break, in the blanks a line continuation skips,
-  // prints as written and lexes back as part of the line break.
-  const TokenStream continued = spanless("\"a\\\n\r\r\n b\"");
-  EXPECT_EQ(to_string(continued), "\"a\\\n\r\n b\"");
-  EXPECT_EQ(spanless(to_string(continued)), spanless("\"a\\\n\n b\""));
+  // Lone CRs before a line break, in the blanks a line continuation skips,
+  // print as written; each lexing takes one of them as part of the break.
+  const TokenStream continued = spanless("\"a\\\n\r\r\r\n b\"");
+  EXPECT_EQ(to_string(continued), "\"a\\\n\r\r\n b\"");
+  EXPECT_EQ(spanless(to_string(continued)), spanless("\"a\\\n\r\n b\""));
   // The deepest trees the lexer builds print and lex back too.
   const std::string deep = std::string(kMaxNestingDepth, '[') + std::string(kMaxNestingDepth, ']');
   EXPECT_EQ(spanless(to_string(spanless(deep))), spanless(deep));

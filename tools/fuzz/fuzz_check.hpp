@@ -25,8 +25,9 @@ inline void check(bool ok, const char* what, const std::string& detail = {}) {
 // A literal as the lexer reads it back from printed text: a CR before a line
 // feed (only possible in the blanks after a string's line continuation) is
 // part of the line break.
+// Each lexing drops one CR of a run, so the pass does not look back.
 inline std::string relexed_literal(std::string text) {
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
     text.erase(at, 1);
   return text;
 }

@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(relexed.ok(), "printed tokens do not lex",
               printed + "\n" + (relexed ? "" : relexed.error().message));
   fuzz::check(fuzz::same_ignoring_spans(*tokens, *relexed, true), "print/lex round trip", printed);
-  // After one round, printing and lexing reach a fixed point.
+  // And so do the tokens lexed back.
   const std::string reprinted = to_string(*relexed);
   auto again = lex(reprinted);
-  fuzz::check(again.ok() && to_string(*again) == reprinted, "printing is not stable", reprinted);
+  fuzz::check(again.ok() && fuzz::same_ignoring_spans(*relexed, *again, true),
+              "second print/lex round trip", reprinted);
 
   (void)parse_type(*tokens);
   (void)parse_ident_list(*tokens);
