@@ -84,7 +84,7 @@ TEST(PrinterRoundTrip, LexesBackToTheSameTokens) {
   // print as written; each lexing takes one of them as part of the break.
   const TokenStream continued = spanless("\"a\\\n\r\r\r\n b\"");
   EXPECT_EQ(to_string(continued), "\"a\\\n\r\r\n b\"");
-  EXPECT_EQ(spanless(to_string(continued)), spanless("\"a\\\n\r\n b\""));
+  EXPECT_EQ(to_string(spanless(to_string(continued))), "\"a\\\n\r\n b\"");
   // The deepest trees the lexer builds print and lex back too.
   const std::string deep = std::string(kMaxNestingDepth, '[') + std::string(kMaxNestingDepth, ']');
   EXPECT_EQ(spanless(to_string(spanless(deep))), spanless(deep));
