@@ -18,12 +18,28 @@ const Binding* find_binding(std::initializer_list<Binding> bindings, std::string
   return it == bindings.end() ? nullptr : it;
 }
 
+// The number of tokens `tokens` fills to at its own level, so the output is
+// allocated once.
+std::size_t filled_size(const TokenStream& tokens, std::initializer_list<Binding> bindings) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (is_placeholder(tokens, i)) {
+      const Binding* binding = find_binding(bindings, tokens[i + 1].ident()->text);
+      size += binding != nullptr ? binding->tokens.size() : 0;
+      ++i;
+    } else {
+      ++size;
+    }
+  }
+  return size;
+}
+
 // Template tokens nest no deeper than the literal text of a generator, so
 // recursion here is bounded by the templates themselves, not by user input
 // (interpolated streams are copied whole, not walked).
 TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding> bindings) {
   TokenStream out;
-  out.reserve(tokens.size());
+  out.reserve(filled_size(tokens, bindings));
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
     if (is_placeholder(tokens, i)) {
@@ -36,9 +52,8 @@ TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding
       continue;
     }
     if (const Group* group = token.group()) {
-      Group filled = *group;
-      filled.stream = fill_stream(group->stream, bindings);
-      out.emplace_back(std::move(filled));
+      out.emplace_back(Group{group->delimiter, fill_stream(group->stream, bindings), group->span,
+                             group->open, group->close});
       continue;
     }
     out.push_back(token);

@@ -58,6 +58,8 @@ struct Binding {
 
   template <typename T>
   Binding(std::string_view n, const T& value) : name(n), tokens(to_tokens(value)) {}
+  // A stream built for this one use is moved in, not copied.
+  Binding(std::string_view n, TokenStream&& value) : name(n), tokens(std::move(value)) {}
 };
 
 class Template {

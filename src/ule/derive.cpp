@@ -71,9 +71,9 @@ TokenStream derive_impl(const DeriveInput& input) {
     }
   )"};
 
-  const OffsetChain validators = generate_ule_validators(FieldInfo::make_list(input.fields.fields));
+  OffsetChain validators = generate_ule_validators(FieldInfo::make_list(input.fields.fields));
   return kImpl.fill({{"name", input.ident},
-                     {"validators", validators.chain},
+                     {"validators", std::move(validators.chain)},
                      {"remaining_offset", validators.last_offset}});
 }
 

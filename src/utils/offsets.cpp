@@ -23,10 +23,10 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
     TokenStream field_code = per_field(field, out.last_offset, size_ident);
     // Appending each step keeps the chain linear in the number of fields.
     extend(out.chain, kStep.fill({{"size_ident", size_ident},
-                                  {"laid_ty", laid_ty},
+                                  {"laid_ty", std::move(laid_ty)},
                                   {"offset_ident", offset_ident},
                                   {"prev_offset", out.last_offset},
-                                  {"field_code", field_code}}));
+                                  {"field_code", std::move(field_code)}}));
     out.last_offset = std::move(offset_ident);
   }
   return out;
