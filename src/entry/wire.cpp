@@ -237,4 +237,18 @@ std::vector<std::uint8_t> encode_tokens(const TokenStream& tokens) {
   return out;
 }
 
+std::uint32_t assign_host_spans(TokenStream& tokens, std::uint32_t first) {
+  std::uint32_t next = first;
+  for (TokenTree& token : tokens) {
+    const Span span = Span::host(next++);
+    if (Group* group = token.group()) {
+      group->span = group->open = group->close = span;
+      next = assign_host_spans(group->stream, next);
+    } else {
+      std::visit([&](auto& t) { t.span = span; }, token.value);
+    }
+  }
+  return next;
+}
+
 }  // namespace kestvec

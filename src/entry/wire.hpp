@@ -42,4 +42,9 @@ Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes);
 // in text) as `kWireCallSite`.
 std::vector<std::uint8_t> encode_tokens(const TokenStream& tokens);
 
+// Gives every token the host span the bridge would: ids counted from
+// `first`, in pre-order (a group before its contents), one per token.
+// Returns the next unused id. For tools and tests that stand in for rustc.
+std::uint32_t assign_host_spans(TokenStream& tokens, std::uint32_t first = 0);
+
 }  // namespace kestvec

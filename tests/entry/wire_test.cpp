@@ -39,27 +39,9 @@ TokenStream sample_tokens() {
   };
 }
 
-// Gives every token of `tokens` the next host span, in pre-order, as the
-// bridge numbers the tokens it receives from the compiler.
-void number_spans(TokenStream& tokens, std::uint32_t& next) {
-  for (TokenTree& token : tokens) {
-    const Span span = Span::host(next++);
-    std::visit(
-        [&](auto& t) {
-          t.span = span;
-          if constexpr (std::is_same_v<std::decay_t<decltype(t)>, Group>) {
-            t.open = t.close = span;
-            number_spans(t.stream, next);
-          }
-        },
-        token.value);
-  }
-}
-
 TokenStream host_tokens_of(std::string_view text) {
   TokenStream tokens = testing::tokens_of(text);
-  std::uint32_t next = 0;
-  number_spans(tokens, next);
+  assign_host_spans(tokens);
   return tokens;
 }
 

@@ -16,28 +16,8 @@
 #include "entry/wire.hpp"
 #include "syntax/lexer.hpp"
 
-namespace {
-
-using namespace kestvec;
-
-void number_spans(TokenStream& tokens, std::uint32_t& next) {
-  for (TokenTree& token : tokens) {
-    const Span span = Span::host(next++);
-    std::visit(
-        [&](auto& t) {
-          t.span = span;
-          if constexpr (std::is_same_v<std::decay_t<decltype(t)>, Group>) {
-            t.open = t.close = span;
-            number_spans(t.stream, next);
-          }
-        },
-        token.value);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  using namespace kestvec;
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_wire_seeds OUT_DIR FILE.rs...\n");
     return 2;
@@ -52,8 +32,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", argv[i], tokens.error().message.c_str());
       return 1;
     }
-    std::uint32_t next = 0;
-    number_spans(*tokens, next);
+    assign_host_spans(*tokens);
     std::vector<std::uint8_t> bytes = {0};
     const std::vector<std::uint8_t> item = encode_tokens(*tokens);
     bytes.insert(bytes.end(), item.begin(), item.end());
