@@ -162,4 +162,14 @@ void append_escape_debug(std::string& out, char32_t c) {
   append_utf8(out, c);
 }
 
+int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9')
+    return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f')
+    return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F')
+    return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
 }  // namespace kestvec::lexing

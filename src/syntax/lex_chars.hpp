@@ -21,6 +21,8 @@ bool is_ident_start(char32_t c);
 bool is_ident_continue(char32_t c);
 // One of the characters a `Punct` may hold.
 bool is_punct_char(char32_t c);
+// The value of a hexadecimal digit, or -1 for any other character.
+int hex_value(char32_t c);
 
 // Appends `c` as UTF-8.
 void append_utf8(std::string& out, char32_t c);

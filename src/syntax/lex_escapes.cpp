@@ -53,16 +53,6 @@ std::string quoted(char32_t c) {
   return out;
 }
 
-int hex_value(char32_t c) {
-  if (c >= '0' && c <= '9')
-    return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f')
-    return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F')
-    return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
-
 Error null_in_c_string(const SourceChar& c) {
   return Error(at(c), "null characters in C string literals are not supported");
 }

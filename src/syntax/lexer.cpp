@@ -31,7 +31,7 @@ bool is_digit(char32_t c) {
   return c >= '0' && c <= '9';
 }
 bool is_hex_digit(char32_t c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return lexing::hex_value(c) >= 0;
 }
 
 std::string quoted(char32_t c) {

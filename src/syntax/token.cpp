@@ -74,20 +74,6 @@ Literal make_string_literal(std::string_view value, Span span) {
   return Literal{std::move(text), span};
 }
 
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<std::string> string_literal_value(const Literal& literal) {
   const std::string_view text = literal.text;
   if (text.size() < 2 || text.front() != '"' || text.back() != '"')
@@ -126,8 +112,8 @@ std::optional<std::string> string_literal_value(const Literal& literal) {
       case 'x': {
         if (i + 2 >= body.size())
           return std::nullopt;
-        const int hi = hex_digit(body[i + 1]);
-        const int lo = hex_digit(body[i + 2]);
+        const int hi = lexing::hex_value(static_cast<unsigned char>(body[i + 1]));
+        const int lo = lexing::hex_value(static_cast<unsigned char>(body[i + 2]));
         if (hi < 0 || lo < 0 || hi > 7)
           return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
@@ -143,7 +129,7 @@ std::optional<std::string> string_literal_value(const Literal& literal) {
         for (std::size_t k = i + 2; k < close; ++k) {
           if (body[k] == '_')
             continue;
-          const int d = hex_digit(body[k]);
+          const int d = lexing::hex_value(static_cast<unsigned char>(body[k]));
           if (d < 0 || cp > 0x10FFFF)
             return std::nullopt;
           cp = cp * 16 + static_cast<std::uint32_t>(d);
