@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entry/c_api.h"
+#include "entry/render.hpp"
 #include "entry/wire.hpp"
 #include "struct_source.hpp"
 #include "syntax/lexer.hpp"
@@ -33,15 +34,6 @@ struct Fixture {
   DeriveInput input;               // the parsed item
   TokenStream output;              // the generated impl
 };
-
-bool contains_compile_error(const TokenStream& tokens) {
-  for (const TokenTree& tree : tokens) {
-    if (const auto* ident = std::get_if<Ident>(&tree.value);
-        ident != nullptr && ident->text == "compile_error")
-      return true;
-  }
-  return false;
-}
 
 // Builds the fixture, or reports why it cannot and returns false.
 bool prepare(benchmark::State& state, Fixture& fixture) {
@@ -65,7 +57,7 @@ bool prepare(benchmark::State& state, Fixture& fixture) {
   }
   fixture.input = std::move(input).value();
   fixture.output = ule::derive_impl(fixture.input);
-  if (contains_compile_error(fixture.output)) {
+  if (read_rendered_error(fixture.output)) {
     state.SkipWithError("the derive rejected the generated struct");
     return false;
   }

@@ -90,15 +90,18 @@ std::optional<std::uint32_t> attribute_row(const TokenStream& attr_body, TokenSt
   return row;
 }
 
+// An item ends with a `;` or with a brace group.
+bool may_end_item(const TokenTree& token) {
+  const Group* group = token.group();
+  return token.is_punct(';') || (group != nullptr && group->delimiter == Delimiter::kBrace);
+}
+
 // The shortest run of tokens from `begin` that parses as an item, ending at
 // a brace group or a `;`.
 std::optional<std::size_t> item_end(const TokenStream& tokens, std::size_t begin,
                                     const TokenStream& attrs) {
   for (std::size_t end = begin; end < tokens.size(); ++end) {
-    const Group* group = tokens[end].group();
-    const bool candidate =
-        tokens[end].is_punct(';') || (group != nullptr && group->delimiter == Delimiter::kBrace);
-    if (!candidate)
+    if (!may_end_item(tokens[end]))
       continue;
     TokenStream item = attrs;
     item.insert(item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -157,8 +160,7 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
     // `;` or brace group, so that it reports its own error.
     for (std::size_t k = j; k < tokens.size(); ++k) {
       use->item.push_back(tokens[k]);
-      const Group* group = tokens[k].group();
-      if (tokens[k].is_punct(';') || (group && group->delimiter == Delimiter::kBrace))
+      if (may_end_item(tokens[k]))
         break;
     }
     return use;
