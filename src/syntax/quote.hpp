@@ -10,6 +10,14 @@
 //
 //   static const Template kImpl{"unsafe impl kestvec::ule::ULE for #name { }"};
 //   return kImpl.fill({{"name", input.ident}});
+//
+// Every template obeys three rules, so that generated code means the same in
+// any user scope and never trusts the tokens it was given about layout:
+// prelude names and macros are spelled with their `::core::` paths; every
+// name it declares or binds carries the reserved prefix `__kestvec_` or
+// `__KESTVEC_`; and code that reads fields at computed offsets comes with
+// the compile-time proof of utils/layout.hpp. The hostile-scope e2e test
+// (tests/e2e/tests/hostile_scope.rs) checks every macro's expansion.
 #pragma once
 
 #include <initializer_list>

@@ -2,6 +2,7 @@
 
 #include "entry/render.hpp"
 #include "syntax/quote.hpp"
+#include "utils/layout.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec::ule {
@@ -37,44 +38,55 @@ TokenStream derive_impl(const DeriveInput& input) {
     return render_error(*error);
 
   // Template names resolve where the derive is written, so the prelude's
-  // `Result`, `Ok`, `Err` and `Some` are spelled out: a `use std::io::Result;`
-  // or a one-parameter `Result` alias in the user's module must not change
-  // what the generated code means. For the same reason the struct's size has
-  // a name no user constant has: field types such as `[u8; SIZE]` are
-  // resolved inside this function body, where a local `SIZE` would shadow
-  // the user's. A zero-sized struct (all of its fields zero-sized) holds no
-  // bytes: only the empty slice is a whole number of its values, and the
-  // size must not reach `%` or `chunks_exact`, which panic on zero.
+  // `Result`, `Ok`, `Err` and `Some` are spelled out, and every name the
+  // template binds or declares is one no user item has: field types such as
+  // `[u8; SIZE]` are resolved inside this function body, where a local
+  // `SIZE` would shadow the user's, and a user constant named like a
+  // parameter or binding would turn it into a constant pattern. The layout
+  // the validator reads is proven at compile time (`LayoutProof`), so no
+  // later attribute can make it check bytes the compiler placed elsewhere;
+  // that also makes a run-time assertion of the size unnecessary. A
+  // zero-sized struct (all of its fields zero-sized) holds no bytes: only
+  // the empty slice is a whole number of its values, and the size must not
+  // reach `%` or `chunks_exact`, which panic on zero. The impl allows
+  // `deprecated`, as the built-in derives do, so deriving on a deprecated
+  // struct does not warn.
   static const Template kImpl{R"(
+    #[automatically_derived]
+    #[allow(deprecated)]
     unsafe impl kestvec::ule::ULE for #name {
       #[inline]
-      fn validate_bytes(bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
+      fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
         const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
         if __KESTVEC_ULE_SIZE == 0 {
-          return if bytes_all.is_empty() {
+          return if __kestvec_bytes_all.is_empty() {
             ::core::result::Result::Ok(())
           } else {
-            ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()))
+            ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()))
           };
         }
         #[expect(clippy::modulo_one)]
-        if bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
-          return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len()));
+        if __kestvec_bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
+          return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()));
         }
         #[expect(clippy::indexing_slicing)]
-        for bytes_one in bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
+        for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
           #validators
-          debug_assert_eq!(#remaining_offset, __KESTVEC_ULE_SIZE);
+          #size_and_alignment
         }
         ::core::result::Result::Ok(())
       }
     }
   )"};
 
-  OffsetChain validators = generate_ule_validators(FieldInfo::make_list(input.fields.fields));
-  return kImpl.fill({{"name", input.ident},
-                     {"validators", std::move(validators.chain)},
-                     {"remaining_offset", validators.last_offset}});
+  constexpr std::string_view kMacro = "derive(ULE)";
+  OffsetChain validators =
+      generate_ule_validators(FieldInfo::make_list(input.fields.fields), input.ident, kMacro);
+  return kImpl.fill(
+      {{"name", input.ident},
+       {"validators", std::move(validators.chain)},
+       {"size_and_alignment",
+        LayoutProof(kMacro, input.ident).size_and_alignment(validators.last_offset)}});
 }
 
 }  // namespace kestvec::ule

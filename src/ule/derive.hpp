@@ -2,6 +2,7 @@
 // validator that checks every value of a byte slice field by field.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "syntax/ast.hpp"
@@ -14,10 +15,14 @@ namespace kestvec::ule {
 // plain-bytes type. Never re-emits the item.
 TokenStream derive_impl(const DeriveInput& input);
 
-// Field-by-field validation over the offset chain. The code expects a byte
-// slice `bytes_one` in scope, and a function returning
-// `Result<(), kestvec::ule::UleError>` whose `Self` is the validated type.
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
+// Field-by-field validation over the offset chain, each field with the
+// compile-time proof that it lies where it is checked (`LayoutProof`; `name`
+// is the struct and `macro` names the macro in its messages). The code
+// expects a byte slice `__kestvec_bytes_one` in scope, and a function
+// returning `Result<(), kestvec::ule::UleError>` whose `Self` is the
+// validated type.
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
+                                    std::string_view macro);
 
 // One declaration per field for a generated plain-bytes struct:
 // `#vis #setter <#field_ty as kestvec::ule::AsULE>::ULE`, attributes dropped.

@@ -1,20 +1,25 @@
 #include "syntax/quote.hpp"
 #include "ule/derive.hpp"
+#include "utils/layout.hpp"
 
 namespace kestvec::ule {
 
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields) {
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
+                                    std::string_view macro) {
   static const Template kFieldCheck{
-      "if let ::core::option::Option::Some(bytes) = "
-      "bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
-      "<#field_ty as kestvec::ule::ULE>::validate_bytes(bytes)?; "
-      "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }"};
+      "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
+      "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
+      "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
+      "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } "
+      "#layout_proof"};
+  const LayoutProof proof(macro, name);
   return generate_per_field_offsets(
       fields, /*fields_are_asule=*/false,
-      [](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
         return kFieldCheck.fill({{"prev_offset", prev_offset},
                                  {"size_ident", size_ident},
-                                 {"field_ty", field.field->ty}});
+                                 {"field_ty", field.field->ty},
+                                 {"layout_proof", proof.field(field, prev_offset)}});
       });
 }
 

@@ -1,9 +1,12 @@
 // The offset chain of a plain-bytes struct.
 //
 // For fields laid back to back with no padding, the chain declares, per
-// field i, `SIZE_i` (the size of its laid-out type) and `OFFSET_i` (its end
-// offset, the start of the next field), starting from `ZERO`, and lets the
-// caller put its own statement for each field between the constants.
+// field i, `__KESTVEC_SIZE_i` (the size of its laid-out type) and
+// `__KESTVEC_OFFSET_i` (its end offset, the start of the next field),
+// starting from `__KESTVEC_ZERO`, and lets the caller put its own statement
+// for each field between the constants. The field types are written in the
+// same block as the constants, so the constants have names no user constant
+// has: a user's `ZERO` in `[u8; ZERO]` must keep meaning the user's.
 #pragma once
 
 #include <functional>
@@ -22,7 +25,7 @@ using PerFieldCode =
 struct OffsetChain {
   // Constants and per-field statements, to stand in a function body.
   TokenStream chain;
-  // `OFFSET_{n-1}` for n fields, `ZERO` for none.
+  // `__KESTVEC_OFFSET_{n-1}` for n fields, `__KESTVEC_ZERO` for none.
   Ident last_offset;
 };
 

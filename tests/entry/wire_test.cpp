@@ -209,7 +209,7 @@ TEST(WireCApiTest, ExpansionKeepsTheInputSpans) {
   ASSERT_EQ(ok.status, 0);
   EXPECT_EQ(error_message(ok.tokens), "");
   ASSERT_FALSE(ok.tokens.empty());
-  EXPECT_TRUE(ok.tokens[0].is_ident("unsafe"));
+  EXPECT_TRUE(ok.tokens[0].is_punct('#'));
   EXPECT_TRUE(ok.tokens[0].span().is_call_site());
   const auto name = std::find_if(ok.tokens.begin(), ok.tokens.end(),
                                  [](const TokenTree& t) { return t.is_ident("S"); });

@@ -7,7 +7,7 @@ root="$2"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out="$("$tool" --no-format "$root/examples/point.rs")" || fail "expansion exited $?"
-[[ "$out" == "unsafe impl kestvec :: ule :: ULE for PointULE"* ]] || fail "unexpected output: $out"
+[[ "$out" == "# [ automatically_derived ] # [ allow ( deprecated ) ] unsafe impl kestvec :: ule :: ULE for PointULE"* ]] || fail "unexpected output: $out"
 
 stdin_out="$("$tool" --no-format - < "$root/examples/point.rs")" || fail "stdin exited $?"
 [[ "$stdin_out" == "$out" ]] || fail "standard input gives a different expansion"

@@ -26,7 +26,7 @@ struct Second(u8);
   EXPECT_NE(text.find("ULE for First"), std::string::npos) << text;
   EXPECT_EQ(text.find("Second"), std::string::npos);
   // A derive returns the generated items only.
-  EXPECT_EQ(text.find("struct"), std::string::npos);
+  EXPECT_EQ(text.find("struct First"), std::string::npos);
   EXPECT_TRUE(result.expansion->errors.empty());
 }
 

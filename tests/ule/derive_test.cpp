@@ -12,57 +12,19 @@ using testing::item_of;
 using testing::normalized;
 using testing::position;
 
-// The implementation for a struct named `S`, around the given validators.
-std::string expected_impl(const std::string& validators, const std::string& last_offset) {
-  return normalized(
-      "unsafe impl kestvec::ule::ULE for S { #[inline] fn validate_bytes(bytes_all: &[u8]) -> "
-      "::core::result::Result<(), kestvec::ule::UleError> { const __KESTVEC_ULE_SIZE: usize = "
-      "::core::mem::size_of::<S>(); "
-      "if __KESTVEC_ULE_SIZE == 0 { return if bytes_all.is_empty() { "
-      "::core::result::Result::Ok(()) "
-      "} else { "
-      "::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())) "
-      "}; } "
-      "#[expect(clippy::modulo_one)] if bytes_all.len() % __KESTVEC_ULE_SIZE != 0 { return "
-      "::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(bytes_all.len())); } "
-      "#[expect(clippy::indexing_slicing)] for bytes_one in "
-      "bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) { " +
-      validators + " debug_assert_eq!(" + last_offset +
-      ", __KESTVEC_ULE_SIZE); } ::core::result::Result::Ok(()) } }");
-}
-
-std::string field_check(const std::string& i, const std::string& prev, const std::string& ty) {
-  return " ; const SIZE_" + i + ": usize = ::core::mem::size_of::<" + ty + " >(); const OFFSET_" +
-         i + ": usize = " + prev + " + SIZE_" + i +
-         "; if let ::core::option::Option::Some(bytes) = bytes_one.get(" + prev + ".." + prev +
-         " + SIZE_" + i + ") { <" + ty +
-         " as kestvec::ule::ULE>::validate_bytes(bytes)?; } else { return "
-         "::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } ;";
-}
-
-TEST(UleDeriveTest, PackedStructValidatesEachFieldAtItsOffset) {
-  const DeriveInput item = item_of("#[repr(C, packed)] struct S { a: u16, b: [u8; 3] }");
-  EXPECT_EQ(to_string(ule::derive_impl(item)),
-            expected_impl("const ZERO: usize = 0; " + field_check("0", "ZERO", "u16") +
-                              field_check("1", "OFFSET_0", "[u8; 3]"),
-                          "OFFSET_1"));
-}
-
-TEST(UleDeriveTest, TransparentTupleStructHasOneOffset) {
-  const DeriveInput item = item_of("#[repr(transparent)] struct S(pub RawBytesULE<4>);");
-  EXPECT_EQ(to_string(ule::derive_impl(item)),
-            expected_impl("const ZERO: usize = 0; " + field_check("0", "ZERO", "RawBytesULE<4>"),
-                          "OFFSET_0"));
-}
+// The expansions of representative items are golden files under
+// tests/golden; these tests check what those files cannot show: spans and
+// every error.
 
 TEST(UleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   const DeriveInput item = item_of("#[repr(transparent)]\nstruct S(u8);");
   const TokenStream out = ule::derive_impl(item);
-  ASSERT_GE(out.size(), 11u);
+  ASSERT_GE(out.size(), 15u);
   EXPECT_TRUE(out[0].span().is_call_site());
+  // `#[automatically_derived] #[allow(deprecated)]`, then
   // `unsafe impl kestvec :: ule :: ULE for S`
-  ASSERT_TRUE(out[10].is_ident("S"));
-  EXPECT_EQ(position(out[10].span()), "2:8");
+  ASSERT_TRUE(out[14].is_ident("S"));
+  EXPECT_EQ(position(out[14].span()), "2:8");
 }
 
 TEST(UleDeriveTest, MisuseIsOneErrorAtItsSpan) {

@@ -109,18 +109,21 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
                                                  return TokenStream{};
                                                });
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(to_string(none.chain), normalized("const ZERO: usize = 0;"));
-  EXPECT_EQ(none.last_offset.text, "ZERO");
+  EXPECT_EQ(to_string(none.chain), normalized("const __KESTVEC_ZERO: usize = 0;"));
+  EXPECT_EQ(none.last_offset.text, "__KESTVEC_ZERO");
 
   const DeriveInput two = item_of("struct S { a: A, b: B }");
   const auto chain =
       generate_per_field_offsets(FieldInfo::make_list(two.fields.fields), false, marker);
   EXPECT_EQ(to_string(chain.chain),
-            normalized("const ZERO: usize = 0; ; const SIZE_0: usize = "
-                       "::core::mem::size_of::<A>(); const OFFSET_0: usize = ZERO + SIZE_0; "
-                       "P0 ZERO SIZE_0 ; ; const SIZE_1: usize = ::core::mem::size_of::<B>(); "
-                       "const OFFSET_1: usize = OFFSET_0 + SIZE_1; P1 OFFSET_0 SIZE_1 ;"));
-  EXPECT_EQ(chain.last_offset.text, "OFFSET_1");
+            normalized("const __KESTVEC_ZERO: usize = 0; ; const __KESTVEC_SIZE_0: usize = "
+                       "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: usize = "
+                       "__KESTVEC_ZERO + __KESTVEC_SIZE_0; "
+                       "P0 __KESTVEC_ZERO __KESTVEC_SIZE_0 ; ; const __KESTVEC_SIZE_1: usize = "
+                       "::core::mem::size_of::<B>(); "
+                       "const __KESTVEC_OFFSET_1: usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; "
+                       "P1 __KESTVEC_OFFSET_0 __KESTVEC_SIZE_1 ;"));
+  EXPECT_EQ(chain.last_offset.text, "__KESTVEC_OFFSET_1");
   EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
 
   const DeriveInput one = item_of("struct S(u32);");
@@ -129,7 +132,7 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   EXPECT_NE(to_string(asule.chain)
                 .find(normalized("::core::mem::size_of::< <u32 as kestvec::ule::AsULE>::ULE>()")),
             std::string::npos);
-  EXPECT_EQ(asule.last_offset.text, "OFFSET_0");
+  EXPECT_EQ(asule.last_offset.text, "__KESTVEC_OFFSET_0");
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// The names our templates introduce, harvested from the expansions of the
+// golden inputs, must all be defined by the hostile-scope e2e fixture
+// (tests/e2e/tests/common/hostile_names.rs), so that a new local in any
+// template is tried against a user item of the same name. The fixture
+// holds each name as a user would write it: without our reserved prefix.
+// KV_UPDATE_GOLDEN=1 rewrites the fixture from the harvest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "expand.hpp"
+#include "syntax/lexer.hpp"
+
+namespace kestvec {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = KV_SOURCE_DIR;
+const fs::path kFixture = kSourceDir / "tests/e2e/tests/common/hostile_names.rs";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool is_primitive(std::string_view name) {
+  static const std::set<std::string_view> kPrimitives = {
+      "bool", "char", "str", "u8",  "u16",  "u32",   "u64", "u128", "usize",
+      "i8",   "i16",  "i32", "i64", "i128", "isize", "f32", "f64"};
+  return kPrimitives.contains(name);
+}
+
+void collect_idents(const TokenStream& tokens, std::set<std::string>& out) {
+  for (const TokenTree& token : tokens) {
+    if (const Ident* ident = token.ident()) {
+      out.insert(ident->text);
+    } else if (const Group* group = token.group()) {
+      collect_idents(group->stream, out);
+    }
+  }
+}
+
+// Identifiers the expansion declares, binds or refers to on its own: not
+// path segments after `::`, roots of paths, macro names, fields or methods
+// after `.`, attribute contents, keywords and primitive types.
+void harvest(const TokenStream& tokens, const std::set<std::string>& input_names,
+             std::set<std::string>& out) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const TokenTree& token = tokens[i];
+    if (token.is_punct('#') && i + 1 < tokens.size() && tokens[i + 1].group() != nullptr &&
+        tokens[i + 1].group()->delimiter == Delimiter::kBracket) {
+      ++i;
+      continue;
+    }
+    if (const Group* group = token.group()) {
+      harvest(group->stream, input_names, out);
+      continue;
+    }
+    const Ident* ident = token.ident();
+    if (ident == nullptr || ident->text == "_" || is_keyword(ident->text) ||
+        is_primitive(ident->text) || input_names.contains(ident->text)) {
+      continue;
+    }
+    const bool after_path = i >= 1 && (tokens[i - 1].is_punct(':') || tokens[i - 1].is_punct('.'));
+    const bool before_path_or_bang =
+        i + 1 < tokens.size() && (tokens[i + 1].is_punct(':') || tokens[i + 1].is_punct('!'));
+    if (!after_path && !before_path_or_bang)
+      out.insert(ident->text);
+  }
+}
+
+// `__kestvec_name` and `__KESTVEC_NAME` as a user would call them.
+std::string without_reserved_prefix(const std::string& name) {
+  for (std::string_view prefix : {"__kestvec_", "__KESTVEC_"}) {
+    if (name.starts_with(prefix))
+      return name.substr(prefix.size());
+  }
+  return name;
+}
+
+std::string fixture_text(const std::set<std::string>& names) {
+  std::string text = "hostile_names! {\n   ";
+  std::size_t column = 3;
+  for (const std::string& name : names) {
+    if (column + name.size() + 1 > 99) {
+      text += "\n   ";
+      column = 3;
+    }
+    text += ' ';
+    text += name;
+    column += name.size() + 1;
+  }
+  return text + "\n}\n";
+}
+
+TEST(HostileScopeTest, FixtureDefinesEveryNameTheTemplatesIntroduce) {
+  std::set<std::string> names;
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(kSourceDir / "tests/golden")) {
+    if (entry.path().extension() != ".rs")
+      continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string source = read_file(entry.path());
+    const expand::Result result = expand::expand_source(source);
+    ASSERT_TRUE(result.expansion) << result.failure->message;
+    std::set<std::string> input_names;
+    collect_idents(lex(source).value(), input_names);
+    std::set<std::string> introduced;
+    harvest(result.expansion->output, input_names, introduced);
+    for (const std::string& name : introduced)
+      names.insert(without_reserved_prefix(name));
+    ++inputs;
+  }
+  ASSERT_GT(inputs, 0);
+
+  const std::string expected = fixture_text(names);
+  if (const char* update = std::getenv("KV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(kFixture) << expected;
+    return;
+  }
+  EXPECT_EQ(read_file(kFixture), expected)
+      << "the templates introduce names the hostile-scope fixture does not define; rerun with "
+         "KV_UPDATE_GOLDEN=1 and run the e2e tests";
+}
+
+}  // namespace
+}  // namespace kestvec

@@ -1,0 +1,56 @@
+//! Attribute macros that change an item after a derive has read it.
+//!
+//! `#[strip_repr]`: an attribute macro that removes every `#[repr(...)]`
+//! from the item it is applied to; `#[strip_repr(HINTS)]` puts one
+//! `#[repr(HINTS)]` in their place. Placed after `#[derive(ULE)]`, it changes
+//! the struct's layout after the derive has read its tokens, as any
+//! attribute macro may; the derive's compile-time layout proof must catch
+//! it.
+
+extern crate proc_macro;
+
+use proc_macro::{Delimiter, TokenStream, TokenTree};
+
+/// Returns `item` without its `#[repr(...)]` attributes, with
+/// `#[repr(attr)]` instead when `attr` is not empty.
+#[proc_macro_attribute]
+pub fn strip_repr(attr: TokenStream, item: TokenStream) -> TokenStream {
+    let tokens: Vec<TokenTree> = item.into_iter().collect();
+    let mut out: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+    if !attr.is_empty() {
+        let replacement: TokenStream = format!("#[repr({attr})]").parse().unwrap();
+        out.extend(replacement);
+    }
+    let mut i = 0;
+    while i < tokens.len() {
+        let is_repr = matches!(&tokens[i], TokenTree::Punct(p) if p.as_char() == '#')
+            && matches!(tokens.get(i + 1), Some(TokenTree::Group(g))
+                if g.delimiter() == Delimiter::Bracket
+                    && g.stream().into_iter().next().is_some_and(|t| t.to_string() == "repr"));
+        if is_repr {
+            i += 2;
+        } else {
+            out.push(tokens[i].clone());
+            i += 1;
+        }
+    }
+    out.into_iter().collect()
+}
+
+/// Returns `item` with every `u8` type at its top level of fields turned
+/// into `bool`: the struct's layout stays, the validity of its bytes does
+/// not.
+#[proc_macro_attribute]
+pub fn u8_to_bool(_attr: TokenStream, item: TokenStream) -> TokenStream {
+    item.into_iter()
+        .map(|token| match token {
+            TokenTree::Group(group) if group.delimiter() == Delimiter::Brace => {
+                let fields = group.stream().to_string().replace("u8", "bool");
+                let mut new = proc_macro::Group::new(Delimiter::Brace, fields.parse().unwrap());
+                new.set_span(group.span());
+                TokenTree::Group(new)
+            }
+            other => other,
+        })
+        .collect()
+}
