@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"

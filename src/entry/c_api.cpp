@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "entry/entry.hpp"
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "entry/wire.hpp"
-#include "utils/internal_error.hpp"
+#include "syntax/internal_error.hpp"
 
 namespace kestvec {
 namespace {

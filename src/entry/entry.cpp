@@ -1,6 +1,6 @@
 #include "entry/entry.hpp"
 
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "syntax/parse.hpp"
 #include "ule/derive.hpp"
 

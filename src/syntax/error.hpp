@@ -3,7 +3,7 @@
 // An `Error` is a message over a span range. Nothing in the library throws
 // for a user error: functions that can fail return `Expected<T>`, which holds
 // either the value or the error. Rendered as output, an error becomes the
-// compiler's `compile_error!` (see entry/render.hpp).
+// compiler's `compile_error!` (see syntax/render.hpp).
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "syntax/lexer.hpp"
-#include "utils/internal_error.hpp"
+#include "syntax/internal_error.hpp"
 
 namespace kestvec {
 namespace {

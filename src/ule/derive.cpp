@@ -1,6 +1,6 @@
 #include "ule/derive.hpp"
 
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "syntax/quote.hpp"
 #include "utils/layout.hpp"
 #include "utils/repr.hpp"

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
-#include "utils/internal_error.hpp"
+#include "syntax/internal_error.hpp"
 
 namespace kestvec {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "test_support.hpp"
 #include "utils/fields.hpp"
-#include "utils/internal_error.hpp"
+#include "syntax/internal_error.hpp"
 #include "utils/offsets.hpp"
 #include "utils/repr.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "entry/wire.hpp"
 #include "struct_source.hpp"
 #include "syntax/lexer.hpp"

@@ -1,7 +1,7 @@
 #include "expand.hpp"
 
 #include "entry/entry.hpp"
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 

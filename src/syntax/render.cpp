@@ -1,4 +1,4 @@
-#include "entry/render.hpp"
+#include "syntax/render.hpp"
 
 namespace kestvec {
 

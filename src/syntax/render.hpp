@@ -1,4 +1,5 @@
-// Errors rendered as output.
+// Errors rendered as output, beside `Error` so that every layer above can
+// render its own errors or read back a rendered one.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# No file of the core includes one from a layer above its own. The layers,
+# bottom up: syntax, utils, the generators (ule, varule, make_ule,
+# make_varule), entry. Tools and tests sit on top and may include anything.
+#   layers_test.sh ROOT
+set -euo pipefail
+root="${1:?repository root}"
+
+rank() {
+  case "$1" in
+    syntax) echo 0 ;;
+    utils) echo 1 ;;
+    ule | varule | make_ule | make_varule) echo 2 ;;
+    entry) echo 3 ;;
+    *) echo -1 ;;
+  esac
+}
+
+status=0
+checked=0
+while IFS= read -r file; do
+  rel="${file#"$root/src/"}"
+  layer="${rel%%/*}"
+  own="$(rank "$layer")"
+  if [[ "$own" == -1 ]]; then
+    echo "FAIL: $rel is in no known layer" >&2
+    status=1
+    continue
+  fi
+  checked=$((checked + 1))
+  while IFS= read -r included; do
+    target="${included%%/*}"
+    [[ "$included" == */* ]] || continue
+    other="$(rank "$target")"
+    if [[ "$other" == -1 || "$other" -gt "$own" ]]; then
+      echo "FAIL: src/$rel includes \"$included\" from a layer above $layer" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find "$root/src" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.def' \))
+
+[[ "$checked" -gt 0 ]] || { echo "FAIL: no sources found under $root/src" >&2; exit 1; }
+[[ "$status" == 0 ]] && echo "include layers: ok"
+exit "$status"
