@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/render.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/printer.hpp"
+#include "syntax/render.hpp"
 
 namespace kestvec::testing {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "entry/entry.hpp"
-#include "syntax/render.hpp"
 #include "entry/wire.hpp"
 #include "syntax/internal_error.hpp"
+#include "syntax/render.hpp"
 
 namespace kestvec {
 namespace {

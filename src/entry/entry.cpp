@@ -1,7 +1,7 @@
 #include "entry/entry.hpp"
 
-#include "syntax/render.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/render.hpp"
 #include "ule/derive.hpp"
 
 namespace kestvec {

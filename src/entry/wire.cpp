@@ -175,8 +175,7 @@ Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
         return malformed(span, "invalid delimiter " + std::to_string(delimiter));
       }
       if (open.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
-        return Error(span,
-                     "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels");
+        return Error(span, nesting_too_deep_message());
       }
       open.push_back(OpenGroup{static_cast<Delimiter>(delimiter), span, {}});
       continue;

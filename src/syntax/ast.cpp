@@ -56,8 +56,7 @@ TokenStream Lifetime::to_tokens() const {
 
 bool Path::is_ident(std::string_view text) const {
   return !leading_colon && segments.size() == 1 &&
-         segments[0].arguments.kind == PathArguments::Kind::kNone &&
-         segments[0].ident.spelling() == text;
+         segments[0].arguments.kind == PathArguments::Kind::kNone && segments[0].ident.text == text;
 }
 
 Span Attribute::first_span() const {

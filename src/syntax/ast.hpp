@@ -90,7 +90,8 @@ struct Path {
   TokenStream tokens;
 
   // True when the path is exactly one identifier with this text (no leading
-  // `::`, no arguments).
+  // `::`, no arguments). A raw identifier names what its text names, as in
+  // rustc: `r#repr` is `repr`.
   bool is_ident(std::string_view text) const;
 };
 

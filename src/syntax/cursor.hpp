@@ -8,6 +8,17 @@
 // of the stream, at the close delimiter of the enclosing group (the call site
 // for the top-level input).
 //
+// Invisible groups. A `macro_rules!` fragment (`$t:ty`, `$l:lifetime`,
+// `$p:path`, `$m:meta`, `$e:expr`, `$v:vis`, ...) reaches a procedural macro
+// as a none-delimited group around its tokens. The cursor looks through such
+// groups, here and nowhere else: `peek`, `take` and the token tests see the
+// tokens inside a none-delimited group as if it were not there, entering it
+// when a token inside is taken and leaving it after its last token. Only
+// `peek_group(Delimiter::kNone)`, `peek_tree` and `take_tree` see the group
+// itself, for the rule that keeps a `$t:ty` fragment as one type. `since`
+// copies a group whole when a node covers it, so the tokens a node keeps,
+// and so the generated code, still hold the user's groups.
+//
 // All cursors of one parse share a depth counter. `nest` raises it for the
 // life of the returned guard and fails past `kMaxNestingDepth`, so recursion
 // stays bounded even where nesting needs no groups (`&&&&u8`, `Vec<Vec<u8>>`).
@@ -16,6 +27,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/error.hpp"
 #include "syntax/token.hpp"
@@ -41,12 +53,33 @@ class Cursor {
     int* depth_;
   };
 
-  // `depth` is shared by every cursor of one parse and must outlive them.
-  Cursor(const TokenStream& tokens, Span end, int* depth)
-      : tokens_(&tokens), end_(end), depth_(depth) {}
+  // A place in the stream: the index in the innermost stream, and for each
+  // none-delimited group entered on the way there, the stream holding it and
+  // its index. Positions are saved with `pos` and given to `since` and
+  // `rewind`.
+  class Position {
+   public:
+    friend class Cursor;
 
-  bool at_end() const { return pos_ >= tokens_->size(); }
-  // The token `ahead` positions further on, or null past the end.
+   private:
+    struct Level {
+      const TokenStream* stream;
+      std::size_t index;
+    };
+    // Entered groups, outermost first; empty outside any invisible group.
+    std::vector<Level> outer_;
+    const TokenStream* stream_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  // `depth` is shared by every cursor of one parse and must outlive them.
+  Cursor(const TokenStream& tokens, Span end, int* depth) : end_(end), depth_(depth) {
+    at_.stream_ = &tokens;
+  }
+
+  bool at_end() const { return peek() == nullptr; }
+  // The token `ahead` positions further on, or null past the end; tokens
+  // inside none-delimited groups count, the groups themselves do not.
   const TokenTree* peek(std::size_t ahead = 0) const;
   // A plain (not raw) identifier with this text: keywords are matched this way.
   bool peek_ident(std::string_view text, std::size_t ahead = 0) const;
@@ -56,16 +89,30 @@ class Cursor {
   bool peek_op(std::string_view op, std::size_t ahead = 0) const;
   // `'` joint with an identifier.
   bool peek_lifetime(std::size_t ahead = 0) const;
+  // A group with this delimiter. For `Delimiter::kNone`, the invisible group
+  // standing right at the cursor (`ahead` must be 0); for the others, looking
+  // through invisible groups as `peek` does.
   const Group* peek_group(Delimiter delimiter, std::size_t ahead = 0) const;
 
-  // Takes the next token; the cursor must not be at the end.
-  const TokenTree& take() { return (*tokens_)[pos_++]; }
-  void skip(std::size_t n) { pos_ += n; }
+  // Takes the next token, as `peek` shows it; the cursor must not be at the
+  // end.
+  const TokenTree& take();
+  void skip(std::size_t n);
 
-  std::size_t pos() const { return pos_; }
-  void rewind(std::size_t pos) { pos_ = pos; }
-  // Copies of the tokens from `start` up to the current position.
-  TokenStream since(std::size_t start) const;
+  // The token tree at the cursor without looking through an invisible group
+  // (null at the end of the current stream), and taking it whole.
+  const TokenTree* peek_tree() const;
+  const TokenTree& take_tree();
+  // Takes the invisible groups at the cursor that hold no token at all (an
+  // empty `$v:vis`).
+  void skip_empty_groups();
+
+  Position pos() const { return at_; }
+  void rewind(Position pos) { at_ = std::move(pos); }
+  // Copies of the tokens from `start` up to the current position. An
+  // invisible group the range covers whole is copied as the group; one the
+  // range enters or leaves contributes the tokens inside the range.
+  TokenStream since(const Position& start) const;
   // The tokens from the current position to the end, taking them.
   TokenStream take_rest();
 
@@ -83,8 +130,14 @@ class Cursor {
   Expected<DepthGuard> nest() const;
 
  private:
-  const TokenStream* tokens_;
-  std::size_t pos_ = 0;
+  // Leaves invisible groups whose tokens are all taken.
+  static void leave_finished(Position& p);
+  // Leaves finished groups and enters the invisible groups at `p`, so that
+  // `p` stands at a token that is not one (or at the very end).
+  static void descend(Position& p);
+  static const TokenTree* current(const Position& p);
+
+  Position at_;
   Span end_;
   int* depth_;
 };

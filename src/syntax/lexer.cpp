@@ -157,10 +157,8 @@ class Lexer {
   }
 
   Expected<Unit> check_depth(std::size_t start) const {
-    if (frames_.size() - 1 >= static_cast<std::size_t>(kMaxNestingDepth)) {
-      return error_at(start, "nesting too deep: more than " + std::to_string(kMaxNestingDepth) +
-                                 " nested groups");
-    }
+    if (frames_.size() - 1 >= static_cast<std::size_t>(kMaxNestingDepth))
+      return error_at(start, nesting_too_deep_message());
     return Unit{};
   }
 

@@ -1,8 +1,8 @@
 // Outer attributes: `#[path]`, `#[path(...)]`, `#[path = value]`.
 //
-// The brackets may hold the meta inside a none-delimited group (a
-// `$m:meta` fragment), possibly with the path alone in one (`$p:path`);
-// these are looked through so that the path is always visible.
+// The brackets may hold the meta inside an invisible group (a `$m:meta`
+// fragment), the path alone in one (`$p:path`), or fragments among the
+// arguments; the cursor looks through them all.
 #include "syntax/grammar.hpp"
 #include "syntax/parse.hpp"
 
@@ -12,25 +12,11 @@ namespace {
 
 // meta := path (group | '=' expr)?
 Expected<Unit> meta(Cursor& c, Attribute& attr) {
-  if (const Group* g = c.peek_group(Delimiter::kNone); g != nullptr && c.peek(1) == nullptr) {
-    c.skip(1);
-    Cursor inner = c.enter(*g);
-    KV_TRY(meta(inner, attr));
-    return inner.expect_end();
-  }
-  if (const Group* g = c.peek_group(Delimiter::kNone)) {
-    c.skip(1);
-    Cursor inner = c.enter(*g);
-    KV_TRY_ASSIGN(p, path(inner, PathStyle::kMod));
-    KV_TRY(inner.expect_end());
-    attr.path = std::move(p);
-  } else {
-    KV_TRY_ASSIGN(p, path(c, PathStyle::kMod));
-    attr.path = std::move(p);
-  }
+  KV_TRY_ASSIGN(p, path(c, PathStyle::kMod));
+  attr.path = std::move(p);
   if (c.at_end()) {
     attr.kind = Attribute::Kind::kPath;
-  } else if (const Group* g = c.peek()->group(); g != nullptr && g->delimiter != Delimiter::kNone) {
+  } else if (const Group* g = c.peek()->group()) {
     attr.kind = Attribute::Kind::kList;
     attr.args = *g;
     c.skip(1);
@@ -46,7 +32,7 @@ Expected<Unit> meta(Cursor& c, Attribute& attr) {
 
 // outer_attribute := '#' '[' meta ']'
 Expected<Attribute> outer_attribute(Cursor& c) {
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   c.skip(1);
   if (c.peek_punct('!'))
     return c.error("an inner attribute is not permitted here");

@@ -6,8 +6,7 @@ namespace {
 
 bool peek_bound_start(const Cursor& c) {
   return c.peek_lifetime() || c.peek_punct('?') || c.peek_punct('~') ||
-         c.peek_group(Delimiter::kParenthesis) || c.peek_group(Delimiter::kNone) ||
-         peek_bound_lifetimes(c) || peek_path_start(c);
+         c.peek_group(Delimiter::kParenthesis) || peek_bound_lifetimes(c) || peek_path_start(c);
 }
 
 // modifiers := ('?' | '~' 'const' | 'const' | 'async')*
@@ -68,11 +67,11 @@ Expected<Unit> precise_capture(Cursor& c) {
 
 }  // namespace
 
-// bound := lifetime | precise_capture | '(' trait_bound ')' | NONE_GROUP(bound) | trait_bound
+// bound := lifetime | precise_capture | '(' trait_bound ')' | trait_bound
 Expected<TypeParamBound> bound(Cursor& c) {
   KV_TRY_ASSIGN(guard, c.nest());
   TypeParamBound b;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_lifetime()) {
     KV_TRY_ASSIGN(lt, lifetime(c));
     b.kind = TypeParamBound::Kind::kLifetime;
@@ -86,12 +85,6 @@ Expected<TypeParamBound> bound(Cursor& c) {
     KV_TRY(trait_bound(inner, b));
     KV_TRY(inner.expect_end());
     b.parenthesized = true;
-  } else if (const Group* none = c.peek_group(Delimiter::kNone)) {
-    c.skip(1);
-    Cursor inner = c.enter(*none);
-    KV_TRY_ASSIGN(nested, bound(inner));
-    KV_TRY(inner.expect_end());
-    b = std::move(nested);
   } else {
     KV_TRY(trait_bound(c, b));
   }

@@ -39,12 +39,14 @@ bool opens_generics(const TokenTree* prev, const TokenTree* prev2) {
 
 // expr := (TOKEN but a top-level ',')+
 Expected<TokenStream> expr_until_comma(Cursor& c) {
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   int open_lists = 0;
+  bool any = false;
   const TokenTree* prev = nullptr;
   const TokenTree* prev2 = nullptr;
-  while (!c.at_end()) {
-    const TokenTree* t = c.peek();
+  // An invisible group (a `$e:expr` fragment) is one operand: its commas
+  // and angle brackets are its own.
+  while (const TokenTree* t = c.peek_tree()) {
     if (open_lists == 0 && t->is_punct(','))
       break;
     if (t->is_punct('<') && (open_lists > 0 || opens_generics(prev, prev2))) {
@@ -54,9 +56,10 @@ Expected<TokenStream> expr_until_comma(Cursor& c) {
     }
     prev2 = prev;
     prev = t;
-    c.skip(1);
+    c.take_tree();
+    any = true;
   }
-  if (c.pos() == start)
+  if (!any)
     return c.error("expected expression");
   return c.since(start);
 }
@@ -73,7 +76,7 @@ bool peek_const_argument(const Cursor& c) {
 
 // const_arg := '-'? LITERAL | 'true' | 'false' | BLOCK
 Expected<TokenStream> const_argument(Cursor& c) {
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_punct('-')) {
     c.skip(1);
     const TokenTree* t = c.peek();

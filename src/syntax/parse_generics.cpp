@@ -8,7 +8,7 @@ namespace {
 Expected<TokenStream> const_default(Cursor& c) {
   if (peek_const_argument(c))
     return const_argument(c);
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (!peek_path_start(c))
     return c.error("expected a literal, a block or a path");
   KV_TRY(path(c, PathStyle::kType));
@@ -22,7 +22,7 @@ Expected<GenericParam> generic_param(Cursor& c) {
   GenericParam param;
   KV_TRY_ASSIGN(attrs, outer_attributes(c));
   param.attrs = std::move(attrs);
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_lifetime()) {
     KV_TRY_ASSIGN(lt, lifetime(c));
     param.kind = GenericParam::Kind::kLifetime;
@@ -67,7 +67,7 @@ Expected<GenericParam> generic_param(Cursor& c) {
 // predicate := lifetime ':' lifetime_bounds | bound_lifetimes? type ':' bounds
 Expected<WherePredicate> where_predicate(Cursor& c) {
   WherePredicate pred;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_lifetime()) {
     KV_TRY_ASSIGN(lt, lifetime(c));
     pred.kind = WherePredicate::Kind::kLifetime;
@@ -99,7 +99,7 @@ bool peek_bound_lifetimes(const Cursor& c) {
 // bound_lifetimes := 'for' '<' (lifetime (',' lifetime)* ','?)? '>'
 Expected<BoundLifetimes> bound_lifetimes(Cursor& c) {
   BoundLifetimes binder;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   c.skip(2);
   while (!c.peek_punct('>')) {
     KV_TRY_ASSIGN(lt, lifetime(c));
@@ -120,7 +120,7 @@ Expected<Generics> generics(Cursor& c) {
   Generics g;
   if (!c.peek_punct('<'))
     return g;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   c.skip(1);
   g.has_brackets = true;
   while (!c.peek_punct('>')) {
@@ -140,7 +140,7 @@ Expected<Generics> generics(Cursor& c) {
 // where_clause := 'where' (predicate (',' predicate)* ','?)?
 Expected<WhereClause> where_clause(Cursor& c) {
   WhereClause wc;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   c.skip(1);
   while (!c.at_end() && !c.peek_group(Delimiter::kBrace) && !c.peek_punct(';')) {
     KV_TRY_ASSIGN(pred, where_predicate(c));

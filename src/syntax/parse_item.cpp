@@ -16,7 +16,7 @@ Expected<Field> field(Cursor& c, Fields::Style style) {
   Field f;
   KV_TRY_ASSIGN(attrs, outer_attributes(c));
   f.attrs = std::move(attrs);
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   KV_TRY_ASSIGN(vis, visibility(c));
   f.vis = std::move(vis);
   if (style == Fields::Style::kNamed) {
@@ -58,7 +58,7 @@ Expected<Variant> variant(Cursor& c) {
   Variant v;
   KV_TRY_ASSIGN(attrs, outer_attributes(c));
   v.attrs = std::move(attrs);
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   KV_TRY_ASSIGN(vis, visibility(c));
   v.vis = std::move(vis);
   KV_TRY_ASSIGN(id, ident(c));
@@ -153,7 +153,7 @@ Expected<Unit> enum_body(Cursor& c, DeriveInput& item) {
 //                 union_body)
 Expected<DeriveInput> derive_input(Cursor& c) {
   DeriveInput item;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   KV_TRY_ASSIGN(attrs, outer_attributes(c));
   item.attrs = std::move(attrs);
   KV_TRY_ASSIGN(vis, visibility(c));

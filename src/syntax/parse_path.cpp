@@ -33,7 +33,7 @@ bool peek_single(const Cursor& c, char ch) {
 }
 
 // bare_trait_object := path '+' bounds  (2015 edition: `Box<Trait + Send>`)
-Expected<Type> bare_trait_object(Cursor& c, Type first, std::size_t start) {
+Expected<Type> bare_trait_object(Cursor& c, Type first, const Cursor::Position& start) {
   Type t;
   t.kind = Type::Kind::kTraitObject;
   TypeParamBound bound;
@@ -51,7 +51,7 @@ Expected<Type> bare_trait_object(Cursor& c, Type first, std::size_t start) {
 // generic_arg := lifetime | const_arg | IDENT args? ('=' (const_arg | type) | ':' bounds) | type
 Expected<GenericArgument> generic_argument(Cursor& c) {
   GenericArgument arg;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_lifetime()) {
     KV_TRY_ASSIGN(lt, lifetime(c));
     arg.kind = GenericArgument::Kind::kLifetime;
@@ -100,7 +100,7 @@ Expected<GenericArgument> generic_argument(Cursor& c) {
 Expected<PathArguments> parenthesized_arguments(Cursor& c) {
   PathArguments args;
   args.kind = PathArguments::Kind::kParenthesized;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   Cursor inner = c.enter(*c.take().group());
   while (!inner.at_end()) {
     KV_TRY_ASSIGN(ty, type(inner));
@@ -121,7 +121,7 @@ Expected<PathArguments> parenthesized_arguments(Cursor& c) {
 // segment := path_ident ('::'? '<' generic_args '>' | parenthesized_args)?
 Expected<PathSegment> segment(Cursor& c, PathStyle style) {
   PathSegment seg;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   KV_TRY_ASSIGN(id, path_ident(c, style));
   seg.ident = std::move(id);
   if (style == PathStyle::kType) {
@@ -148,7 +148,7 @@ bool peek_path_start(const Cursor& c) {
 Expected<PathArguments> angle_bracketed_arguments(Cursor& c) {
   PathArguments args;
   args.kind = PathArguments::Kind::kAngleBracketed;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_op("::")) {
     c.skip(2);
     args.turbofish = true;
@@ -171,7 +171,7 @@ Expected<PathArguments> angle_bracketed_arguments(Cursor& c) {
 // path := '::'? segment ('::' segment)*
 Expected<Path> path(Cursor& c, PathStyle style) {
   Path p;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   if (c.peek_op("::")) {
     c.skip(2);
     p.leading_colon = true;

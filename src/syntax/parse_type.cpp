@@ -3,8 +3,10 @@
 // Every type rule runs under one level of the cursor's nesting depth, so
 // chains without groups (`&&&&u8`, `Vec<Vec<u8>>`, `*const *const u8`) are
 // bounded like nested groups are. `&&T` arrives as two `&` tokens and is
-// two references. A none-delimited group (a `$t:ty` fragment) is a
-// `kGroup` type holding the type inside it.
+// two references. A none-delimited group standing where a type starts (a
+// `$t:ty` fragment) is a `kGroup` type holding the type inside it; other
+// invisible groups, such as a `$l:lifetime` after `&`, the cursor looks
+// through.
 #include "syntax/grammar.hpp"
 #include "syntax/parse.hpp"
 
@@ -17,8 +19,11 @@ bool peek_bare_fn(const Cursor& c) {
 }
 
 // group_type := NONE_GROUP(type)
+//
+// A `$t:ty` fragment stays one type, so that `&$t` with `$t` = `dyn A + B`
+// is a reference to the whole of it.
 Expected<Unit> group_type(Cursor& c, Type& t) {
-  Cursor inner = c.enter(*c.take().group());
+  Cursor inner = c.enter(*c.take_tree().group());
   KV_TRY_ASSIGN(elem, type(inner));
   KV_TRY(inner.expect_end());
   t.kind = Type::Kind::kGroup;
@@ -178,8 +183,9 @@ Expected<Unit> qualified_path(Cursor& c, Type& t) {
     return c.error("expected `::`");
   // The path's tokens are the trait's and the segments after `>`, without
   // the self type and the brackets around it.
-  std::size_t rest_start = c.pos() + (qself.has_as ? 0 : 2);
+  const Cursor::Position before_colons = c.pos();
   c.skip(2);
+  const Cursor::Position rest_start = qself.has_as ? before_colons : c.pos();
   if (c.peek_op("::"))
     return c.error("expected identifier");
   KV_TRY_ASSIGN(rest, path(c, PathStyle::kType));
@@ -205,13 +211,15 @@ Expected<Unit> path_type(Cursor& c, Type& t) {
 }
 
 Expected<Unit> type_kind(Cursor& c, Type& t, bool allow_plus) {
+  if (c.peek_group(Delimiter::kNone))
+    return group_type(c, t);
   const TokenTree* next = c.peek();
   if (next == nullptr)
     return c.error("expected type");
   if (const Group* g = next->group()) {
     switch (g->delimiter) {
       case Delimiter::kNone:
-        return group_type(c, t);
+        break;
       case Delimiter::kParenthesis:
         return paren_or_tuple(c, t);
       case Delimiter::kBracket:
@@ -240,7 +248,7 @@ Expected<Unit> type_kind(Cursor& c, Type& t, bool allow_plus) {
     return bare_fn(c, t);
   if (peek_bound_lifetimes(c)) {
     // `for<'a> fn(..)`, or a bare trait object `for<'a> Trait<'a>`.
-    std::size_t start = c.pos();
+    Cursor::Position start = c.pos();
     KV_TRY(bound_lifetimes(c));
     bool is_fn = peek_bare_fn(c);
     c.rewind(start);
@@ -264,7 +272,7 @@ Expected<Unit> type_kind(Cursor& c, Type& t, bool allow_plus) {
 Expected<Type> type(Cursor& c, bool allow_plus) {
   KV_TRY_ASSIGN(guard, c.nest());
   Type t;
-  std::size_t start = c.pos();
+  Cursor::Position start = c.pos();
   KV_TRY(type_kind(c, t, allow_plus));
   t.tokens = c.since(start);
   return t;

@@ -3,8 +3,8 @@
 // `pub` followed by parentheses is restricted only when the parentheses hold
 // exactly `crate`, `self` or `super`, or start with `in`; otherwise (as in
 // the tuple field `pub (u8, u16)`) the parentheses belong to what follows.
-// A none-delimited group (a `$vis:vis` fragment) is a visibility when its
-// whole content is one, the empty visibility included.
+// A `$v:vis` fragment arrives in an invisible group, which the cursor looks
+// through; an empty one is the empty visibility.
 #include "syntax/grammar.hpp"
 
 namespace kestvec::grammar {
@@ -25,19 +25,12 @@ bool is_restriction(const Group& g) {
 // visibility := 'pub' ('(' ('crate' | 'self' | 'super' | 'in' path) ')')? | ε
 Expected<Visibility> visibility(Cursor& c) {
   Visibility vis;
-  std::size_t start = c.pos();
-  if (const Group* g = c.peek_group(Delimiter::kNone)) {
-    Cursor inner = c.enter(*g);
-    Expected<Visibility> nested = visibility(inner);
-    if (nested && inner.at_end()) {
-      c.skip(1);
-      vis = std::move(*nested);
-      vis.tokens = c.since(start);
-    }
+  Cursor::Position start = c.pos();
+  if (!c.peek_ident("pub")) {
+    c.skip_empty_groups();
+    vis.tokens = c.since(start);
     return vis;
   }
-  if (!c.peek_ident("pub"))
-    return vis;
   c.skip(1);
   vis.kind = Visibility::Kind::kPublic;
   if (const Group* g = c.peek_group(Delimiter::kParenthesis); g != nullptr && is_restriction(*g)) {

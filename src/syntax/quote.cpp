@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "syntax/lexer.hpp"
 #include "syntax/internal_error.hpp"
+#include "syntax/lexer.hpp"
 
 namespace kestvec {
 namespace {

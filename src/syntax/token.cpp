@@ -8,6 +8,10 @@
 
 namespace kestvec {
 
+std::string nesting_too_deep_message() {
+  return "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
+}
+
 Span TokenTree::span() const {
   return std::visit([](const auto& t) { return t.span; }, value);
 }

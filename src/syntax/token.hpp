@@ -27,6 +27,8 @@ namespace kestvec {
 // Deepest nesting of groups (or of types inside types) accepted from outside
 // input. Real items stay far below it; hostile input gets a clear error.
 inline constexpr int kMaxNestingDepth = 256;
+// The one message for input nested deeper than that, wherever it is found.
+std::string nesting_too_deep_message();
 
 class Span {
  public:

@@ -1,7 +1,7 @@
 #include "utils/fields.hpp"
 
-#include "syntax/quote.hpp"
 #include "syntax/internal_error.hpp"
+#include "syntax/quote.hpp"
 
 namespace kestvec {
 

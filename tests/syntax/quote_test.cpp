@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
 #include "syntax/internal_error.hpp"
+#include "test_support.hpp"
 
 namespace kestvec {
 namespace {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
-#include "utils/fields.hpp"
+#include "entry/wire.hpp"
 #include "syntax/internal_error.hpp"
+#include "test_support.hpp"
+#include "ule/derive.hpp"
+#include "utils/fields.hpp"
 #include "utils/offsets.hpp"
 #include "utils/repr.hpp"
 
@@ -32,6 +34,7 @@ TEST(ReprInfoTest, ReadsPlainIdentifierListsOnly) {
       {"#[core::repr(C, packed)] #[derive(Copy)] #[doc = \"x\"]", false, false, false, false,
        false},
       {"#[repr(C, packed,)]", true, false, false, true, true},
+      {"#[r#repr(C, packed)]", true, false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
@@ -42,6 +45,123 @@ TEST(ReprInfoTest, ReadsPlainIdentifierListsOnly) {
     EXPECT_EQ(info.u8, c.u8);
     EXPECT_EQ(info.packed, c.packed);
     EXPECT_EQ(info.cpacked_or_transparent(), c.plain_bytes);
+  }
+}
+
+// Replaces every `$N` in `tokens` by an invisible group holding the tokens
+// of `fragments[N]`, as `macro_rules!` hands a `$x:frag` to a derive.
+TokenStream with_fragments(const TokenStream& tokens, const std::vector<std::string>& fragments) {
+  TokenStream out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Literal* index = i + 1 < tokens.size() ? tokens[i + 1].literal() : nullptr;
+    if (tokens[i].is_punct('$') && index != nullptr) {
+      const std::string& text = fragments.at(std::stoul(index->text));
+      out.push_back(make_group(Delimiter::kNone, testing::tokens_of(text)));
+      ++i;
+    } else if (const Group* g = tokens[i].group()) {
+      Group copy = *g;
+      copy.stream = with_fragments(g->stream, fragments);
+      out.push_back(std::move(copy));
+    } else {
+      out.push_back(tokens[i]);
+    }
+  }
+  return out;
+}
+
+// Items written by a `macro_rules!`: every fragment kind in generics, field
+// types, array lengths and attributes reads as the tokens inside it, and
+// the output holds the user's groups and crosses the wire unchanged.
+TEST(MacroRulesItemTest, FragmentsReadAsTheirTokens) {
+  struct Case {
+    const char* item;
+    std::vector<std::string> fragments;
+    // The derive's error message; empty when it implements the trait.
+    const char* error;
+  };
+  const char* const generics = "derive(ULE) must be applied to a struct without any generics";
+  const char* const repr =
+      "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+  const Case cases[] = {
+      // $l:lifetime
+      {"#[repr(transparent)] struct W<$0>(&$0 u8);", {"'a"}, generics},
+      {"#[repr(C, packed)] struct S { a: u8, b: [PhantomData<&$0 u8>; 0] }", {"'a"}, ""},
+      {"#[repr(C, packed)] struct S<$0: 'static> { a: &$0 u8 }", {"'a"}, generics},
+      // $p:path, $m:meta, $i:ident and r#repr in the repr attribute
+      {"#[repr(C, $0)] struct S { a: u8 }", {"packed"}, ""},
+      {"#[repr($0, $1)] struct S { a: u8 }", {"C", "packed"}, ""},
+      {"#[$0] struct S { a: u8 }", {"repr(C, packed)"}, ""},
+      {"#[$0(C, packed)] struct S { a: u8 }", {"repr"}, ""},
+      {"#[$0] struct S { a: u8 }", {"repr(C)"}, repr},
+      {"#[r#repr(C, packed)] struct S { a: u8 }", {}, ""},
+      // $vis (empty too), $ty, $expr and $literal in fields and lengths
+      {"#[repr(C, packed)] $0 struct S { $1 a: $2, $0 b: [$2; $3], c: [u8; $4] }",
+       {"", "pub(crate)", "u16", "N + 1", "4usize"},
+       ""},
+      {"#[repr(transparent)] $0 struct S($0 $1);", {"pub", "dyn Tr + Send"}, ""},
+      {"#[repr(C, packed)] struct S { a: Foo<$0, $1> }", {"3", "'static"}, ""},
+      {"#[repr(C, packed)] enum E { A = $0 }",
+       {"1 + 2"},
+       "derive(ULE) must be applied to a struct"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    TokenStream tokens = with_fragments(testing::tokens_of(c.item), c.fragments);
+    assign_host_spans(tokens);
+    auto item = parse_derive_input(tokens);
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    EXPECT_TRUE(item->tokens == tokens);
+    EXPECT_TRUE(item->to_tokens() == tokens);
+    const TokenStream out = ule::derive_impl(*item);
+    EXPECT_EQ(testing::error_message(out), c.error);
+    auto wired = decode_tokens(encode_tokens(out));
+    ASSERT_TRUE(wired.ok());
+    EXPECT_TRUE(*wired == out);
+  }
+}
+
+// Field types keep the group of a `$t:ty`, and a node that covers part of
+// an invisible group keeps just the tokens it covers.
+TEST(MacroRulesItemTest, NodesKeepTheGroupsTheyCover) {
+  const TokenStream tokens = with_fragments(
+      testing::tokens_of("#[$0] struct S { a: $1, b: &$2 u8 }"), {"repr(C, packed)", "u8", "'a"});
+  const DeriveInput item = parse_derive_input(tokens).value();
+  ASSERT_EQ(item.attrs.size(), 1u);
+  EXPECT_EQ(to_string(item.attrs[0].path.tokens), "repr");
+  EXPECT_EQ(to_string(item.attrs[0].args->stream), "C , packed");
+  const Field& a = item.fields.fields[0];
+  EXPECT_EQ(a.ty.kind, Type::Kind::kGroup);
+  ASSERT_EQ(a.ty.tokens.size(), 1u);
+  EXPECT_EQ(a.ty.tokens[0].group()->delimiter, Delimiter::kNone);
+  const Type& b = item.fields.fields[1].ty;
+  ASSERT_EQ(b.kind, Type::Kind::kReference);
+  ASSERT_TRUE(b.lifetime.has_value());
+  EXPECT_EQ(b.lifetime->ident.text, "a");
+  ASSERT_EQ(b.tokens.size(), 3u);
+  EXPECT_EQ(b.tokens[1].group()->delimiter, Delimiter::kNone);
+}
+
+// Where an invisible group holds what cannot stand there, the error is the
+// one the tokens inside would give, at their span.
+TEST(MacroRulesItemTest, ErrorsInsideFragments) {
+  struct Case {
+    const char* item;
+    std::vector<std::string> fragments;
+    const char* message;
+    const char* at;
+  };
+  const Case cases[] = {
+      {"struct S { a: $0 }", {"u8 u8"}, "unexpected token", "1:4"},
+      {"struct S { $0: u8 }", {"struct"}, "expected identifier, found keyword `struct`", "1:1"},
+      {"struct S<$0>(u8);", {"+"}, "expected identifier", "1:1"},
+      {"struct S { a: &$0 u8 }", {"mut 'a"}, "expected type", "1:5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    auto item = parse_derive_input(with_fragments(testing::tokens_of(c.item), c.fragments));
+    ASSERT_FALSE(item.ok());
+    EXPECT_EQ(item.error().message, c.message);
+    EXPECT_EQ(testing::position(item.error().start), c.at);
   }
 }
 

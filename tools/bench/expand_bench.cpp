@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "syntax/render.hpp"
 #include "entry/wire.hpp"
 #include "struct_source.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/render.hpp"
 #include "ule/derive.hpp"
 
 namespace kestvec::bench {

@@ -1,9 +1,9 @@
 #include "expand.hpp"
 
 #include "entry/entry.hpp"
-#include "syntax/render.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/render.hpp"
 
 namespace kestvec::expand {
 namespace {
