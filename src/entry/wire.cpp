@@ -4,50 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "syntax/lex_chars.hpp"
+
 namespace kestvec {
 namespace {
-
-// The characters the compiler accepts as punctuation tokens.
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra)
-      return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80)
-        return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000))
-      return false;
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 Span span_from_wire(std::uint32_t id) {
   return id == kWireCallSite ? Span::call_site() : Span::host(id);
@@ -93,7 +53,7 @@ class Reader {
     pos_ += len;
     if (out.empty())
       return malformed(at, std::string("empty ") + what);
-    if (!is_utf8(out))
+    if (!lexing::is_utf8(out))
       return malformed(at, std::string("invalid UTF-8 in ") + what);
     return out;
   }
@@ -123,7 +83,7 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
     case WireTag::kPunct: {
       KV_TRY_ASSIGN(ch, in.u8());
       KV_TRY_ASSIGN(spacing, in.u8());
-      if (ch == 0 || kPunctChars.find(static_cast<char>(ch)) == std::string_view::npos) {
+      if (!lexing::is_punct_char(ch)) {
         return malformed(span, "invalid punctuation character " + std::to_string(ch));
       }
       if (spacing > 1)

@@ -100,8 +100,48 @@ bool is_ident_continue(char32_t c) {
 }
 
 bool is_punct_char(char32_t c) {
-  static constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
-  return c < 0x80 && kPuncts.find(static_cast<char>(c)) != std::string_view::npos;
+  return c != 0 && c < 0x80 && kPunctChars.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char b0 = byte(0);
+  if (b0 < 0x80) {
+    out = b0;
+    return 1;
+  }
+  std::size_t len = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, min = 0x80, out = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, min = 0x800, out = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, min = 0x10000, out = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len)
+    return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(k) & 0xC0) != 0x80)
+      return 0;
+    out = (out << 6) | (byte(k) & 0x3F);
+  }
+  if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    const std::size_t len = decode_utf8(s, i, c);
+    if (len == 0)
+      return false;
+    i += len;
+  }
+  return true;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -160,6 +200,13 @@ void append_escape_debug(std::string& out, char32_t c) {
     return;
   }
   append_utf8(out, c);
+}
+
+std::string quoted(char32_t c) {
+  std::string out = "`";
+  append_escape_debug(out, c);
+  out += '`';
+  return out;
 }
 
 int hex_value(char32_t c) {

@@ -46,22 +46,29 @@ const char* describe(QuoteKind k) {
   return "literal";
 }
 
-std::string quoted(char32_t c) {
-  std::string out = "`";
-  append_escape_debug(out, c);
-  out += '`';
-  return out;
-}
-
 Error null_in_c_string(const SourceChar& c) {
   return Error(at(c), "null characters in C string literals are not supported");
 }
 
-class BodyChecker {
+// Walks the body once, checking every character and escape; with `out`,
+// also appends the value the literal denotes.
+class BodyWalker {
  public:
-  BodyChecker(std::span<const SourceChar> body, QuoteKind kind) : body_(body), kind_(kind) {}
+  BodyWalker(std::span<const SourceChar> body, QuoteKind kind, std::string* out)
+      : body_(body), kind_(kind), out_(out) {}
 
   char32_t cp(std::size_t i) const { return i < body_.size() ? body_[i].cp : kEof; }
+
+  // One character of the value; `byte` for a `\x` escape, which in byte and
+  // C strings denotes a byte rather than a code point.
+  void emit(char32_t c, bool byte = false) {
+    if (out_ == nullptr)
+      return;
+    if (byte)
+      *out_ += static_cast<char>(c);
+    else
+      append_utf8(*out_, c);
+  }
 
   // Checks the escape whose backslash is at `i`; advances `i` past it.
   Expected<Unit> escape(std::size_t& i) {
@@ -74,11 +81,13 @@ class BodyChecker {
       case '\\':
       case '\'':
       case '"':
+        emit(c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
         i += 2;
         return Unit{};
       case '0':
         if (is_c(kind_))
           return null_in_c_string(backslash);
+        emit(0);
         i += 2;
         return Unit{};
       case 'x':
@@ -121,6 +130,7 @@ class BodyChecker {
     }
     if (value == 0 && is_c(kind_))
       return null_in_c_string(backslash);
+    emit(static_cast<char32_t>(value), /*byte=*/value > 0x7F);
     i += 4;
     return Unit{};
   }
@@ -162,6 +172,7 @@ class BodyChecker {
     }
     if (value == 0 && is_c(kind_))
       return null_in_c_string(backslash);
+    emit(value);
     i = k + 1;
     return Unit{};
   }
@@ -190,6 +201,7 @@ class BodyChecker {
       }
       if (is_c(kind_) && c == 0)
         return null_in_c_string(here);
+      emit(c);
       ++units;
       ++i;
     }
@@ -204,13 +216,14 @@ class BodyChecker {
  private:
   std::span<const SourceChar> body_;
   QuoteKind kind_;
+  std::string* out_;
 };
 
 }  // namespace
 
 Expected<Unit> check_literal_body(std::span<const SourceChar> body, QuoteKind kind,
-                                  const SourceChar& open) {
-  return BodyChecker(body, kind).run(open);
+                                  const SourceChar& open, std::string* value) {
+  return BodyWalker(body, kind, value).run(open);
 }
 
 }  // namespace kestvec::lexing

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "syntax/error.hpp"
 #include "syntax/lex_source.hpp"
@@ -26,8 +27,11 @@ enum class QuoteKind : std::uint8_t {
 };
 
 // `body` holds the characters between the quotes; `open` is the literal's
-// first character, where errors about the literal as a whole point.
+// first character, where errors about the literal as a whole point. With
+// `value`, the walk that checks the body also appends what the literal
+// denotes (escapes resolved, line continuations dropped), as UTF-8, with
+// the bytes of `\x80` to `\xff` in byte and C strings as they are.
 Expected<Unit> check_literal_body(std::span<const SourceChar> body, QuoteKind kind,
-                                  const SourceChar& open);
+                                  const SourceChar& open, std::string* value = nullptr);
 
 }  // namespace kestvec::lexing

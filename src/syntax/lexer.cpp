@@ -10,7 +10,6 @@
 #include "syntax/lexer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "syntax/lex_chars.hpp"
@@ -23,6 +22,7 @@ namespace {
 using lexing::is_ident_continue;
 using lexing::is_ident_start;
 using lexing::kEof;
+using lexing::quoted;
 using lexing::QuoteKind;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -32,13 +32,6 @@ bool is_digit(char32_t c) {
 }
 bool is_hex_digit(char32_t c) {
   return lexing::hex_value(c) >= 0;
-}
-
-std::string quoted(char32_t c) {
-  std::string out = "`";
-  lexing::append_escape_debug(out, c);
-  out += '`';
-  return out;
 }
 
 struct Frame {
@@ -342,18 +335,12 @@ class Lexer {
     return Unit{};
   }
 
-  static bool is_reserved_raw(std::string_view name) {
-    static constexpr std::array<std::string_view, 5> kNames = {"crate", "self", "super", "Self",
-                                                               "_"};
-    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
-  }
-
   // `r#name`: `pos_` is at the `r`.
   Expected<Unit> raw_ident(std::size_t start) {
     pos_ += 3;
     eat_ident_continue();
     std::string name = slice(start + 2, pos_);
-    if (is_reserved_raw(name))
+    if (is_reserved_raw_name(name))
       return error_at(start, "`" + name + "` cannot be a raw identifier");
     push(Ident{std::move(name), true, token_span(start)});
     return Unit{};
@@ -472,7 +459,7 @@ class Lexer {
       pos_ += 3;
       eat_ident_continue();
       std::string name = slice(name_at + 2, pos_);
-      if (is_reserved_raw(name)) {
+      if (is_reserved_raw_name(name)) {
         return error_at(start, "`" + name + "` cannot be a raw lifetime");
       }
       push_punct('\'', start, Spacing::kJoint);

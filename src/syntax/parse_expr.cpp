@@ -18,8 +18,7 @@ bool is_joint(const TokenTree* t, char ch) {
 }
 
 bool is_operand_keyword(const Ident& id) {
-  return id.text == "self" || id.text == "Self" || id.text == "super" || id.text == "crate" ||
-         id.text == "true" || id.text == "false";
+  return is_path_keyword(id.text) || id.text == "true" || id.text == "false";
 }
 
 // Whether a `<` after `prev2 prev` (null when absent) opens generic arguments.

@@ -10,16 +10,11 @@
 namespace kestvec::grammar {
 namespace {
 
-bool is_path_keyword(const Ident& id) {
-  return !id.raw &&
-         (id.text == "self" || id.text == "super" || id.text == "crate" || id.text == "Self");
-}
-
 // path_ident := IDENT | 'self' | 'super' | 'crate' | 'Self'  (kMod: any identifier)
 Expected<Ident> path_ident(Cursor& c, PathStyle style) {
   const TokenTree* t = c.peek();
   if (t != nullptr && t->ident() != nullptr &&
-      (style == PathStyle::kMod || is_path_keyword(*t->ident()))) {
+      (style == PathStyle::kMod || (!t->ident()->raw && is_path_keyword(t->ident()->text)))) {
     c.skip(1);
     return *t->ident();
   }

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "syntax/lex_chars.hpp"
+#include "syntax/lex_escapes.hpp"
+#include "syntax/lex_source.hpp"
 
 namespace kestvec {
 
@@ -82,80 +84,23 @@ std::optional<std::string> string_literal_value(const Literal& literal) {
   const std::string_view text = literal.text;
   if (text.size() < 2 || text.front() != '"' || text.back() != '"')
     return std::nullopt;
-  const std::string_view body = text.substr(1, text.size() - 2);
-  std::string out;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\') {
-      out += body[i];
-      continue;
-    }
-    if (++i >= body.size())
+  // The lexer's own check of a string literal's body decodes it too.
+  std::vector<lexing::SourceChar> body;
+  body.reserve(text.size());
+  for (std::size_t i = 1; i + 1 < text.size();) {
+    char32_t c = 0;
+    const std::size_t len = lexing::decode_utf8(text, i, c);
+    if (len == 0)
       return std::nullopt;
-    switch (body[i]) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '0':
-        out += '\0';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '\'':
-        out += '\'';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'x': {
-        if (i + 2 >= body.size())
-          return std::nullopt;
-        const int hi = lexing::hex_value(static_cast<unsigned char>(body[i + 1]));
-        const int lo = lexing::hex_value(static_cast<unsigned char>(body[i + 2]));
-        if (hi < 0 || lo < 0 || hi > 7)
-          return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        break;
-      }
-      case 'u': {
-        const std::size_t close = body.find('}', i);
-        if (i + 1 >= body.size() || body[i + 1] != '{' || close == std::string_view::npos) {
-          return std::nullopt;
-        }
-        std::uint32_t cp = 0;
-        for (std::size_t k = i + 2; k < close; ++k) {
-          if (body[k] == '_')
-            continue;
-          const int d = lexing::hex_value(static_cast<unsigned char>(body[k]));
-          if (d < 0 || cp > 0x10FFFF)
-            return std::nullopt;
-          cp = cp * 16 + static_cast<std::uint32_t>(d);
-        }
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-          return std::nullopt;
-        lexing::append_utf8(out, static_cast<char32_t>(cp));
-        i = close;
-        break;
-      }
-      case '\n':
-        // A line continuation skips the newline and the whitespace after it.
-        while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' ||
-                                       body[i + 1] == '\n' || body[i + 1] == '\r')) {
-          ++i;
-        }
-        break;
-      default:
-        return std::nullopt;
-    }
+    body.push_back(lexing::SourceChar{c, static_cast<std::uint32_t>(i), 1,
+                                      static_cast<std::uint32_t>(body.size() + 2)});
+    i += len;
   }
-  return out;
+  const lexing::SourceChar open{'"', 0, 1, 1};
+  std::string value;
+  if (!lexing::check_literal_body(body, lexing::QuoteKind::kStr, open, &value))
+    return std::nullopt;
+  return value;
 }
 
 Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span) {
@@ -185,6 +130,14 @@ bool is_keyword(std::string_view text) {
       "where", "while",    "yield",
   };
   return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+}
+
+bool is_path_keyword(std::string_view text) {
+  return text == "crate" || text == "self" || text == "super" || text == "Self";
+}
+
+bool is_reserved_raw_name(std::string_view text) {
+  return is_path_keyword(text) || text == "_";
 }
 
 }  // namespace kestvec

@@ -156,5 +156,10 @@ void extend(TokenStream& head, TokenStream&& tail);
 // True when `text` is a Rust keyword in any edition that cannot be used as a
 // plain identifier (strict and reserved keywords, `_` excluded).
 bool is_keyword(std::string_view text);
+// `crate`, `self`, `super` and `Self`: the keywords a path may be made of.
+bool is_path_keyword(std::string_view text);
+// The names no raw identifier or raw lifetime may have (`r#crate`): the
+// path keywords and `_`.
+bool is_reserved_raw_name(std::string_view text);
 
 }  // namespace kestvec

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -238,6 +239,45 @@ TEST(LexerErrors, MalformedInputs) {
         << c.source << ": " << result.error().message;
     EXPECT_EQ(position(result.error().start), c.at) << c.source;
   }
+}
+
+// A string literal decodes exactly when the lexer accepts it: the check and
+// the decoding are one walk over the body.
+TEST(LexerStringValues, DecodeWhatTheLexerAccepts) {
+  struct Case {
+    std::string_view literal;
+    std::optional<std::string_view> value;
+  };
+  const Case cases[] = {
+      {R"("plain é€😀")", "plain é€😀"},
+      {R"("\n\r\t\\\'\"\0")", std::string_view("\n\r\t\\'\"\0", 7)},
+      {R"("\x41\x7f")", "A\x7f"},
+      {R"("\u{1F600}\u{e_9}\u{10ffff}")", "😀é\xF4\x8F\xBF\xBF"},
+      {"\"a\\\n   \t b\"", "ab"},
+      {R"("")", ""},
+      {R"("\x80")", std::nullopt},
+      {R"("\u{D800}")", std::nullopt},
+      {R"("\u{110000}")", std::nullopt},
+      {R"("\u{}")", std::nullopt},
+      {R"("\u{1234567}")", std::nullopt},
+      {R"("\q")", std::nullopt},
+      {R"("\")", std::nullopt},
+      {"\"a\rb\"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.literal);
+    EXPECT_EQ(lex(c.literal).ok(), c.value.has_value());
+    const auto value = string_literal_value(Literal{std::string(c.literal), {}});
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_EQ(*value, *c.value);
+    }
+  }
+  // Not plain string literals.
+  for (std::string_view other : {"b\"a\"", "r\"a\"", "'a'", "\"a\"suffix", "1", "\""})
+    EXPECT_FALSE(string_literal_value(Literal{std::string(other), {}}).has_value()) << other;
+  // Malformed UTF-8 in a literal from outside.
+  EXPECT_FALSE(string_literal_value(Literal{"\"\xC3\"", {}}).has_value());
 }
 
 TEST(LexerNesting, DepthLimit) {
