@@ -47,7 +47,7 @@ Expected<Unit> trait_bound(Cursor& c, TypeParamBound& b) {
 Expected<Unit> precise_capture(Cursor& c) {
   c.skip(1);
   KV_TRY(c.expect_punct('<'));
-  while (!c.peek_punct('>')) {
+  KV_TRY(comma_separated(c, ListEnd::kAngle, [](Cursor& c) -> Expected<Unit> {
     if (c.peek_lifetime()) {
       c.skip(2);
     } else if (c.peek() != nullptr && c.peek()->ident() != nullptr) {
@@ -55,12 +55,8 @@ Expected<Unit> precise_capture(Cursor& c) {
     } else {
       return c.error("expected lifetime or type parameter");
     }
-    if (c.peek_punct(',')) {
-      c.skip(1);
-    } else if (!c.peek_punct('>')) {
-      return c.error("expected `,` or `>`");
-    }
-  }
+    return Unit{};
+  }));
   c.skip(1);
   return Unit{};
 }

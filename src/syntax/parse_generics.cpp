@@ -101,15 +101,11 @@ Expected<BoundLifetimes> bound_lifetimes(Cursor& c) {
   BoundLifetimes binder;
   Cursor::Position start = c.pos();
   c.skip(2);
-  while (!c.peek_punct('>')) {
+  KV_TRY(comma_separated(c, ListEnd::kAngle, [&](Cursor& c) -> Expected<Unit> {
     KV_TRY_ASSIGN(lt, lifetime(c));
     binder.lifetimes.push_back(std::move(lt));
-    if (c.peek_punct(',')) {
-      c.skip(1);
-    } else if (!c.peek_punct('>')) {
-      return c.error("expected `,` or `>`");
-    }
-  }
+    return Unit{};
+  }));
   c.skip(1);
   binder.tokens = c.since(start);
   return binder;
@@ -123,15 +119,11 @@ Expected<Generics> generics(Cursor& c) {
   Cursor::Position start = c.pos();
   c.skip(1);
   g.has_brackets = true;
-  while (!c.peek_punct('>')) {
+  KV_TRY(comma_separated(c, ListEnd::kAngle, [&](Cursor& c) -> Expected<Unit> {
     KV_TRY_ASSIGN(param, generic_param(c));
     g.params.push_back(std::move(param));
-    if (c.peek_punct(',')) {
-      c.skip(1);
-    } else if (!c.peek_punct('>')) {
-      return c.error("expected `,` or `>`");
-    }
-  }
+    return Unit{};
+  }));
   c.skip(1);
   g.tokens = c.since(start);
   return g;

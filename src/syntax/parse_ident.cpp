@@ -37,13 +37,12 @@ Expected<Ident> parse_ident(const TokenStream& tokens) {
 Expected<std::vector<Ident>> parse_ident_list(const TokenStream& tokens) {
   return parse_whole(tokens, [](Cursor& c) -> Expected<std::vector<Ident>> {
     std::vector<Ident> idents;
-    while (!c.at_end()) {
-      KV_TRY_ASSIGN(id, grammar::ident(c));
-      idents.push_back(std::move(id));
-      if (c.at_end())
-        break;
-      KV_TRY(c.expect_punct(','));
-    }
+    KV_TRY(grammar::comma_separated(c, grammar::ListEnd::kEndOfGroup,
+                                    [&](Cursor& c) -> Expected<Unit> {
+                                      KV_TRY_ASSIGN(id, grammar::ident(c));
+                                      idents.push_back(std::move(id));
+                                      return Unit{};
+                                    }));
     return idents;
   });
 }

@@ -38,14 +38,14 @@ Expected<Fields> fields(Cursor& c) {
   fs.style = group.delimiter == Delimiter::kBrace ? Fields::Style::kNamed : Fields::Style::kUnnamed;
   fs.group = group;
   Cursor inner = c.enter(group);
-  while (!inner.at_end()) {
-    KV_TRY_ASSIGN(f, field(inner, fs.style));
-    if (!inner.at_end()) {
-      KV_TRY_ASSIGN(comma, inner.expect_punct(','));
-      f.comma = comma;
-    }
-    fs.fields.push_back(std::move(f));
-  }
+  KV_TRY(comma_separated(
+      inner, ListEnd::kEndOfGroup,
+      [&](Cursor& c) -> Expected<Unit> {
+        KV_TRY_ASSIGN(f, field(c, fs.style));
+        fs.fields.push_back(std::move(f));
+        return Unit{};
+      },
+      [&](const Punct& comma) { fs.fields.back().comma = comma; }));
   return fs;
 }
 
@@ -84,15 +84,14 @@ Expected<Unit> variants(Cursor& c, DeriveInput& item) {
   c.skip(1);
   item.variants_group = *group;
   Cursor inner = c.enter(*group);
-  while (!inner.at_end()) {
-    KV_TRY_ASSIGN(v, variant(inner));
-    if (!inner.at_end()) {
-      KV_TRY_ASSIGN(comma, inner.expect_punct(','));
-      v.comma = comma;
-    }
-    item.variants.push_back(std::move(v));
-  }
-  return Unit{};
+  return comma_separated(
+      inner, ListEnd::kEndOfGroup,
+      [&](Cursor& c) -> Expected<Unit> {
+        KV_TRY_ASSIGN(v, variant(c));
+        item.variants.push_back(std::move(v));
+        return Unit{};
+      },
+      [&](const Punct& comma) { item.variants.back().comma = comma; });
 }
 
 Expected<Unit> where_clause_into(Cursor& c, Generics& generics) {

@@ -97,13 +97,11 @@ Expected<PathArguments> parenthesized_arguments(Cursor& c) {
   args.kind = PathArguments::Kind::kParenthesized;
   Cursor::Position start = c.pos();
   Cursor inner = c.enter(*c.take().group());
-  while (!inner.at_end()) {
-    KV_TRY_ASSIGN(ty, type(inner));
+  KV_TRY(comma_separated(inner, ListEnd::kEndOfGroup, [&](Cursor& c) -> Expected<Unit> {
+    KV_TRY_ASSIGN(ty, type(c));
     args.inputs.push_back(std::move(ty));
-    if (inner.at_end())
-      break;
-    KV_TRY(inner.expect_punct(','));
-  }
+    return Unit{};
+  }));
   if (c.peek_op("->")) {
     c.skip(2);
     KV_TRY_ASSIGN(out, type(c, /*allow_plus=*/false));
@@ -149,15 +147,11 @@ Expected<PathArguments> angle_bracketed_arguments(Cursor& c) {
     args.turbofish = true;
   }
   KV_TRY(c.expect_punct('<'));
-  while (!c.peek_punct('>')) {
+  KV_TRY(comma_separated(c, ListEnd::kAngle, [&](Cursor& c) -> Expected<Unit> {
     KV_TRY_ASSIGN(arg, generic_argument(c));
     args.args.push_back(std::move(arg));
-    if (c.peek_punct(',')) {
-      c.skip(1);
-    } else if (!c.peek_punct('>')) {
-      return c.error("expected `,` or `>`");
-    }
-  }
+    return Unit{};
+  }));
   c.skip(1);
   args.tokens = c.since(start);
   return args;

@@ -36,15 +36,15 @@ Expected<Unit> paren_or_tuple(Cursor& c, Type& t) {
   Cursor inner = c.enter(*c.take().group());
   t.kind = Type::Kind::kTuple;
   bool trailing_comma = false;
-  while (!inner.at_end()) {
-    KV_TRY_ASSIGN(elem, type(inner));
-    t.elems.push_back(std::move(elem));
-    trailing_comma = false;
-    if (inner.at_end())
-      break;
-    KV_TRY(inner.expect_punct(','));
-    trailing_comma = true;
-  }
+  KV_TRY(comma_separated(
+      inner, ListEnd::kEndOfGroup,
+      [&](Cursor& c) -> Expected<Unit> {
+        KV_TRY_ASSIGN(elem, type(c));
+        t.elems.push_back(std::move(elem));
+        trailing_comma = false;
+        return Unit{};
+      },
+      [&](const Punct&) { trailing_comma = true; }));
   if (t.elems.size() == 1 && !trailing_comma) {
     t.kind = Type::Kind::kParen;
     t.elem = std::move(t.elems.front());
@@ -136,12 +136,7 @@ Expected<Unit> bare_fn(Cursor& c, Type& t) {
     return c.error("expected `(`");
   c.skip(1);
   Cursor inner = c.enter(*params);
-  while (!inner.at_end()) {
-    KV_TRY(fn_argument(inner));
-    if (inner.at_end())
-      break;
-    KV_TRY(inner.expect_punct(','));
-  }
+  KV_TRY(comma_separated(inner, ListEnd::kEndOfGroup, fn_argument));
   if (c.peek_op("->")) {
     c.skip(2);
     KV_TRY(type(c, /*allow_plus=*/false));

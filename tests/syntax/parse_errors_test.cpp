@@ -76,9 +76,21 @@ TEST(ParseErrorsTest, RejectsMalformedItems) {
 
 TEST(ParseErrorsTest, TypeMustBeTheWholeInput) {
   const FailCase cases[] = {
-      {"", "expected type", "call_site"},         {"u8 u16", "unexpected token", "1:4"},
-      {"dyn + A", "expected trait bound", "1:5"}, {"(u8 u16)", "expected `,`", "1:5"},
+      {"", "expected type", "call_site"},
+      {"u8 u16", "unexpected token", "1:4"},
+      {"dyn + A", "expected trait bound", "1:5"},
+      {"(u8 u16)", "expected `,`", "1:5"},
       {"&'a", "expected type", "call_site"},
+      // Every comma-separated list: a missing comma, and an empty element.
+      {"fn(u8 u16)", "expected `,`", "1:7"},
+      {"fn(u8,,)", "expected type", "1:7"},
+      {"Fn(u8 u16)", "expected `,`", "1:7"},
+      {"for<'a 'b> fn()", "expected `,` or `>`", "1:8"},
+      {"for<'a,,> fn()", "expected lifetime", "1:8"},
+      {"impl Tr + use<'a T>", "expected `,` or `>`", "1:18"},
+      {"impl Tr + use<,>", "expected lifetime or type parameter", "1:15"},
+      {"Vec<u8,,>", "expected type", "1:8"},
+      {"(u8,,)", "expected type", "1:5"},
   };
   for (const FailCase& c : cases) {
     auto ty = parse_type(tokens_of(c.input));
