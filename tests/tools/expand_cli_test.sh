@@ -17,7 +17,25 @@ err="$("$tool" "$root/tests/tools/fixtures/misuse.rs" 2>&1 >/dev/null)"
 status=$?
 set -e
 [[ $status == 1 ]] || fail "misuse exited $status"
-expected="$root/tests/tools/fixtures/misuse.rs:2:1: error: derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type"
+expected="$root/tests/tools/fixtures/misuse.rs:2:1: error: derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type
+  |
+2 | / #[repr(C)]
+3 | | pub struct Point {
+4 | |     x: u8,
+5 | | }
+  | |_^"
+[[ "$err" == "$expected" ]] || fail "unexpected error: $err"
+
+# A span on one line: carets under it, the tab shown as four spaces.
+set +e
+err="$(printf '#[derive(ULE)]\n#[repr(C, packed)]\n\tstruct S<T> { a: T }\n' | "$tool" - 2>&1 >/dev/null)"
+status=$?
+set -e
+[[ $status == 1 ]] || fail "generics exited $status"
+expected="<stdin>:3:10: error: derive(ULE) must be applied to a struct without any generics
+  |
+3 |     struct S<T> { a: T }
+  |             ^^^"
 [[ "$err" == "$expected" ]] || fail "unexpected error: $err"
 
 set +e

@@ -56,5 +56,41 @@ TEST(ExpandTest, ReportsErrorsWithPositions) {
   EXPECT_EQ(misuse.expansion->errors[0].column, 1u);
 }
 
+// Where each error's span ends, and the lines shown under it.
+TEST(ExpandTest, SnippetsUnderlineTheWholeSpan) {
+  struct Case {
+    const char* source;
+    const char* snippet;
+  };
+  const Case cases[] = {
+      // An identifier: the span ends after it, non-ASCII counted as one column.
+      {"#[derive(ULE)]\r\n#[repr(C, packed)]\r\nstruct S<\u00e9\u00e9> { a: u8 }",
+       "  |\n"
+       "3 | struct S<\u00e9\u00e9> { a: u8 }\n"
+       "  |         ^^^^\n"},
+      // A group ends at its close delimiter, several lines down.
+      {"#[derive(ULE)]\n#[repr(C, packed)]\nstruct S {\n}",
+       "  |\n"
+       "2 | / #[repr(C, packed)]\n"
+       "3 | | struct S {\n"
+       "4 | | }\n"
+       "  | |_^\n"},
+      // A lexing error has no end: one caret.
+      {"#[derive(ULE)]\nstruct S { a: 'ab' }",
+       "  |\n"
+       "2 | struct S { a: 'ab' }\n"
+       "  |               ^\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Result result = expand_source(c.source);
+    const Diagnostic& d = result.failure ? *result.failure : result.expansion.value().errors.at(0);
+    EXPECT_EQ(source_snippet(c.source, d), c.snippet);
+  }
+  // Without a position, or past the end of the text, there is nothing to show.
+  EXPECT_EQ(source_snippet("struct S;", Diagnostic{0, 0, "m"}), "");
+  EXPECT_EQ(source_snippet("struct S;", Diagnostic{3, 1, "m"}), "");
+}
+
 }  // namespace
 }  // namespace kestvec::expand

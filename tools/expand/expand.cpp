@@ -1,6 +1,10 @@
 #include "expand.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "entry/entry.hpp"
+#include "syntax/lex_chars.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/render.hpp"
@@ -175,19 +179,180 @@ Diagnostic diagnostic_at(Span span, Span fallback, std::string message) {
   return Diagnostic{at.line(), at.column(), std::move(message)};
 }
 
-// The compile errors among the top-level tokens of `output`.
-std::vector<Diagnostic> find_errors(const TokenStream& output, Span fallback) {
+// The number of code points in `text`.
+std::uint32_t width(std::string_view text) {
+  std::uint32_t n = 0;
+  for (unsigned char c : text)
+    n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The position just after the source token at `span` (a whole group ends
+// after its close delimiter), searched in `tokens`; nullopt when no token
+// starts there.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> token_end(const TokenStream& tokens,
+                                                                 Span span) {
+  for (const TokenTree& token : tokens) {
+    if (const Group* group = token.group()) {
+      if (group->open == span && group->close.kind() == Span::Kind::kText)
+        return std::pair{group->close.line(), group->close.column() + 1};
+      if (auto inner = token_end(group->stream, span))
+        return inner;
+      continue;
+    }
+    if (token.span() != span)
+      continue;
+    if (const Ident* ident = token.ident())
+      return std::pair{span.line(), span.column() + width(ident->spelling())};
+    if (const Literal* literal = token.literal()) {
+      // A string may run over several lines.
+      const std::string_view text = literal->text;
+      const std::size_t last_break = text.rfind('\n');
+      if (last_break == std::string_view::npos)
+        return std::pair{span.line(), span.column() + width(text)};
+      const auto breaks = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+      return std::pair{span.line() + breaks, 1 + width(text.substr(last_break + 1))};
+    }
+    return std::pair{span.line(), span.column() + 1};
+  }
+  return std::nullopt;
+}
+
+// The compile errors among the top-level tokens of `output`, with the end
+// of each span found among the `source` tokens.
+std::vector<Diagnostic> find_errors(const TokenStream& output, const TokenStream& source,
+                                    Span fallback) {
   std::vector<Diagnostic> errors;
   for (std::size_t i = 0; i < output.size(); ++i) {
     if (auto error = read_rendered_error(output, i)) {
-      errors.push_back(diagnostic_at(error->start, fallback, std::move(error->message)));
+      Diagnostic d = diagnostic_at(error->start, fallback, std::move(error->message));
+      if (d.line != 0 && error->start.kind() == Span::Kind::kText &&
+          error->end.kind() == Span::Kind::kText) {
+        if (auto end = token_end(source, error->end)) {
+          d.end_line = end->first;
+          d.end_column = end->second;
+        }
+      }
+      errors.push_back(std::move(d));
       i += 7;
     }
   }
   return errors;
 }
 
+// Line `number` (from 1) of `source`, without its line break; nullopt past
+// the last line.
+std::optional<std::string_view> line_of(std::string_view source, std::uint32_t number) {
+  if (source.starts_with("\xEF\xBB\xBF"))
+    source.remove_prefix(3);
+  for (std::uint32_t n = 1; n < number; ++n) {
+    const std::size_t br = source.find('\n');
+    if (br == std::string_view::npos)
+      return std::nullopt;
+    source.remove_prefix(br + 1);
+  }
+  std::string_view line = source.substr(0, source.find('\n'));
+  if (line.ends_with('\r'))
+    line.remove_suffix(1);
+  return line;
+}
+
+// A line as shown, tabs as four spaces, and the display column of each
+// code point column (from 1; one past the end for columns beyond it).
+struct ShownLine {
+  std::string text;
+  std::vector<std::uint32_t> columns;
+
+  std::uint32_t at(std::uint32_t column) const {
+    if (column == 0)
+      return 1;
+    if (column <= columns.size())
+      return columns[column - 1];
+    return columns.back() + (column - static_cast<std::uint32_t>(columns.size()));
+  }
+};
+
+ShownLine show(std::string_view line) {
+  ShownLine shown;
+  std::uint32_t display = 1;
+  for (std::size_t i = 0; i < line.size();) {
+    char32_t c = 0;
+    std::size_t len = lexing::decode_utf8(line, i, c);
+    if (len == 0)
+      len = 1;
+    shown.columns.push_back(display);
+    if (c == '\t') {
+      shown.text += "    ";
+      display += 4;
+    } else {
+      shown.text.append(line.substr(i, len));
+      display += 1;
+    }
+    i += len;
+  }
+  shown.columns.push_back(display);
+  return shown;
+}
+
 }  // namespace
+
+std::string source_snippet(std::string_view source, const Diagnostic& d) {
+  if (d.line == 0)
+    return {};
+  const auto first = line_of(source, d.line);
+  if (!first)
+    return {};
+  std::uint32_t end_line = d.end_line;
+  std::uint32_t end_column = d.end_column;
+  if (end_line < d.line || (end_line == d.line && end_column <= d.column)) {
+    end_line = d.line;
+    end_column = d.column + 1;
+  }
+  auto last = line_of(source, end_line);
+  if (!last) {
+    end_line = d.line;
+    end_column = d.column + 1;
+    last = first;
+  }
+  const std::string number_width(std::to_string(end_line).size(), ' ');
+  const auto numbered = [&](std::uint32_t n, std::string_view margin, std::string_view text) {
+    std::string num = std::to_string(n);
+    return std::string(number_width.size() - num.size(), ' ') + num + " | " + std::string(margin) +
+           std::string(text) + "\n";
+  };
+  std::string out = number_width + " |\n";
+  const ShownLine start = show(*first);
+  const std::uint32_t from = start.at(d.column);
+  if (end_line == d.line) {
+    const std::uint32_t to = start.at(end_column);
+    out += numbered(d.line, "", start.text);
+    out += number_width + " | " + std::string(from - 1, ' ') + std::string(to - from, '^') + "\n";
+    return out;
+  }
+  // Several lines: a bar in the margin from the start to the end, as rustc
+  // draws it; lines in between beyond the first two are elided.
+  const bool starts_line = first->find_first_not_of(" \t") + 1 >= d.column;
+  if (starts_line) {
+    out += numbered(d.line, "/ ", start.text);
+  } else {
+    out += numbered(d.line, "  ", start.text);
+    out += number_width + " |  " + std::string(from, '_') + "^\n";
+  }
+  const std::uint32_t middle = end_line - d.line - 1;
+  for (std::uint32_t n = d.line + 1; n < end_line; ++n) {
+    if (middle > 3 && n == d.line + 2) {
+      out += "...\n";
+      n = end_line - 2;
+      continue;
+    }
+    out += numbered(n, "| ", show(*line_of(source, n)).text);
+  }
+  const ShownLine end = show(*last);
+  out += numbered(end_line, "| ", end.text);
+  const std::uint32_t last_char = end.at(std::max<std::uint32_t>(end_column, 2) - 1);
+  out += number_width + " | |" + std::string(last_char, '_') + "^\n";
+  return out;
+}
 
 Result expand_source(std::string_view source) {
   auto tokens = lex(source);
@@ -202,7 +367,7 @@ Result expand_source(std::string_view source) {
   }
   Expansion expansion;
   expansion.output = run_macro(use->row, use->attr, use->item);
-  expansion.errors = find_errors(expansion.output, use->position);
+  expansion.errors = find_errors(expansion.output, *tokens, use->position);
   return {std::move(expansion), std::nullopt};
 }
 

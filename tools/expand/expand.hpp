@@ -17,6 +17,10 @@ struct Diagnostic {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::string message;
+  // Where the span ends: the line, and the column just after its last
+  // character; 0 when unknown (the span is then its first character).
+  std::uint32_t end_line = 0;
+  std::uint32_t end_column = 0;
 };
 
 struct Expansion {
@@ -34,5 +38,11 @@ struct Result {
   std::optional<Diagnostic> failure;
 };
 Result expand_source(std::string_view source);
+
+// The lines of `source` under a diagnostic, as rustc shows them: each line
+// with its number in a gutter, carets under the span on one line, and for a
+// span over several lines a bar in the margin from its start to its end.
+// Empty when the diagnostic has no position in `source`.
+std::string source_snippet(std::string_view source, const Diagnostic& diagnostic);
 
 }  // namespace kestvec::expand

@@ -5,7 +5,8 @@
 // Reads FILE (or standard input), finds the first item that uses one of the
 // library's macros and prints the expansion, formatted by `rustfmt` when it
 // is on PATH. A compile error is printed as `file:line:col: error: message`
-// and the exit status is 1.
+// followed by the offending source lines with carets under the span, and
+// the exit status is 1.
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,11 +54,14 @@ std::optional<std::string> rustfmt(const std::string& text) {
   return formatted;
 }
 
-void print_diagnostic(const std::string& file, const kestvec::expand::Diagnostic& d) {
+// `file:line:col: error: message`, then the source lines under the span.
+void print_diagnostic(const std::string& file, std::string_view source,
+                      const kestvec::expand::Diagnostic& d) {
   std::cerr << file;
   if (d.line != 0)
     std::cerr << ':' << d.line << ':' << d.column;
   std::cerr << ": error: " << d.message << '\n';
+  std::cerr << kestvec::expand::source_snippet(source, d);
 }
 
 int usage() {
@@ -102,13 +106,13 @@ int main(int argc, char** argv) {
 
   const kestvec::expand::Result result = kestvec::expand::expand_source(source);
   if (result.failure) {
-    print_diagnostic(name, *result.failure);
+    print_diagnostic(name, source, *result.failure);
     return 1;
   }
   const kestvec::expand::Expansion& expansion = *result.expansion;
   if (!expansion.errors.empty()) {
     for (const auto& error : expansion.errors)
-      print_diagnostic(name, error);
+      print_diagnostic(name, source, error);
     return 1;
   }
   std::string text = kestvec::to_string(expansion.output);
