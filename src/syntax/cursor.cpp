@@ -84,7 +84,7 @@ const TokenTree* Cursor::current(const Position& p) {
   return p.index_ < p.stream_->size() ? &(*p.stream_)[p.index_] : nullptr;
 }
 
-const TokenTree* Cursor::peek(std::size_t ahead) const {
+const TokenTree* Cursor::peek_slow(std::size_t ahead) const {
   // Most streams hold no invisible group: index directly when none stands
   // between here and the token asked for.
   if (at_.outer_.empty()) {

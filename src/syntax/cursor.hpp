@@ -80,7 +80,17 @@ class Cursor {
   bool at_end() const { return peek() == nullptr; }
   // The token `ahead` positions further on, or null past the end; tokens
   // inside none-delimited groups count, the groups themselves do not.
-  const TokenTree* peek(std::size_t ahead = 0) const;
+  const TokenTree* peek(std::size_t ahead = 0) const {
+    // The common case, inline: the next token of a stream, not in or at an
+    // invisible group.
+    if (ahead == 0 && at_.outer_.empty() && at_.index_ < at_.stream_->size()) {
+      const TokenTree& t = (*at_.stream_)[at_.index_];
+      const Group* g = t.group();
+      if (g == nullptr || g->delimiter != Delimiter::kNone)
+        return &t;
+    }
+    return peek_slow(ahead);
+  }
   // A plain (not raw) identifier with this text: keywords are matched this way.
   bool peek_ident(std::string_view text, std::size_t ahead = 0) const;
   bool peek_punct(char ch, std::size_t ahead = 0) const;
@@ -136,6 +146,7 @@ class Cursor {
   // `p` stands at a token that is not one (or at the very end).
   static void descend(Position& p);
   static const TokenTree* current(const Position& p);
+  const TokenTree* peek_slow(std::size_t ahead) const;
 
   Position at_;
   Span end_;
