@@ -1,13 +1,37 @@
 //! Compiles the C++ core under `src/` into a static library that the
 //! proc-macro links.
 //!
-//! Every `src/**/*.cpp` is compiled with the system's C++ compiler (`CXX`,
-//! else `c++`), `-std=c++20 -O2 -fPIC` (optimised whatever the profile, since
-//! the core runs inside the compiler on every macro use) plus `CXXFLAGS`, in
-//! parallel, and archived with `AR` (else `ar`). Objects are reused across
-//! runs while their source and the headers it includes are unchanged. The
-//! C++ standard library is linked dynamically: `stdc++` by default, `c++` on
-//! Apple and the BSDs, or whatever `KESTVEC_CXX_STDLIB` names (empty: none).
+//! Every user of the crate pays for this on each clean build, and parsing the
+//! standard headers and emitting the inline functions the AST types need cost
+//! more than our own code. So the sources are not compiled one by one: every
+//! `src/**/*.cpp` (found by walking the tree, so new files and folders need no
+//! edit here) is `#include`d into one of a few generated unity files, one per
+//! job cargo gives us (`NUM_JOBS`) and at most `MAX_UNITS`, which compile in
+//! parallel. Files are dealt to the units in turn in path order, so the heavy
+//! parser files spread over all of them.
+//!
+//! A unity file is one translation unit, so the sources share one scope.
+//! Rules for the C++ under `src/`, since one source sees the names of those
+//! before it in its unit:
+//!
+//! - helpers that are local to a file (anonymous namespace, `static`) need
+//!   names that no other file's local helpers use; `scripts/rust-tests.sh`
+//!   sets `KESTVEC_UNITY_STRICT=1`, which makes a clash an error;
+//! - a macro defined in a `.cpp` is `#undef`ined at its end;
+//! - no `using namespace` at file scope.
+//!
+//! A unit that still fails (a clash nobody caught) is compiled again file by
+//! file, with a warning, so a user's build never breaks on it.
+//!
+//! Flags: the system's C++ compiler (`CXX`, else `c++`),
+//! `-std=c++20 -O1 -fPIC` plus `CXXFLAGS`. The core is optimised whatever the
+//! profile, since it runs inside rustc on every macro use; `-O1` instead of
+//! `-O2` saves a quarter of the compile and costs the expansion little
+//! (scripts/bench.sh measures both). Objects are reused across runs while
+//! their unit, its sources and the headers they include are unchanged, and
+//! archived with `AR` (else `ar`). The C++ standard library is linked
+//! dynamically: `stdc++` by default, `c++` on Apple and the BSDs, or whatever
+//! `KESTVEC_CXX_STDLIB` names (empty: none).
 //!
 //! Only the standard library is used, so the crate builds offline.
 
@@ -22,12 +46,27 @@ use std::thread;
 
 const LIB_NAME: &str = "kestvec_core";
 
+/// More units than this cost more CPU (the headers are parsed once per unit)
+/// than they save in wall time on a core of this size.
+const MAX_UNITS: usize = 4;
+
+/// The optimisation level of the core, unless `KESTVEC_CXX_OPT` names another
+/// (`-O2`, say; the benchmark compares them).
+const DEFAULT_OPT: &str = "-O1";
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set"));
     let src = root.join("src");
 
-    for var in ["CXX", "CXXFLAGS", "AR", "KESTVEC_CXX_STDLIB"] {
+    for var in [
+        "CXX",
+        "CXXFLAGS",
+        "AR",
+        "KESTVEC_CXX_STDLIB",
+        "KESTVEC_CXX_OPT",
+        "KESTVEC_UNITY_STRICT",
+    ] {
         println!("cargo:rerun-if-env-changed={var}");
     }
 
@@ -45,7 +84,11 @@ fn main() {
 
     let (cxx, cxx_args) = program_from_env("CXX", "c++");
     let mut flags: Vec<OsString> = cxx_args;
-    flags.extend(["-std=c++20", "-O2", "-fPIC"].map(OsString::from));
+    let opt = env::var("KESTVEC_CXX_OPT")
+        .ok()
+        .filter(|v| !v.trim().is_empty())
+        .unwrap_or_else(|| DEFAULT_OPT.to_owned());
+    flags.extend(["-std=c++20", opt.as_str(), "-fPIC"].map(OsString::from));
     let mut include = OsString::from("-I");
     include.push(&src);
     flags.push(include);
@@ -53,8 +96,8 @@ fn main() {
         flags.extend(extra.split_whitespace().map(OsString::from));
     }
 
-    // Objects are kept between runs: only sources whose object is older than
-    // the source or one of the headers it included are compiled again. A
+    // Objects are kept between runs: only units whose object is older than
+    // the unit file or one of the files it included are compiled again. A
     // change of compiler or flags starts afresh.
     let obj_dir = out_dir.join("obj");
     let stamp = obj_dir.join("command.txt");
@@ -67,32 +110,68 @@ fn main() {
     fs::write(&stamp, &command_line)
         .unwrap_or_else(|e| panic!("cannot write {}: {e}", stamp.display()));
 
-    let jobs: Vec<(PathBuf, PathBuf)> = sources
+    let units = write_units(&obj_dir, &src, &sources, job_count().min(MAX_UNITS));
+    let stale: Vec<Job> = units
         .iter()
-        .map(|source| {
-            let rel = source
-                .strip_prefix(&src)
-                .unwrap_or(source)
-                .to_string_lossy();
-            // `_` doubled and `/` as `_-`: distinct sources get distinct names.
-            let name = rel.replace('_', "__").replace(['/', '\\'], "_-");
-            (source.clone(), obj_dir.join(format!("{name}.o")))
-        })
+        .map(|unit| unit.job.clone())
+        .filter(|job| !up_to_date(&job.object))
         .collect();
-    let stale: Vec<(PathBuf, PathBuf)> = jobs
-        .iter()
-        .filter(|(_, object)| !up_to_date(object))
-        .cloned()
-        .collect();
+    let failed = compile_all(&cxx, &flags, &stale);
 
-    compile_all(&cxx, &flags, &stale);
+    // A unit that failed is retried file by file: each source alone is what
+    // the CMake build compiles, so this only fails on a real error.
+    let mut objects: Vec<PathBuf> = Vec::new();
+    let mut retry: Vec<Job> = Vec::new();
+    let strict = env::var("KESTVEC_UNITY_STRICT").is_ok_and(|v| v == "1");
+    for unit in &units {
+        match failed.iter().find(|(job, _)| job.object == unit.job.object) {
+            None => objects.push(unit.job.object.clone()),
+            Some((_, output)) => {
+                if strict {
+                    panic!(
+                        "the unity file {} does not compile (KESTVEC_UNITY_STRICT=1); two of its \
+                         sources may share a file-local name:\n{output}",
+                        unit.job.source.display()
+                    );
+                }
+                println!(
+                    "cargo:warning=kestvec-derive: {} does not compile as one unit; compiling its \
+                     files one by one: {}",
+                    unit.job.source.display(),
+                    output
+                        .lines()
+                        .find(|line| line.contains("error"))
+                        .unwrap_or("the compiler gave no error line")
+                );
+                for job in &unit.members {
+                    objects.push(job.object.clone());
+                    if !up_to_date(&job.object) {
+                        retry.push(job.clone());
+                    }
+                }
+            }
+        }
+    }
+    let failed = compile_all(&cxx, &flags, &retry);
+    if !failed.is_empty() {
+        for (_, output) in &failed {
+            eprintln!("{output}");
+        }
+        panic!(
+            "compiling the C++ core failed ({} of {} files); set CXX to a C++20 compiler if `{}` \
+             is not one",
+            failed.len(),
+            retry.len(),
+            cxx.to_string_lossy()
+        );
+    }
 
     let archive = out_dir.join(format!("lib{LIB_NAME}.a"));
     let _ = fs::remove_file(&archive);
     let (ar, ar_args) = program_from_env("AR", "ar");
     let mut command = Command::new(&ar);
     command.args(&ar_args).arg("crs").arg(&archive);
-    command.args(jobs.iter().map(|(_, object)| object));
+    command.args(&objects);
     run(&mut command, "archiving the C++ core");
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
@@ -101,6 +180,68 @@ fn main() {
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
+}
+
+/// One compiler run: a source file and the object it becomes.
+#[derive(Clone)]
+struct Job {
+    source: PathBuf,
+    object: PathBuf,
+}
+
+/// A generated unity file, and its sources as jobs of their own for the
+/// file-by-file retry.
+struct Unit {
+    job: Job,
+    members: Vec<Job>,
+}
+
+/// Deals `sources` (files under `src`) to `count` unity files under `dir`. A unity file is only
+/// rewritten when its text changes, so an unchanged unit keeps its object.
+fn write_units(dir: &Path, src: &Path, sources: &[PathBuf], count: usize) -> Vec<Unit> {
+    let count = count.clamp(1, sources.len());
+    let mut groups: Vec<Vec<&PathBuf>> = vec![Vec::new(); count];
+    for (i, source) in sources.iter().enumerate() {
+        groups[i % count].push(source);
+    }
+    groups
+        .into_iter()
+        .enumerate()
+        .map(|(i, group)| {
+            let unit = dir.join(format!("unity_{i}.cpp"));
+            let mut text = String::from("// Generated by bridge/build.rs: one translation unit.\n");
+            for source in &group {
+                // Debug formatting quotes the path and escapes what a C++
+                // string literal would need escaped too (`"` and `\`).
+                text.push_str(&format!("#include {:?}\n", source.display().to_string()));
+            }
+            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&unit, &text)
+                    .unwrap_or_else(|e| panic!("cannot write {}: {e}", unit.display()));
+            }
+            let members = group
+                .iter()
+                .map(|source| {
+                    let rel = source.strip_prefix(src).unwrap_or(source);
+                    let rel = rel.to_string_lossy();
+                    // `_` doubled and `/` as `_-`: distinct sources get
+                    // distinct names.
+                    let name = rel.replace('_', "__").replace(['/', '\\'], "_-");
+                    Job {
+                        source: (*source).clone(),
+                        object: dir.join(format!("file{name}.o")),
+                    }
+                })
+                .collect();
+            Unit {
+                job: Job {
+                    source: unit.clone(),
+                    object: unit.with_extension("o"),
+                },
+                members,
+            }
+        })
+        .collect()
 }
 
 /// Collects every `.cpp` under `dir` into `sources`, and every directory and
@@ -135,7 +276,7 @@ fn dep_file(object: &Path) -> PathBuf {
 }
 
 /// True when `object` exists and is newer than every file its dependency
-/// file lists (the source and each header it included).
+/// file lists (the source and each file it included).
 fn up_to_date(object: &Path) -> bool {
     let modified = |path: &Path| fs::metadata(path).and_then(|m| m.modified()).ok();
     let (Some(built), Ok(deps)) = (modified(object), fs::read_to_string(dep_file(object))) else {
@@ -179,37 +320,37 @@ fn job_count() -> usize {
         .max(1)
 }
 
-/// Compiles every `(source, object)` pair on a pool of threads. All failures
-/// are reported, each with the compiler's output, before the build stops.
-fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) {
+/// Compiles every job on a pool of threads and returns the failures, each
+/// with the compiler's output (or why the compiler could not run).
+fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[Job]) -> Vec<(Job, String)> {
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     let workers = job_count().min(jobs.len());
-    if workers == 0 {
-        return;
-    }
     thread::scope(|scope| {
         for _ in 0..workers {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some((source, object)) = jobs.get(i) else {
+                let Some(job) = jobs.get(i) else {
                     break;
                 };
+                // A failed compile must not leave an object that looks
+                // up to date.
+                let _ = fs::remove_file(&job.object);
                 let result = Command::new(cxx)
                     .args(flags)
                     .arg("-c")
-                    .arg(source)
+                    .arg(&job.source)
                     .arg("-o")
-                    .arg(object)
+                    .arg(&job.object)
                     .arg("-MMD")
                     .arg("-MF")
-                    .arg(dep_file(object))
+                    .arg(dep_file(&job.object))
                     .output();
                 let failure = match result {
                     Ok(output) if output.status.success() => continue,
                     Ok(output) => format!(
                         "{} failed ({}):\n{}{}",
-                        source.display(),
+                        job.source.display(),
                         output.status,
                         String::from_utf8_lossy(&output.stdout),
                         String::from_utf8_lossy(&output.stderr)
@@ -222,22 +363,11 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[(PathBuf, PathBuf)]) 
                 failures
                     .lock()
                     .unwrap_or_else(|e| e.into_inner())
-                    .push(failure);
+                    .push((job.clone(), failure));
             });
         }
     });
-    let failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
-    if !failures.is_empty() {
-        for failure in &failures {
-            eprintln!("{failure}");
-        }
-        panic!(
-            "compiling the C++ core failed ({} of {} files); set CXX to a C++20 compiler if `{}` is not one",
-            failures.len(),
-            jobs.len(),
-            cxx.to_string_lossy()
-        );
-    }
+    failures.into_inner().unwrap_or_else(|e| e.into_inner())
 }
 
 fn run(command: &mut Command, what: &str) {
