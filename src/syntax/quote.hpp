@@ -2,14 +2,27 @@
 //
 // A `Template` is Rust source text in which `#name` stands for an
 // interpolated token stream; `#` followed by a bracketed group is an
-// attribute and stays as written. The text is lexed once, when the template
-// is constructed, and every token it contributes carries the call-site span;
-// interpolated tokens keep their own spans. Templates are meant to live in
-// function-local statics, so each is lexed on first use (thread-safely) and
-// reused afterwards:
+// attribute and stays as written. Every token the text contributes carries
+// the call-site span; interpolated tokens keep their own spans.
 //
-//   static const Template kImpl{"unsafe impl kestvec::ule::ULE for #name { }"};
-//   return kImpl.fill({{"name", input.ident}});
+// A template declares the names of its placeholders beside its text, and the
+// two must agree: a placeholder that is not declared, or a declared name
+// that the text never uses, is a defect of the template itself. Templates
+// live at namespace scope, where each one enters a registry as the library
+// is loaded, so a test can build every template (`Template::registry()`)
+// without running the code path that fills it. The text is lexed and checked
+// once, on the first fill or the first `defect()` call, from any thread.
+// Every fill checks its bindings against the declared names, so a caller
+// that forgets a binding, or passes one the template does not use, fails on
+// any input, not only on the input that reaches the placeholder:
+//
+//   const Template kImpl{"unsafe impl kestvec::ule::ULE for #name { #body }",
+//                        {"name", "body"}};
+//   ...
+//   return kImpl.fill({{"name", input.ident}, {"body", std::move(body)}});
+//
+// A binding holds one token stream, or a list of them with a separator
+// punctuation between two of them (`{"fields", std::move(fields), ','}`).
 //
 // Every template obeys three rules, so that generated code means the same in
 // any user scope and never trusts the tokens it was given about layout:
@@ -20,8 +33,12 @@
 // (tests/e2e/tests/hostile_scope.rs) checks every macro's expansion.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +76,13 @@ inline TokenStream to_tokens(const Visibility& vis) {
   return vis.tokens;
 }
 
+// `items` one after the other, with an alone `separator` between two of them
+// (none after the last); `'\0'` joins them with nothing between.
+TokenStream join(std::vector<TokenStream> items, char separator);
+
+// `items` joined by single `,` tokens, without a trailing comma.
+TokenStream join_with_commas(const std::vector<TokenStream>& items);
+
 // One `#name` and the tokens that replace it.
 struct Binding {
   std::string_view name;
@@ -68,22 +92,58 @@ struct Binding {
   Binding(std::string_view n, const T& value) : name(n), tokens(to_tokens(value)) {}
   // A stream built for this one use is moved in, not copied.
   Binding(std::string_view n, TokenStream&& value) : name(n), tokens(std::move(value)) {}
+  // A repeated binding: `items` joined by `separator` (see `join`).
+  Binding(std::string_view n, std::vector<TokenStream> items, char separator)
+      : name(n), tokens(join(std::move(items), separator)) {}
 };
 
 class Template {
  public:
-  explicit Template(std::string_view source);
+  // Enough for the largest template of any generator; more names are a
+  // defect of the template.
+  static constexpr std::size_t kMaxPlaceholders = 16;
 
-  // The template with every `#name` replaced by its binding. A placeholder
-  // without a binding is an internal error (a fault in the generator).
+  // Records the text and the declared names and enters the registry; lexing
+  // waits for the first use. Never throws and never allocates, so templates
+  // can be built while the library is loaded.
+  Template(std::string_view source, std::initializer_list<std::string_view> placeholders) noexcept
+      : Template(source, std::span(placeholders.begin(), placeholders.size())) {}
+  Template(std::string_view source, std::span<const std::string_view> placeholders) noexcept;
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  // The template with every `#name` replaced by its binding. A template with
+  // a defect, a declared name without a binding, a binding that names no
+  // placeholder and a name bound twice are internal errors (faults of the
+  // generator, whatever the input).
   TokenStream fill(std::initializer_list<Binding> bindings) const;
 
- private:
-  TokenStream tokens_;
-  std::optional<Error> lex_error_;
-};
+  // Why the template cannot be filled: its text does not lex, or its
+  // placeholders and its declared names differ. nullopt when it is sound.
+  std::optional<std::string> defect() const;
 
-// `items` joined by single `,` tokens, without a trailing comma.
-TokenStream join_with_commas(const std::vector<TokenStream>& items);
+  std::string_view source() const { return source_; }
+
+  // Every template built so far (those at namespace scope: all of them once
+  // the library is loaded), most recent first.
+  static std::vector<const Template*> registry();
+
+ private:
+  // Lexes and checks the text, once.
+  void prepare() const;
+  // Lexes the text into `tokens_`; the defect of the template, if any.
+  std::optional<std::string> lex_and_check() const;
+
+  std::string_view source_;
+  std::array<std::string_view, kMaxPlaceholders> names_{};
+  std::size_t name_count_ = 0;
+  bool too_many_names_ = false;
+  const Template* next_ = nullptr;
+
+  // 0: not prepared; 1: being prepared by some thread; 2: ready.
+  mutable std::atomic<int> state_{0};
+  mutable TokenStream tokens_;
+  mutable std::optional<std::string> defect_;
+};
 
 }  // namespace kestvec

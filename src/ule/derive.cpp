@@ -31,53 +31,54 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
   return std::nullopt;
 }
 
+// Template names resolve where the derive is written, so the prelude's
+// `Result`, `Ok`, `Err` and `Some` are spelled out, and every name the
+// template binds or declares is one no user item has: field types such as
+// `[u8; SIZE]` are resolved inside this function body, where a local
+// `SIZE` would shadow the user's, and a user constant named like a
+// parameter or binding would turn it into a constant pattern. The layout
+// the validator reads is proven at compile time (`LayoutProof`), so no
+// later attribute can make it check bytes the compiler placed elsewhere;
+// that also makes a run-time assertion of the size unnecessary. A
+// zero-sized struct (all of its fields zero-sized) holds no bytes: only
+// the empty slice is a whole number of its values, and the size must not
+// reach `%` or `chunks_exact`, which panic on zero. The impl allows
+// `deprecated`, as the built-in derives do, so deriving on a deprecated
+// struct does not warn.
+const Template kImpl{R"(
+  #[automatically_derived]
+  #[allow(deprecated)]
+  unsafe impl kestvec::ule::ULE for #name {
+    #[inline]
+    fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
+      const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
+      if __KESTVEC_ULE_SIZE == 0 {
+        return if __kestvec_bytes_all.is_empty() {
+          ::core::result::Result::Ok(())
+        } else {
+          ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()))
+        };
+      }
+      #[expect(clippy::modulo_one)]
+      if __kestvec_bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
+        return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()));
+      }
+      #[expect(clippy::indexing_slicing)]
+      for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
+        #validators
+        #size_and_alignment
+      }
+      ::core::result::Result::Ok(())
+    }
+  }
+)",
+                     {"name", "validators", "size_and_alignment"}};
+
 }  // namespace
 
 TokenStream derive_impl(const DeriveInput& input) {
   if (auto error = check_plain_bytes_struct(input))
     return render_error(*error);
-
-  // Template names resolve where the derive is written, so the prelude's
-  // `Result`, `Ok`, `Err` and `Some` are spelled out, and every name the
-  // template binds or declares is one no user item has: field types such as
-  // `[u8; SIZE]` are resolved inside this function body, where a local
-  // `SIZE` would shadow the user's, and a user constant named like a
-  // parameter or binding would turn it into a constant pattern. The layout
-  // the validator reads is proven at compile time (`LayoutProof`), so no
-  // later attribute can make it check bytes the compiler placed elsewhere;
-  // that also makes a run-time assertion of the size unnecessary. A
-  // zero-sized struct (all of its fields zero-sized) holds no bytes: only
-  // the empty slice is a whole number of its values, and the size must not
-  // reach `%` or `chunks_exact`, which panic on zero. The impl allows
-  // `deprecated`, as the built-in derives do, so deriving on a deprecated
-  // struct does not warn.
-  static const Template kImpl{R"(
-    #[automatically_derived]
-    #[allow(deprecated)]
-    unsafe impl kestvec::ule::ULE for #name {
-      #[inline]
-      fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
-        const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
-        if __KESTVEC_ULE_SIZE == 0 {
-          return if __kestvec_bytes_all.is_empty() {
-            ::core::result::Result::Ok(())
-          } else {
-            ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()))
-          };
-        }
-        #[expect(clippy::modulo_one)]
-        if __kestvec_bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
-          return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()));
-        }
-        #[expect(clippy::indexing_slicing)]
-        for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
-          #validators
-          #size_and_alignment
-        }
-        ::core::result::Result::Ok(())
-      }
-    }
-  )"};
 
   constexpr std::string_view kMacro = "derive(ULE)";
   OffsetChain validators =

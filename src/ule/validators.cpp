@@ -3,15 +3,23 @@
 #include "utils/layout.hpp"
 
 namespace kestvec::ule {
+namespace {
+
+const Template kFieldCheck{
+    "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
+    "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
+    "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
+    "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } "
+    "#layout_proof",
+    {"prev_offset", "size_ident", "field_ty", "layout_proof"}};
+
+const Template kDecl{"#vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE",
+                     {"vis", "field_setter", "field_ty"}};
+
+}  // namespace
 
 OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
                                     std::string_view macro) {
-  static const Template kFieldCheck{
-      "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
-      "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
-      "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
-      "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } "
-      "#layout_proof"};
   const LayoutProof proof(macro, name);
   return generate_per_field_offsets(
       fields, /*fields_are_asule=*/false,
@@ -24,7 +32,6 @@ OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const 
 }
 
 std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
-  static const Template kDecl{"#vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE"};
   std::vector<TokenStream> decls;
   decls.reserve(fields.size());
   for (const FieldInfo& field : fields) {

@@ -3,30 +3,36 @@
 #include "syntax/quote.hpp"
 
 namespace kestvec {
+namespace {
+
+const Template kOffsetChainStart{"const __KESTVEC_ZERO: usize = 0;", {}};
+
+const Template kAsUleType{"<#field_ty as kestvec::ule::AsULE>::ULE", {"field_ty"}};
+
+const Template kOffsetChainStep{
+    "; const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
+    "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;",
+    {"size_ident", "laid_ty", "offset_ident", "prev_offset", "field_code"}};
+
+}  // namespace
 
 OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
                                        const PerFieldCode& per_field) {
-  static const Template kStart{"const __KESTVEC_ZERO: usize = 0;"};
-  static const Template kAsUle{"<#field_ty as kestvec::ule::AsULE>::ULE"};
-  static const Template kStep{
-      "; const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
-      "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;"};
-
-  OffsetChain out{kStart.fill({}), make_ident("__KESTVEC_ZERO")};
+  OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO")};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& field = fields[i];
     const Type& field_ty = field.field->ty;
     TokenStream laid_ty =
-        fields_are_asule ? kAsUle.fill({{"field_ty", field_ty}}) : field_ty.tokens;
+        fields_are_asule ? kAsUleType.fill({{"field_ty", field_ty}}) : field_ty.tokens;
     Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span());
     Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span());
     TokenStream field_code = per_field(field, out.last_offset, size_ident);
     // Appending each step keeps the chain linear in the number of fields.
-    extend(out.chain, kStep.fill({{"size_ident", size_ident},
-                                  {"laid_ty", std::move(laid_ty)},
-                                  {"offset_ident", offset_ident},
-                                  {"prev_offset", out.last_offset},
-                                  {"field_code", std::move(field_code)}}));
+    extend(out.chain, kOffsetChainStep.fill({{"size_ident", size_ident},
+                                             {"laid_ty", std::move(laid_ty)},
+                                             {"offset_ident", offset_ident},
+                                             {"prev_offset", out.last_offset},
+                                             {"field_code", std::move(field_code)}}));
     out.last_offset = std::move(offset_ident);
   }
   return out;
