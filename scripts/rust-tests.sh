@@ -12,10 +12,14 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OFFLINE_CONFIG="$ROOT/scripts/cargo-offline.toml"
 
-"$ROOT/scripts/rust-deps.sh"
+"$ROOT/scripts/deps.sh" test
 
 export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$ROOT/target}"
 export RUSTFLAGS="-D warnings"
+# The build script compiles the core as a few unity files and, for users,
+# falls back to one file at a time when a unit does not compile; here that
+# is an error, so a clash of two files' local names is seen at once.
+export KESTVEC_UNITY_STRICT=1
 export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
 
 # trybuild runs a nested cargo inside $CARGO_TARGET_DIR/tests/trybuild and
@@ -55,7 +59,7 @@ offline_cargo run --manifest-path "$ROOT/examples/demo/Cargo.toml"
 section "UI tests (trybuild snapshots of compile errors)"
 offline_cargo test --manifest-path "$ROOT/tests/ui/Cargo.toml"
 
-for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml \
+for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
   tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
   section "clippy: $manifest"
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings

@@ -20,6 +20,6 @@ if [[ "${KV_SANITIZE:-0}" == 1 ]]; then
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
 fi
 
-if [[ -x "$root/scripts/rust-tests.sh" ]]; then
-  "$root/scripts/rust-tests.sh"
-fi
+# Run through bash, so that a lost executable bit cannot turn this step into
+# a silent skip; a missing script fails here.
+bash "$root/scripts/rust-tests.sh"
