@@ -1,159 +1,308 @@
 #!/usr/bin/env bash
-# Benchmarks: how fast one expansion is, and what #[derive(ULE)] adds to a
-# build. Not part of the tests; the machine's load changes every figure, so
-# everything is reported as ratios of runs taken side by side.
-#   scripts/bench.sh           both parts
-#   scripts/bench.sh micro     the expansion micro-benchmark only
-#   scripts/bench.sh build     the cargo build comparison only
+# Benchmarks: what our macros cost a user's build. Not part of the tests; the
+# machine's load changes every figure, so the variants of each comparison
+# run interleaved, round by round, and are reported as medians (with the
+# fastest and slowest round, for the spread) and ratios of medians.
+#
+#   scripts/bench.sh [PART...]     default: all of them, in this order
+#     expansion  rustc's macro_expand_crate (-Z time-passes) on STRUCTS
+#                structs of 4 fields and on STRUCTS/10 of 64 fields, for
+#                ours (debug bridge; with build-override opt-level 3; with the
+#                core at -O2), replay, floor and zerocopy-derive 0.3
+#     build      rebuild and recheck of a crate deriving ULE on STRUCTS
+#                structs against the same crate with the impls by hand
+#     clean      clean build of a crate depending on us against one
+#                depending on zerocopy-derive, with 2 jobs and all cores
+#     growth     kestvec-expand on one struct of 100 to 40 000 fields:
+#                time and peak memory against fields and output size
+#     micro      the core's expansion micro-benchmark, stage by stage
+#
 # Environment: KV_BENCH_BUILD (CMake build dir, default build-bench),
-# KV_BENCH_TARGET (cargo target dir, default KV_BENCH_BUILD/cargo-target),
-# KV_BENCH_ROUNDS (timed rebuilds of each crate, default 5),
-# KV_BENCH_CLEAN_ROUNDS (clean builds of each dependency, default 3),
-# KV_BENCH_STRUCTS (structs per crate, default 200).
+# KV_BENCH_ROUNDS (rounds of each comparison, default 3),
+# KV_BENCH_STRUCTS (default 2000).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KV_BENCH_BUILD:-$root/build-bench}"
-target="${KV_BENCH_TARGET:-$build/cargo-target}"
-rounds="${KV_BENCH_ROUNDS:-5}"
-clean_rounds="${KV_BENCH_CLEAN_ROUNDS:-3}"
-structs="${KV_BENCH_STRUCTS:-200}"
-what="${1:-all}"
+rounds="${KV_BENCH_ROUNDS:-3}"
+structs="${KV_BENCH_STRUCTS:-2000}"
+config="$root/scripts/cargo-offline.toml"
+parts=("$@")
+((${#parts[@]})) || parts=(expansion build clean growth micro)
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/kestvec-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
 
 machine() {
   echo "machine: $(nproc) cpus, load average $(cut -d' ' -f1-3 /proc/loadavg) ($1)"
 }
 
-# The median of the arguments (integers).
-median() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+# `stats V...`: "median (min-max)" of the values, in seconds with 2 decimals
+# (values are in seconds).
+stats() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }'
 }
-
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
-# `timed ARRAY COMMAND...` runs the command quietly and appends its wall time
-# in nanoseconds to ARRAY; if it fails, shows its output and stops.
-timed() {
-  local -n into="$1"
-  shift
-  local log start end
+# `run_quiet COMMAND...`: runs it, showing its output only if it fails.
+run_quiet() {
+  local log
   log="$(mktemp)"
-  start="$(date +%s%N)"
   if ! "$@" >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "bench.sh: failed: $*" >&2
     exit 1
   fi
-  end="$(date +%s%N)"
   rm -f "$log"
-  into+=($((end - start)))
 }
 
-echo "== building the benchmarks ($build)"
+# `seconds COMMAND...`: runs it quietly and prints its wall time in seconds.
+seconds() {
+  local start end
+  start="$(date +%s%N)"
+  run_quiet "$@"
+  end="$(date +%s%N)"
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+
+cargo_quiet() {
+  cargo "$@" --config "$config" --quiet
+}
+
+echo "== building kestvec-expand and the micro-benchmarks ($build)"
+"$root/scripts/deps.sh" bench
 cmake -S "$root/tools/bench" -B "$build" -G Ninja >/dev/null
 ninja -C "$build" >/dev/null
+expand="$build/kestvec-expand"
+
+# `expansion_seconds CRATE TARGET [ENV...]`: rustc's macro_expand_crate time
+# for CRATE, recompiled alone (its dependencies are built already).
+expansion_seconds() {
+  local dir="$1" target="$2"
+  shift 2
+  touch "$dir/src/lib.rs"
+  local log="$work/rustc.log"
+  if ! env RUSTC_BOOTSTRAP=1 CARGO_TARGET_DIR="$target" "$@" \
+    cargo rustc --lib --profile=check --config "$config" --quiet \
+    --manifest-path "$dir/Cargo.toml" -- -Z time-passes >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "bench.sh: building $dir failed" >&2
+    exit 1
+  fi
+  awk '/macro_expand_crate$/ { gsub(";", "", $2); print $2; found = 1 }
+       END { if (!found) exit 1 }' "$log" ||
+    { echo "bench.sh: no macro_expand_crate time for $dir" >&2; exit 1; }
+}
+
+expansion_shape() {
+  local count="$1" fields="$2"
+  local dir="$work/expansion-$fields"
+  local target="$work/target-expansion" target_o2="$work/target-expansion-O2"
+  echo
+  echo "== expansion: $count structs of $fields fields, macro_expand_crate (cargo check, debug proc macros)"
+  python3 "$root/tools/bench/make_crates.py" expansion "$dir" "$root" "$expand" "$count" "$fields"
+  local -a variants=(ours ours-opt3 ours-O2 replay floor zerocopy)
+  # Dependencies and the proc macros first, untimed.
+  local v
+  for v in "${variants[@]}"; do
+    case "$v" in
+      ours-O2) expansion_seconds "$dir/ours" "$target_o2" KESTVEC_CXX_OPT=-O2 >/dev/null ;;
+      *) expansion_seconds "$dir/$v" "$target" >/dev/null ;;
+    esac
+  done
+  machine "before"
+  declare -A times=()
+  local i t
+  for ((i = 0; i < rounds; i++)); do
+    for v in "${variants[@]}"; do
+      case "$v" in
+        ours-O2) t="$(expansion_seconds "$dir/ours" "$target_o2" KESTVEC_CXX_OPT=-O2)" ;;
+        *) t="$(expansion_seconds "$dir/$v" "$target")" ;;
+      esac
+      times[$v]+="$t "
+    done
+  done
+  machine "after"
+  declare -A med=()
+  for v in "${variants[@]}"; do
+    # shellcheck disable=SC2086
+    med[$v]="$(median ${times[$v]})"
+    # shellcheck disable=SC2086
+    printf '  %-34s %s s\n' "$v" "$(stats ${times[$v]})"
+  done
+  printf '  %-34s %s  (goal <= 1.2)\n' "ours / replay" "$(ratio "${med[ours]}" "${med[replay]}")"
+  printf '  %-34s %s  (goal <= 0.7)\n' "ours / zerocopy" "$(ratio "${med[ours]}" "${med[zerocopy]}")"
+  printf '  %-34s %s\n' "ours-opt3 / replay" "$(ratio "${med[ours-opt3]}" "${med[replay]}")"
+  printf '  %-34s %s\n' "ours-O2 (core -O2) / ours (-O1)" "$(ratio "${med[ours-O2]}" "${med[ours]}")"
+  printf '  %-34s %s\n' "replay / floor" "$(ratio "${med[replay]}" "${med[floor]}")"
+  printf '  %-34s %s\n' "zerocopy / replay" "$(ratio "${med[zerocopy]}" "${med[replay]}")"
+}
+
+expansion() {
+  expansion_shape "$structs" 4
+  expansion_shape $((structs / 10)) 64
+}
+
+build_cost() {
+  local dir="$work/build" target="$work/target-build"
+  echo
+  echo "== build cost: $structs structs of 4 fields, derived vs written by hand"
+  python3 "$root/tools/bench/make_crates.py" build "$dir" "$root" "$expand" "$structs"
+  local derive="$dir/derive" by_hand="$dir/by_hand"
+  in_crate() {
+    local crate="$1"
+    shift
+    touch "$crate/src/lib.rs"
+    seconds env CARGO_TARGET_DIR="$target" cargo "$@" --config "$config" --quiet \
+      --manifest-path "$crate/Cargo.toml"
+  }
+  # Dependencies first, untimed, so the timed runs recompile only the
+  # crate itself, as an edit-compile cycle does.
+  local crate
+  for crate in "$derive" "$by_hand"; do
+    in_crate "$crate" build >/dev/null
+    in_crate "$crate" check >/dev/null
+  done
+  machine "before"
+  local -a build_a=() build_b=() check_a=() check_b=()
+  local i
+  for ((i = 0; i < rounds; i++)); do
+    build_a+=("$(in_crate "$derive" build)")
+    build_b+=("$(in_crate "$by_hand" build)")
+    check_a+=("$(in_crate "$derive" check)")
+    check_b+=("$(in_crate "$by_hand" check)")
+  done
+  machine "after"
+  printf '  %-34s %s s\n' "cargo build, derived" "$(stats "${build_a[@]}")"
+  printf '  %-34s %s s\n' "cargo build, by hand" "$(stats "${build_b[@]}")"
+  printf '  %-34s %s s\n' "cargo check, derived" "$(stats "${check_a[@]}")"
+  printf '  %-34s %s s\n' "cargo check, by hand" "$(stats "${check_b[@]}")"
+  printf '  %-34s %s  (goal <= 1.1)\n' "build, derived / by hand" \
+    "$(ratio "$(median "${build_a[@]}")" "$(median "${build_b[@]}")")"
+  printf '  %-34s %s\n' "check, derived / by hand" \
+    "$(ratio "$(median "${check_a[@]}")" "$(median "${check_b[@]}")")"
+}
+
+clean_build() {
+  local dir="$work/clean"
+  echo
+  echo "== clean build: a crate depending on kestvec-derive vs on zerocopy-derive (syn 1 chain)"
+  python3 "$root/tools/bench/make_crates.py" clean "$dir" "$root"
+  # `fresh CRATE JOBS [ENV...]`: a build from an empty target directory.
+  fresh() {
+    local crate="$1" jobs="$2"
+    shift 2
+    rm -rf "$work/target-clean"
+    seconds env CARGO_TARGET_DIR="$work/target-clean" "$@" cargo build -j "$jobs" \
+      --config "$config" --quiet --manifest-path "$dir/$crate/Cargo.toml"
+    rm -rf "$work/target-clean"
+  }
+  # Warm the file cache (sources, compilers) once.
+  fresh clean-ours 2 >/dev/null
+  fresh clean-zerocopy 2 >/dev/null
+  machine "before"
+  local jobs i
+  for jobs in 2 "$(nproc)"; do
+    local -a ours=() zerocopy=() ours_o2=()
+    for ((i = 0; i < rounds; i++)); do
+      ours+=("$(fresh clean-ours "$jobs")")
+      zerocopy+=("$(fresh clean-zerocopy "$jobs")")
+      ours_o2+=("$(fresh clean-ours "$jobs" KESTVEC_CXX_OPT=-O2)")
+    done
+    printf '  %-34s %s s\n' "-j$jobs kestvec-derive" "$(stats "${ours[@]}")"
+    printf '  %-34s %s s\n' "-j$jobs kestvec-derive, core -O2" "$(stats "${ours_o2[@]}")"
+    printf '  %-34s %s s\n' "-j$jobs zerocopy-derive" "$(stats "${zerocopy[@]}")"
+    printf '  %-34s %s%s\n' "-j$jobs ours / zerocopy" \
+      "$(ratio "$(median "${ours[@]}")" "$(median "${zerocopy[@]}")")" \
+      "$([[ $jobs == 2 ]] && echo "  (goal <= 1.0)")"
+    printf '  %-34s %s\n' "-j$jobs ours core -O2 / ours -O1" \
+      "$(ratio "$(median "${ours_o2[@]}")" "$(median "${ours[@]}")")"
+  done
+  machine "after"
+}
+
+growth() {
+  echo
+  echo "== growth: kestvec-expand --no-format on one struct of N RawBytesULE<4> fields"
+  local n i
+  local -a sizes=(100 1000 10000 40000)
+  for n in 1 "${sizes[@]}"; do
+    python3 "$root/tools/bench/make_crates.py" wide "$n" >"$work/wide-$n.rs"
+  done
+  machine "before"
+  # `probe N`: "seconds peak_kb output_bytes" of one run.
+  probe() {
+    local out="$work/wide.out" start end kb
+    start="$(date +%s%N)"
+    kb="$({ /usr/bin/time -f '%M' "$expand" --no-format "$work/wide-$1.rs" >"$out"; } 2>&1)"
+    end="$(date +%s%N)"
+    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') $kb $(wc -c <"$out")"
+  }
+  declare -A secs=() peak=() bytes=()
+  for ((i = 0; i < rounds; i++)); do
+    for n in 1 "${sizes[@]}"; do
+      read -r t m b < <(probe "$n")
+      secs[$n]+="$t "
+      peak[$n]+="$m "
+      bytes[$n]="$b"
+    done
+  done
+  machine "after"
+  local base base_t
+  # shellcheck disable=SC2086
+  base="$(median ${peak[1]})" base_t="$(median ${secs[1]})"
+  printf '  %-8s %10s %12s %12s %16s %12s\n' fields "time s" "peak MB" "output MB" \
+    "(peak-base)/out" "(t-base)/field"
+  local t m
+  for n in "${sizes[@]}"; do
+    # shellcheck disable=SC2086
+    t="$(median ${secs[$n]})"
+    # shellcheck disable=SC2086
+    m="$(median ${peak[$n]})"
+    printf '  %-8s %10.4f %12.1f %12.2f %16.1f %10.1fus\n' "$n" "$t" "$(ratio "$m" 1024)" \
+      "$(ratio "${bytes[$n]}" 1048576)" "$(ratio $(((m - base) * 1024)) "${bytes[$n]}")" \
+      "$(awk -v t="$t" -v b="$base_t" -v n="$n" 'BEGIN { print (t - b) / n * 1e6 }')"
+  done
+  echo "  (base: the run for 1 field, $(ratio "$base" 1024) MB and ${base_t} s, is the process itself and is"
+  echo "   taken off; goal: (peak-base)/out <= 8, time/field and (peak-base)/out flat from 100 to 40 000)"
+}
 
 micro() {
   echo
-  echo "== one expansion of #[derive(ULE)] (tools/bench/expand_bench.cpp)"
+  echo "== one expansion of #[derive(ULE)] in the core (tools/bench/expand_bench.cpp)"
   machine "before"
-  "$build/expand_bench" --benchmark_repetitions=5 --benchmark_min_warmup_time=0.2 \
+  "$build/expand_bench" --benchmark_repetitions="$rounds" --benchmark_min_warmup_time=0.2 \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$build/expand_bench.json" --benchmark_out_format=json >/dev/null 2>&1
   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.mmap_threshold=4294967295 \
-    "$build/expand_bench" --benchmark_filter='BM_Expand/(64|512)$' --benchmark_repetitions=5 \
-    --benchmark_min_warmup_time=0.2 --benchmark_report_aggregates_only=true \
+    "$build/expand_bench" --benchmark_filter='BM_Expand/(64|512)$' \
+    --benchmark_repetitions="$rounds" --benchmark_min_warmup_time=0.2 \
+    --benchmark_report_aggregates_only=true \
     --benchmark_out="$build/expand_bench_kept.json" --benchmark_out_format=json >/dev/null 2>&1
   python3 "$root/tools/bench/summarize_micro.py" "$build/expand_bench.json" \
     "$build/expand_bench_kept.json"
   machine "after"
 }
 
-build_cost() {
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  echo
-  echo "== build cost: $structs structs of 4 fields, derived vs written by hand"
-  python3 "$root/tools/bench/make_crates.py" "$work" "$root" "$build/kestvec-expand" "$structs"
-  machine "before"
-
-  local derive="$work/derive" by_hand="$work/by_hand"
-  cargo_in() {
-    local dir="$1"
-    shift
-    (cd "$dir" && CARGO_TARGET_DIR="$target" cargo "$@" --offline --quiet)
-  }
-  # Dependencies first, untimed, so the timed runs recompile only the
-  # crate itself, as an edit-compile cycle does.
-  for dir in "$derive" "$by_hand"; do
-    cargo_in "$dir" build
-    cargo_in "$dir" check
-  done
-
-  # Interleaved, so that a change in the machine's load hits both alike.
-  local -a build_a=() build_b=() check_a=() check_b=()
-  for ((i = 0; i < rounds; i++)); do
-    touch "$derive/src/lib.rs"
-    timed build_a cargo_in "$derive" build
-    touch "$by_hand/src/lib.rs"
-    timed build_b cargo_in "$by_hand" build
-    touch "$derive/src/lib.rs"
-    timed check_a cargo_in "$derive" check
-    touch "$by_hand/src/lib.rs"
-    timed check_b cargo_in "$by_hand" check
-  done
-
-  # The one-time cost: the proc-macro crate (its build script compiles the
-  # C++ core) against the runtime crate, each from an empty target dir.
-  local -a macro=() runtime=()
-  for ((i = 0; i < clean_rounds; i++)); do
-    rm -rf "$target-clean"
-    timed macro env CARGO_TARGET_DIR="$target-clean" \
-      cargo build --offline --quiet --manifest-path "$derive/Cargo.toml" -p kestvec-derive
-    rm -rf "$target-clean"
-    timed runtime env CARGO_TARGET_DIR="$target-clean" \
-      cargo build --offline --quiet --manifest-path "$derive/Cargo.toml" -p kestvec
-  done
-  rm -rf "$target-clean"
-  machine "after"
-
-  local ba bb ca cb m r
-  ba="$(median "${build_a[@]}")" bb="$(median "${build_b[@]}")"
-  ca="$(median "${check_a[@]}")" cb="$(median "${check_b[@]}")"
-  m="$(median "${macro[@]}")" r="$(median "${runtime[@]}")"
-  echo
-  printf '%-58s %s\n' "ratio of medians" "value"
-  printf '%-58s %s\n' "rebuild, derived / by hand  (cargo build, $rounds rounds)" "$(ratio "$ba" "$bb")"
-  printf '%-58s %s\n' "recheck, derived / by hand  (cargo check, $rounds rounds)" "$(ratio "$ca" "$cb")"
-  printf '%-58s %s\n' "clean build, kestvec-derive / kestvec  ($clean_rounds rounds)" "$(ratio "$m" "$r")"
-  printf '%-58s %s\n' "clean build of kestvec-derive / rebuild by hand" "$(ratio "$m" "$bb")"
-  # How much of what the macro adds to a rebuild is the core's own work:
-  # one steady-state expansion of a 4-field struct per struct, against the
-  # extra time of the derived crate. The rest is rustc's side of the macro
-  # (loading it, passing tokens through the proc_macro bridge, resolving the
-  # expansion).
-  if [[ -f "$build/expand_bench.json" && "$what" == all ]]; then
-    local one
-    one="$(python3 -c '
-import json, sys
-units = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
-for run in json.load(open(sys.argv[1]))["benchmarks"]:
-    if run["run_name"] == "BM_Expand/4" and run.get("aggregate_name") == "median":
-        print(int(run["real_time"] * units[run["time_unit"]]))
-' "$build/expand_bench.json")"
-    if ((ba > bb)); then
-      printf '%-58s %s\n' "core expansions ($structs x 4 fields) / (derived - by hand)" \
-        "$(ratio $((one * structs)) $((ba - bb)))"
-    fi
-  fi
-}
-
-case "$what" in
-  all) micro; build_cost ;;
-  micro) micro ;;
-  build) build_cost ;;
-  *) echo "usage: scripts/bench.sh [all|micro|build]" >&2; exit 2 ;;
-esac
+echo "bridge: $(git -C "$root" log -1 --format='%h %s' -- bridge/src 2>/dev/null || echo unknown)"
+for part in "${parts[@]}"; do
+  case "$part" in
+    expansion) expansion ;;
+    build) build_cost ;;
+    clean) clean_build ;;
+    growth) growth ;;
+    micro) micro ;;
+    *)
+      echo "usage: scripts/bench.sh [expansion|build|clean|growth|micro]..." >&2
+      exit 2
+      ;;
+  esac
+done
