@@ -1,6 +1,7 @@
 #include "syntax/quote.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "syntax/internal_error.hpp"
 #include "syntax/lexer.hpp"
@@ -51,23 +52,42 @@ std::size_t filled_size(const TokenStream& tokens, std::initializer_list<Binding
   return size;
 }
 
+// Uses of each binding still ahead in a fill: a binding is moved into the
+// output at its last use and copied before it, so a large interpolated
+// stream (a chain of per-field code) is not held twice.
+struct UsesLeft {
+  std::initializer_list<Binding> bindings;
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+
+  void use(TokenStream& out, std::string_view name) {
+    const Binding* binding = find_binding(bindings, name);
+    for (auto& [counted, left] : counts) {
+      if (counted == name && --left == 0) {
+        extend(out, std::move(binding->tokens));
+        return;
+      }
+    }
+    extend(out, binding->tokens);
+  }
+};
+
 // Template tokens nest no deeper than the literal text of a generator, so
 // recursion here is bounded by the templates themselves, not by user input
-// (interpolated streams are copied whole, not walked). Every placeholder has
-// a binding: `fill` checked the bindings against the declared names, and
-// `prepare` the declared names against the text.
-TokenStream fill_stream(const TokenStream& tokens, std::initializer_list<Binding> bindings) {
+// (interpolated streams are copied or moved whole, not walked). Every
+// placeholder has a binding: `fill` checked the bindings against the
+// declared names, and `prepare` the declared names against the text.
+TokenStream fill_stream(const TokenStream& tokens, UsesLeft& uses) {
   TokenStream out;
-  out.reserve(filled_size(tokens, bindings));
+  out.reserve(filled_size(tokens, uses.bindings));
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
     if (is_placeholder(tokens, i)) {
-      extend(out, find_binding(bindings, tokens[i + 1].ident()->text)->tokens);
+      uses.use(out, tokens[i + 1].ident()->text);
       ++i;
       continue;
     }
     if (const Group* group = token.group()) {
-      out.emplace_back(Group{group->delimiter, fill_stream(group->stream, bindings), group->span,
+      out.emplace_back(Group{group->delimiter, fill_stream(group->stream, uses), group->span,
                              group->open, group->close});
       continue;
     }
@@ -144,6 +164,7 @@ void Template::prepare() const {
   } catch (...) {
     // Out of memory: leave the template for the next caller to prepare.
     tokens_.clear();
+    used_.clear();
     state_.store(0, std::memory_order_release);
     throw;
   }
@@ -161,7 +182,7 @@ std::optional<std::string> Template::lex_and_check() const {
 
   const std::string_view* declared_begin = names_.data();
   const std::string_view* declared_end = names_.data() + name_count_;
-  std::vector<std::string_view> used;
+  std::vector<std::string_view>& used = used_;
   collect_placeholders(tokens_, used);
   for (const std::string_view* name = declared_begin; name != declared_end; ++name) {
     if (std::find(declared_begin, name, *name) != name)
@@ -197,7 +218,11 @@ TokenStream Template::fill(std::initializer_list<Binding> bindings) const {
     if (find_binding(bindings, *name) == nullptr)
       internal_error("template placeholder " + placeholder(*name) + " has no value");
   }
-  return fill_stream(tokens_, bindings);
+  UsesLeft uses{bindings, {}};
+  uses.counts.reserve(name_count_);
+  for (const std::string_view* name = declared_begin; name != declared_end; ++name)
+    uses.counts.emplace_back(*name, std::count(used_.begin(), used_.end(), *name));
+  return fill_stream(tokens_, uses);
 }
 
 std::vector<const Template*> Template::registry() {

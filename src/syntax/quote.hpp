@@ -85,9 +85,6 @@ TokenStream join_with_commas(const std::vector<TokenStream>& items);
 
 // One `#name` and the tokens that replace it.
 struct Binding {
-  std::string_view name;
-  TokenStream tokens;
-
   template <typename T>
   Binding(std::string_view n, const T& value) : name(n), tokens(to_tokens(value)) {}
   // A stream built for this one use is moved in, not copied.
@@ -95,6 +92,11 @@ struct Binding {
   // A repeated binding: `items` joined by `separator` (see `join`).
   Binding(std::string_view n, std::vector<TokenStream> items, char separator)
       : name(n), tokens(join(std::move(items), separator)) {}
+
+  std::string_view name;
+  // Mutable, so that a fill moves the stream into the output at its last
+  // use although bindings are passed as a (const) initializer list.
+  mutable TokenStream tokens;
 };
 
 class Template {
@@ -143,6 +145,8 @@ class Template {
   // 0: not prepared; 1: being prepared by some thread; 2: ready.
   mutable std::atomic<int> state_{0};
   mutable TokenStream tokens_;
+  // Every placeholder of the text, in order of use, once per use.
+  mutable std::vector<std::string_view> used_;
   mutable std::optional<std::string> defect_;
 };
 
