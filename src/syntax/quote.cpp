@@ -63,7 +63,14 @@ struct UsesLeft {
     const Binding* binding = find_binding(bindings, name);
     for (auto& [counted, left] : counts) {
       if (counted == name && --left == 0) {
-        extend(out, std::move(binding->tokens));
+        if (out.empty() && binding->tokens.capacity() >= out.capacity()) {
+          // The binding's own buffer becomes the output: a stream that
+          // starts with a long chain holds it once, not moved-from beside a
+          // copy.
+          out = std::move(binding->tokens);
+        } else {
+          extend(out, std::move(binding->tokens));
+        }
         return;
       }
     }
