@@ -65,6 +65,19 @@ for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Carg
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
 done
 
+# The build script compiles whatever is under src/, so the published crate
+# must hold all of it: a header or an included file that the manifest's
+# `include` globs miss would build here and fail for every user.
+section "package holds every file under src/"
+missing="$(comm -23 <(git -C "$ROOT" ls-files src | sort) \
+  <(cargo package --list --allow-dirty --offline --quiet --manifest-path "$ROOT/Cargo.toml" \
+    2>/dev/null | sort))"
+if [[ -n "$missing" ]]; then
+  echo "cargo package would leave out:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
+
 section "rustfmt"
 for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
   tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
