@@ -59,22 +59,33 @@ struct UsesLeft {
   std::initializer_list<Binding> bindings;
   std::vector<std::pair<std::string_view, std::size_t>> counts;
 
-  void use(TokenStream& out, std::string_view name) {
-    const Binding* binding = find_binding(bindings, name);
+  std::size_t* left(std::string_view name) {
     for (auto& [counted, left] : counts) {
-      if (counted == name && --left == 0) {
-        if (out.empty() && binding->tokens.capacity() >= out.capacity()) {
-          // The binding's own buffer becomes the output: a stream that
-          // starts with a long chain holds it once, not moved-from beside a
-          // copy.
-          out = std::move(binding->tokens);
-        } else {
-          extend(out, std::move(binding->tokens));
-        }
-        return;
-      }
+      if (counted == name)
+        return &left;
     }
-    extend(out, binding->tokens);
+    return nullptr;
+  }
+  bool is_last_use(std::string_view name) {
+    const std::size_t* n = left(name);
+    return n != nullptr && *n == 1;
+  }
+
+  // Appends the binding of `name` to `out`. An empty `out` takes over the
+  // buffer of a binding at its last use and then grows to `size`: a stream
+  // that starts with a long chain holds the chain once, not moved-from
+  // beside a copy.
+  void use(TokenStream& out, std::string_view name, std::size_t size) {
+    const Binding* binding = find_binding(bindings, name);
+    std::size_t* n = left(name);
+    if (n == nullptr || --*n > 0) {
+      extend(out, binding->tokens);
+    } else if (out.empty()) {
+      out = std::move(binding->tokens);
+      out.reserve(size);
+    } else {
+      extend(out, std::move(binding->tokens));
+    }
   }
 };
 
@@ -85,11 +96,15 @@ struct UsesLeft {
 // declared names, and `prepare` the declared names against the text.
 TokenStream fill_stream(const TokenStream& tokens, UsesLeft& uses) {
   TokenStream out;
-  out.reserve(filled_size(tokens, uses.bindings));
+  const std::size_t size = filled_size(tokens, uses.bindings);
+  // A stream that starts with a binding's last use grows from that
+  // binding's buffer instead.
+  if (!(is_placeholder(tokens, 0) && uses.is_last_use(tokens[1].ident()->text)))
+    out.reserve(size);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
     if (is_placeholder(tokens, i)) {
-      uses.use(out, tokens[i + 1].ident()->text);
+      uses.use(out, tokens[i + 1].ident()->text, size);
       ++i;
       continue;
     }
