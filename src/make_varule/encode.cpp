@@ -1,0 +1,128 @@
+#include "make_varule/encode.hpp"
+
+#include <string>
+
+#include "syntax/quote.hpp"
+#include "utils/offsets.hpp"
+
+namespace kestvec::make_varule {
+namespace {
+
+// Proves that the companion holds `field` at the offset `start`, as the
+// byte form the encoder writes there. The companion's own VarULE derive
+// proves its fields lie at its own offset chain; this ties the encoder's
+// chain to the companion directly. The companion is unsized, so the closure
+// takes it by reference and copies the packed field out.
+TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, const Ident& name,
+                                  const Ident& ule_name) {
+  static const Template kProof{
+      "const _: () = ::core::assert!("
+      "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
+      "const _: fn(&#ule_name) -> <#field_ty as kestvec::ule::AsULE>::ULE = "
+      "|__kestvec_value| __kestvec_value.#accessor;"};
+  const std::string field_name = field.field->ident ? "field `" + field.field->ident->text + "`"
+                                                    : "field " + std::to_string(field.index);
+  return kProof.fill(
+      {{"ule_name", ule_name},
+       {"accessor", field.accessor},
+       {"start", start},
+       {"message",
+        make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
+                            "` is not where the encoder of `" + name.text + "` writes it")},
+       {"field_ty", field.field->ty}});
+}
+
+}  // namespace
+
+TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+                             const Ident& name, const Ident& ule_name,
+                             const std::optional<TokenStream>& lt_generics) {
+  static const Template kSizeTerm{
+      "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>() +"};
+  TokenStream sized_terms;
+  for (const FieldInfo& field : sized)
+    extend(sized_terms, kSizeTerm.fill({{"field_ty", field.field->ty}}));
+
+  // Each field's statements shadow the previous `__kestvec_out`. The value
+  // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
+  static const Template kFieldWrite{R"(
+    #[expect(clippy::indexing_slicing)]
+    let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
+    let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
+    let __kestvec_unaligned_slice = &[__kestvec_unaligned];
+    let __kestvec_src =
+        <<#field_ty as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
+            __kestvec_unaligned_slice);
+    __kestvec_out.copy_from_slice(__kestvec_src);
+    #proof
+  )"};
+  OffsetChain chain = generate_per_field_offsets(
+      sized, /*fields_are_asule=*/true,
+      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+        return kFieldWrite.fill(
+            {{"prev_offset", prev_offset},
+             {"size_ident", size_ident},
+             {"accessor", field.accessor},
+             {"field_ty", field.field->ty},
+             {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
+      });
+
+  // Every name the impls bind has a reserved prefix and prelude names are
+  // spelled out, so the user's scope cannot change them. Trait methods are
+  // called through the trait: the user's scope need not import it, and an
+  // inherent method of the same name on the struct would win a method call.
+  // The destination is only reborrowed, never reassigned, so it is not a
+  // `mut` binding (that would warn). The impls allow `deprecated`, so a
+  // deprecated struct gets its encoder without warnings.
+  static const Template kImpls{R"(
+    #[allow(deprecated)]
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics {
+      fn encode_var_ule_as_slices<__KestvecR>(
+          &self,
+          __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+      ) -> __KestvecR {
+        ::core::unreachable!(#unreachable_msg)
+      }
+      fn encode_var_ule_len(&self) -> usize {
+        #sized_terms #unsized_len
+      }
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        ::core::debug_assert_eq!(
+            <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
+            __kestvec_dst.len());
+        #offset_chain
+        #[expect(clippy::indexing_slicing)]
+        let __kestvec_out = &mut __kestvec_dst[#remaining_offset..];
+        #unsized_write
+      }
+    }
+
+    #[allow(deprecated)]
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics {
+      fn encode_var_ule_as_slices<__KestvecR>(
+          &self,
+          __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+      ) -> __KestvecR {
+        ::core::unreachable!(#unreachable_msg)
+      }
+      fn encode_var_ule_len(&self) -> usize {
+        <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
+      }
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(
+            *self, __kestvec_dst)
+      }
+    }
+  )"};
+  return kImpls.fill({{"lt_generics", lt_generics.value_or(TokenStream{})},
+                      {"ule_name", ule_name},
+                      {"name", name},
+                      {"unreachable_msg", make_string_literal("other two methods implemented")},
+                      {"sized_terms", std::move(sized_terms)},
+                      {"unsized_len", unsized.encode_len()},
+                      {"offset_chain", std::move(chain.chain)},
+                      {"remaining_offset", chain.last_offset},
+                      {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})}});
+}
+
+}  // namespace kestvec::make_varule

@@ -1,0 +1,448 @@
+#include "make_varule/unsized_fields.hpp"
+
+#include "syntax/printer.hpp"
+#include "syntax/quote.hpp"
+#include "utils/internal_error.hpp"
+
+namespace kestvec::make_varule {
+namespace {
+
+constexpr std::string_view kNotPathOrReference =
+    "Can only automatically detect corresponding VarULE types for path and reference types";
+constexpr std::string_view kNotSingleSegment =
+    "Can only automatically detect corresponding VarULE types for path types with a single path "
+    "segment";
+constexpr std::string_view kParenthesizedArguments =
+    "Can only automatically detect corresponding VarULE types for path types with none or angle "
+    "bracketed generics";
+constexpr std::string_view kPathTypeGenericsError =
+    "Can only automatically detect corresponding VarULE types for path types with at most one "
+    "lifetime and at most one generic parameter. VarKestVecFormat\n"
+    "            types are not currently supported";
+constexpr std::string_view kPathTypeIdentityError =
+    "Can only automatically detect corresponding VarULE types for path types that are Cow, "
+    "KestVec, VarKestVec, Box, String, or Vec";
+
+std::string non_str_path_inside(std::string_view word) {
+  return "Cannot automatically detect corresponding VarULE type for non-str path type inside a " +
+         std::string(word);
+}
+
+std::string non_slice_inside(std::string_view word) {
+  return "Cannot automatically detect corresponding VarULE type for non-slice/path type inside "
+         "a " +
+         std::string(word);
+}
+
+// A type written through a `macro_rules!` fragment (`$t:ty`) arrives in an
+// invisible group; it is judged as the type inside, as it reads in the
+// source. The parser bounds the nesting.
+const Type& look_through_groups(const Type& ty) {
+  const Type* inner = &ty;
+  while (inner->kind == Type::Kind::kGroup && inner->elem)
+    inner = inner->elem.get();
+  return *inner;
+}
+
+bool is_plain_ident(const Ident& ident, std::string_view text) {
+  return !ident.raw && ident.text == text;
+}
+
+UnsizedFieldKind with_own(UnsizedFieldKind::Kind kind, OwnULETy own) {
+  UnsizedFieldKind out;
+  out.kind = kind;
+  out.own = own;
+  return out;
+}
+
+UnsizedFieldKind with_type(UnsizedFieldKind::Kind kind, const Type& ty) {
+  UnsizedFieldKind out;
+  out.kind = kind;
+  out.ty = &ty;
+  return out;
+}
+
+// `Kind(own)`, or the message `OwnULETy::classify` gave.
+Classified<UnsizedFieldKind> container_of(UnsizedFieldKind::Kind kind, const Type& content,
+                                          std::string_view word) {
+  Classified<OwnULETy> own = OwnULETy::classify(content, word);
+  if (std::string* message = std::get_if<std::string>(&own))
+    return std::move(*message);
+  return with_own(kind, std::get<OwnULETy>(own));
+}
+
+// A path type with one segment and no custom identifier: the segment's
+// identifier and generic arguments decide.
+Classified<UnsizedFieldKind> classify_single_segment(const PathSegment& segment) {
+  using Kind = UnsizedFieldKind::Kind;
+  const Ident& ident = segment.ident;
+  switch (segment.arguments.kind) {
+    case PathArguments::Kind::kNone:
+      if (is_plain_ident(ident, "String"))
+        return with_own(Kind::kGrowable, OwnULETy{OwnULETy::Kind::kStr, nullptr});
+      return std::string(kPathTypeIdentityError);
+    case PathArguments::Kind::kParenthesized:
+      return std::string(kParenthesizedArguments);
+    case PathArguments::Kind::kAngleBracketed:
+      break;
+  }
+
+  // At most one lifetime and exactly one type, in any order.
+  bool has_lifetime = false;
+  const Type* type_arg = nullptr;
+  for (const GenericArgument& arg : segment.arguments.args) {
+    if (arg.kind == GenericArgument::Kind::kLifetime && !has_lifetime) {
+      has_lifetime = true;
+    } else if (arg.kind == GenericArgument::Kind::kType && type_arg == nullptr && arg.ty) {
+      type_arg = arg.ty.get();
+    } else {
+      return std::string(kPathTypeGenericsError);
+    }
+  }
+  if (type_arg == nullptr)
+    return std::string(kPathTypeGenericsError);
+
+  if (has_lifetime) {
+    if (is_plain_ident(ident, "KestVec"))
+      return with_type(Kind::kKestVec, *type_arg);
+    if (is_plain_ident(ident, "VarKestVec"))
+      return with_type(Kind::kVarKestVec, *type_arg);
+    if (is_plain_ident(ident, "Cow"))
+      return container_of(Kind::kCow, *type_arg, "Cow");
+    if (is_plain_ident(ident, "VarKestCow"))
+      return container_of(Kind::kVarKestCow, *type_arg, "VarKestCow");
+  } else {
+    if (is_plain_ident(ident, "Vec"))
+      return with_own(Kind::kGrowable, OwnULETy{OwnULETy::Kind::kSlice, type_arg});
+    if (is_plain_ident(ident, "Box"))
+      return container_of(Kind::kBoxed, *type_arg, "Box");
+  }
+  return std::string(kPathTypeIdentityError);
+}
+
+const char* kind_name(UnsizedFieldKind::Kind kind) {
+  switch (kind) {
+    case UnsizedFieldKind::Kind::kCow:
+      return "Cow";
+    case UnsizedFieldKind::Kind::kVarKestCow:
+      return "VarKestCow";
+    case UnsizedFieldKind::Kind::kKestVec:
+      return "KestVec";
+    case UnsizedFieldKind::Kind::kVarKestVec:
+      return "VarKestVec";
+    case UnsizedFieldKind::Kind::kCustom:
+      return "Custom";
+    case UnsizedFieldKind::Kind::kGrowable:
+      return "Growable";
+    case UnsizedFieldKind::Kind::kBoxed:
+      return "Boxed";
+    case UnsizedFieldKind::Kind::kRef:
+      break;
+  }
+  return "Ref";
+}
+
+Literal usize_literal(std::size_t value) {
+  return make_int_literal(value, "usize");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// OwnULETy
+
+Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word) {
+  const Type& ty = look_through_groups(outer);
+  switch (ty.kind) {
+    case Type::Kind::kPath:
+      if (!ty.qself && ty.path.is_ident("str"))
+        return OwnULETy{Kind::kStr, nullptr};
+      return non_str_path_inside(word);
+    case Type::Kind::kSlice:
+      if (!ty.elem)
+        internal_error("a slice type without its element type");
+      return OwnULETy{Kind::kSlice, ty.elem.get()};
+    default:
+      return non_slice_inside(word);
+  }
+}
+
+TokenStream OwnULETy::varule_ty() const {
+  if (kind == Kind::kStr)
+    return {make_ident("str")};
+  return {make_group(Delimiter::kBracket, elem->tokens)};
+}
+
+std::string OwnULETy::debug_string() const {
+  if (kind == Kind::kStr)
+    return "Str";
+  return "Slice(" + to_string(elem->tokens) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// UnsizedFieldKind
+
+Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
+                                                        std::optional<Ident> custom) {
+  const Type& ty = look_through_groups(outer);
+  switch (ty.kind) {
+    case Type::Kind::kPath: {
+      if (custom) {
+        UnsizedFieldKind out = with_type(Kind::kCustom, ty);
+        out.custom = std::move(custom);
+        return out;
+      }
+      if (ty.path.segments.size() != 1)
+        return std::string(kNotSingleSegment);
+      return classify_single_segment(ty.path.segments.front());
+    }
+    case Type::Kind::kReference:
+      // The lifetime and mutability are not examined; a custom identifier
+      // has no effect on a reference.
+      if (!ty.elem)
+        internal_error("a reference type without its referent");
+      return container_of(Kind::kRef, *ty.elem, "reference");
+    default:
+      return std::string(kNotPathOrReference);
+  }
+}
+
+TokenStream UnsizedFieldKind::varule_ty() const {
+  static const Template kKestSlice{"kestvec::KestSlice<#type_arg>"};
+  static const Template kVarKestSlice{"kestvec::VarKestSlice<#type_arg>"};
+  switch (kind) {
+    case Kind::kKestVec:
+      return kKestSlice.fill({{"type_arg", *ty}});
+    case Kind::kVarKestVec:
+      return kVarKestSlice.fill({{"type_arg", *ty}});
+    case Kind::kCustom:
+      return {*custom};
+    default:
+      return own.varule_ty();
+  }
+}
+
+TokenStream UnsizedFieldKind::encodeable_ty() const {
+  if (kind == Kind::kCustom)
+    return ty->tokens;
+  return varule_ty();
+}
+
+TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
+  // A custom type is encoded as itself; every other kind derefs to its
+  // `VarULE` type.
+  static const Template kRef{"&#value"};
+  static const Template kDerefRef{"&*#value"};
+  const Template& shape = kind == Kind::kCustom ? kRef : kDerefRef;
+  return shape.fill({{"value", std::move(value)}});
+}
+
+bool UnsizedFieldKind::has_kf() const {
+  return kind != Kind::kGrowable && kind != Kind::kBoxed;
+}
+
+std::string UnsizedFieldKind::debug_string() const {
+  std::string out = kind_name(kind);
+  switch (kind) {
+    case Kind::kKestVec:
+    case Kind::kVarKestVec:
+      return out + "(" + to_string(ty->tokens) + ")";
+    case Kind::kCustom:
+      return out + "(" + to_string(ty->tokens) + ", " + custom->spelling() + ")";
+    default:
+      return out + "(" + own.debug_string() + ")";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// UnsizedField
+
+Classified<UnsizedField> UnsizedField::new_for_field(const Field& field, std::size_t index,
+                                                     std::optional<Ident> custom) {
+  Classified<UnsizedFieldKind> kind = UnsizedFieldKind::classify(field.ty, std::move(custom));
+  if (std::string* message = std::get_if<std::string>(&kind))
+    return std::move(*message);
+  return UnsizedField{std::get<UnsizedFieldKind>(std::move(kind)),
+                      FieldInfo::new_for_field(field, index)};
+}
+
+std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
+  static const Template kSelfField{"self.#accessor"};
+  return {kind.encodeable_ty(),
+          kind.encodeable_value(kSelfField.fill({{"accessor", field.accessor}}))};
+}
+
+TokenStream UnsizedField::encode_func(const TokenStream& method, const TokenStream& extra) const {
+  // The comma after the value stays when `extra` is empty.
+  static const Template kCall{
+      "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
+      "#extra)"};
+  auto [encodeable_ty, encodeable_value] = encodeable_tokens();
+  return kCall.fill({{"encodeable_ty", std::move(encodeable_ty)},
+                     {"varule_ty", kind.varule_ty()},
+                     {"method", method},
+                     {"encodeable_value", std::move(encodeable_value)},
+                     {"extra", extra}});
+}
+
+std::string UnsizedField::debug_string() const {
+  return "UnsizedField { kind: " + kind.debug_string() + ", field: " + to_string(field.accessor) +
+         " }";
+}
+
+// ---------------------------------------------------------------------------
+// UnsizedFields
+
+UnsizedFields::UnsizedFields(std::vector<UnsizedField> fields, std::optional<TokenStream> format)
+    : fields_(std::move(fields)) {
+  if (fields_.empty())
+    internal_error("Must have at least one unsized field");
+  static const Template kDefaultFormat{"kestvec::vecs::Index16"};
+  format_ = format ? std::move(*format) : kDefaultFormat.fill({});
+}
+
+TokenStream UnsizedFields::multi_ty() const {
+  static const Template kMulti{"kestvec::ule::MultiFieldsULE::<#count, #format>"};
+  return kMulti.fill({{"count", usize_literal(fields_.size())}, {"format", format_}});
+}
+
+TokenStream UnsizedFields::varule_ty() const {
+  return is_multi() ? multi_ty() : fields_.front().kind.varule_ty();
+}
+
+TokenStream UnsizedFields::varule_vis() const {
+  // The multi-mode tail is private to the companion's module.
+  return is_multi() ? TokenStream{} : fields_.front().field.field->vis.tokens;
+}
+
+namespace {
+
+// Whether a multi-mode tail has a name: the struct has named fields.
+bool named_tail(const std::vector<UnsizedField>& fields) {
+  return fields.front().field.field->ident.has_value();
+}
+
+}  // namespace
+
+TokenStream UnsizedFields::varule_setter() const {
+  if (!is_multi())
+    return fields_.front().field.setter();
+  if (named_tail(fields_))
+    return {make_ident("__kestvec_unsized_fields"), make_punct(':')};
+  return {};
+}
+
+TokenStream UnsizedFields::varule_accessor() const {
+  // A tuple struct's unsized fields are its last fields, after the sized
+  // ones, so the first one's position is the tail's position in the
+  // companion.
+  if (is_multi() && named_tail(fields_))
+    return {make_ident("__kestvec_unsized_fields")};
+  return fields_.front().field.accessor;
+}
+
+std::optional<TokenStream> UnsizedFields::varule_validator() const {
+  if (!is_multi())
+    return std::nullopt;
+  static const Template kValidator{
+      "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
+      "__kestvec_last_field_bytes)?; unsafe { #field_checks }"};
+  static const Template kCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;"};
+  TokenStream checks;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    extend(checks, kCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                {"position", usize_literal(i)}}));
+  }
+  return kValidator.fill({{"multi_ty", multi_ty()}, {"field_checks", std::move(checks)}});
+}
+
+std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
+  if (!is_multi())
+    return std::nullopt;
+  static const Template kGetter{
+      "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
+      "unsafe { self.#multi_accessor.get_field::<#varule_ty>(#position) } }"};
+  const TokenStream multi_accessor = varule_accessor();
+  TokenStream getters;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const FieldInfo& field = fields_[i].field;
+    extend(getters,
+           kGetter.fill({{"doc_text", make_string_literal("Access the VarULE type behind " +
+                                                          field.getter_doc_name())},
+                         {"getter", field.getter()},
+                         {"varule_ty", fields_[i].kind.varule_ty()},
+                         {"multi_accessor", multi_accessor},
+                         {"position", usize_literal(i)}}));
+  }
+  return getters;
+}
+
+bool UnsizedFields::has_kf() const {
+  for (const UnsizedField& field : fields_) {
+    if (!field.kind.has_kf())
+      return false;
+  }
+  return true;
+}
+
+void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {
+  // In single mode the companion's tail is the field itself, under its own
+  // name or position; in multi mode the getter reads it from the tail.
+  static const Template kSetter{
+      "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
+      "::kest_from(&__kestvec_other.#read)"};
+  static const Template kGetterCall{"#getter()"};
+  for (const UnsizedField& unsized : fields_) {
+    const FieldInfo& field = unsized.field;
+    TokenStream read = is_multi() ? kGetterCall.fill({{"getter", field.getter()}}) : field.accessor;
+    list.push_back(kSetter.fill({{"setter", field.setter()},
+                                 {"field_ty", field.field->ty},
+                                 {"lt", lt},
+                                 {"varule_ty", unsized.kind.varule_ty()},
+                                 {"read", std::move(read)}}));
+  }
+}
+
+TokenStream UnsizedFields::len_exprs() const {
+  const TokenStream method{make_ident("encode_var_ule_len")};
+  std::vector<TokenStream> calls;
+  calls.reserve(fields_.size());
+  for (const UnsizedField& field : fields_)
+    calls.push_back(field.encode_func(method, {}));
+  return join_with_commas(calls);
+}
+
+TokenStream UnsizedFields::encode_len() const {
+  if (!is_multi())
+    return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
+  static const Template kLen{"#multi_ty::compute_encoded_len_for([#len_exprs])"};
+  return kLen.fill({{"multi_ty", multi_ty()}, {"len_exprs", len_exprs()}});
+}
+
+TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
+  if (!is_multi())
+    return fields_.front().encode_func({make_ident("encode_var_ule_write")}, out);
+  // `new_from_lengths_partially_initialized` hands back `&mut` to the
+  // layout over `out`; the binding itself is never reassigned.
+  static const Template kWrite{
+      "let __kestvec_lengths = [#len_exprs]; "
+      "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
+      "__kestvec_lengths, #out); "
+      "unsafe { #field_writes }"};
+  static const Template kFieldWrite{
+      "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);"};
+  TokenStream writes;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    auto [encodeable_ty, encodeable_value] = fields_[i].encodeable_tokens();
+    extend(writes, kFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                     {"encodeable_ty", std::move(encodeable_ty)},
+                                     {"position", usize_literal(i)},
+                                     {"encodeable_value", std::move(encodeable_value)}}));
+  }
+  return kWrite.fill({{"len_exprs", len_exprs()},
+                      {"multi_ty", multi_ty()},
+                      {"out", out},
+                      {"field_writes", std::move(writes)}});
+}
+
+}  // namespace kestvec::make_varule
