@@ -1,0 +1,149 @@
+#include "make_varule/encode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "make_varule/fixtures.hpp"
+#include "test_support.hpp"
+
+namespace kestvec {
+namespace {
+
+using testing::flat;
+using testing::SplitStruct;
+using testing::tokens_of;
+
+std::string encode(const SplitStruct& split, std::string_view ule_name) {
+  std::optional<TokenStream> lt_generics;
+  if (split.item.generics.has_lifetime_params())
+    lt_generics = split.item.generics.tokens;
+  return flat(make_varule::make_encode_impl(split.sized, *split.unsized, split.item.ident,
+                                            make_ident(ule_name), lt_generics));
+}
+
+bool holds(const std::string& out, std::string_view code) {
+  return out.find(flat(code)) != std::string::npos;
+}
+
+// The whole output for one sized and one unsized field: the sized field is
+// written at its offset beside the proof that the companion holds it there,
+// the unsized part after it, and the reference impl forwards.
+TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
+  const SplitStruct split("struct Foo<'a> { x: u32, name: Cow<'a, str> }");
+  EXPECT_EQ(encode(split, "FooULE"), flat(R"(
+    #[allow(deprecated)]
+    unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for Foo<'a> {
+      fn encode_var_ule_as_slices<__KestvecR>(
+          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+      ) -> __KestvecR {
+        ::core::unreachable!("other two methods implemented")
+      }
+      fn encode_var_ule_len(&self) -> usize {
+        ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>()
+            + <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
+      }
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        ::core::debug_assert_eq!(
+            <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
+            __kestvec_dst.len());
+        const __KESTVEC_ZERO: usize = 0;
+        ;
+        const __KESTVEC_SIZE_0: usize = ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>();
+        const __KESTVEC_OFFSET_0: usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
+        #[expect(clippy::indexing_slicing)]
+        let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0];
+        let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.x);
+        let __kestvec_unaligned_slice = &[__kestvec_unaligned];
+        let __kestvec_src = <<u32 as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
+            __kestvec_unaligned_slice);
+        __kestvec_out.copy_from_slice(__kestvec_src);
+        const _: () = ::core::assert!(
+            ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
+            "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
+        const _: fn(&FooULE) -> <u32 as kestvec::ule::AsULE>::ULE =
+            |__kestvec_value| __kestvec_value.x;
+        ;
+        #[expect(clippy::indexing_slicing)]
+        let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_0..];
+        <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, __kestvec_out)
+      }
+    }
+
+    #[allow(deprecated)]
+    unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for &'_ Foo<'a> {
+      fn encode_var_ule_as_slices<__KestvecR>(
+          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+      ) -> __KestvecR {
+        ::core::unreachable!("other two methods implemented")
+      }
+      fn encode_var_ule_len(&self) -> usize {
+        <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(*self)
+      }
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_write(
+            *self, __kestvec_dst)
+      }
+    }
+  )"));
+}
+
+// Each sized field starts where the one before it ends, and the unsized part
+// where the last one ends; each write is proven against the companion at
+// the offset it uses. Tuple fields are reached by position.
+TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
+  const SplitStruct split("struct Foo<'a>(u32, [u8; 3], &'a str);");
+  const std::string out = encode(split, "FooULE");
+  EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0]"));
+  EXPECT_TRUE(holds(out, "to_unaligned(self.0)"));
+  EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 0) == __KESTVEC_ZERO"));
+  EXPECT_TRUE(holds(out,
+                    "const __KESTVEC_SIZE_1: usize = "
+                    "::core::mem::size_of::<<[u8; 3] as kestvec::ule::AsULE>::ULE>();"));
+  EXPECT_TRUE(
+      holds(out, "&mut __kestvec_dst[__KESTVEC_OFFSET_0..__KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1]"));
+  EXPECT_TRUE(holds(out, "to_unaligned(self.1)"));
+  EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 1) == __KESTVEC_OFFSET_0"));
+  EXPECT_TRUE(holds(out,
+                    "const _: fn(&FooULE) -> <[u8; 3] as kestvec::ule::AsULE>::ULE = "
+                    "|__kestvec_value| __kestvec_value.1;"));
+  EXPECT_TRUE(holds(out,
+                    "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_1..]; "
+                    "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write("
+                    "&*self.2, __kestvec_out)"));
+  EXPECT_TRUE(holds(out,
+                    "::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>() + "
+                    "::core::mem::size_of::<<[u8; 3] as kestvec::ule::AsULE>::ULE>() + "
+                    "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
+                    "&*self.2, )"));
+}
+
+// Without sized fields the unsized part starts at zero and is the whole
+// length; without a lifetime neither impl header has generics.
+TEST(EncodeImplTest, NoSizedFieldsAndNoLifetime) {
+  const SplitStruct split("struct Own { s: String, v: Vec<u8> }");
+  const std::string out = encode(split, "OwnULE");
+  EXPECT_TRUE(holds(out, "unsafe impl kestvec::ule::EncodeAsVarULE<OwnULE> for Own"));
+  EXPECT_TRUE(holds(out, "unsafe impl kestvec::ule::EncodeAsVarULE<OwnULE> for &'_ Own"));
+  EXPECT_FALSE(holds(out, "impl<"));
+  EXPECT_TRUE(
+      holds(out, "<Own as kestvec::ule::EncodeAsVarULE<OwnULE>>::encode_var_ule_len(*self)"));
+  EXPECT_TRUE(holds(out, R"(
+    fn encode_var_ule_len(&self) -> usize {
+      kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::compute_encoded_len_for([
+        <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.s, ),
+        <[u8] as kestvec::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.v, )
+      ])
+    })"));
+  EXPECT_TRUE(holds(out,
+                    "const __KESTVEC_ZERO: usize = 0; #[expect(clippy::indexing_slicing)] "
+                    "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..];"));
+  EXPECT_TRUE(holds(out,
+                    "new_from_lengths_partially_initialized(__kestvec_lengths, "
+                    "__kestvec_out)"));
+  EXPECT_FALSE(holds(out, "to_unaligned"));
+  EXPECT_FALSE(holds(out, "offset_of"));
+}
+
+}  // namespace
+}  // namespace kestvec
