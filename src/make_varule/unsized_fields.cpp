@@ -1,8 +1,8 @@
 #include "make_varule/unsized_fields.hpp"
 
+#include "syntax/internal_error.hpp"
 #include "syntax/printer.hpp"
 #include "syntax/quote.hpp"
-#include "utils/internal_error.hpp"
 
 namespace kestvec::make_varule {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "make_varule/fixtures.hpp"
+#include "syntax/internal_error.hpp"
 #include "test_support.hpp"
-#include "utils/internal_error.hpp"
 
 namespace kestvec {
 namespace {
