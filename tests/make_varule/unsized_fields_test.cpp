@@ -171,8 +171,10 @@ TEST(UnsizedFieldTest, EncodeFuncCallsTheEncodeableThroughTheTrait) {
                  "&*self.name, )"));
 
   const DeriveInput tuple = item_of("struct Foo<'a>(u8, u16, Bar<'a>);");
-  auto bar = std::get<UnsizedField>(
-      UnsizedField::new_for_field(tuple.fields.fields[2], 2, make_ident("BarULE")));
+  const Ident custom = make_ident("BarULE", Span::text(7, 9));
+  auto bar = std::get<UnsizedField>(UnsizedField::new_for_field(tuple.fields.fields[2], 2, custom));
+  // The attribute's identifier keeps its span.
+  EXPECT_EQ(bar.kind.varule_ty(), TokenStream{custom});
   EXPECT_EQ(flat(bar.encode_func(tokens_of("encode_var_ule_write"), tokens_of("out"))),
             flat("<Bar<'a> as kestvec::ule::EncodeAsVarULE<BarULE>>::encode_var_ule_write("
                  "&self.2, out)"));
