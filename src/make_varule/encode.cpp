@@ -53,7 +53,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
     let __kestvec_src =
         <<#field_ty as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);
-    __kestvec_out.copy_from_slice(__kestvec_src);
+    <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
   )"};
   OffsetChain chain = generate_per_field_offsets(
@@ -68,9 +68,12 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
       });
 
   // Every name the impls bind has a reserved prefix and prelude names are
-  // spelled out, so the user's scope cannot change them. Trait methods are
-  // called through the trait: the user's scope need not import it, and an
-  // inherent method of the same name on the struct would win a method call.
+  // spelled out, so the user's scope cannot change them. Methods are called
+  // by path, not with method-call syntax, which the user's scope can
+  // redirect: an inherent `encode_var_ule_write` on the user's struct would
+  // win over the trait's (and write bytes the companion never validated),
+  // and a blanket trait in scope with a `len(&self)` method wins over the
+  // slice's own on a `&mut [u8]` receiver.
   // The destination is only reborrowed, never reassigned, so it is not a
   // `mut` binding (that would warn). The impls allow `deprecated`, so a
   // deprecated struct gets its encoder without warnings.
@@ -89,7 +92,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
-            __kestvec_dst.len());
+            <[u8]>::len(__kestvec_dst));
         #offset_chain
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[#remaining_offset..];

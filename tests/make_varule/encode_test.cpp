@@ -46,7 +46,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
-            __kestvec_dst.len());
+            <[u8]>::len(__kestvec_dst));
         const __KESTVEC_ZERO: usize = 0;
         ;
         const __KESTVEC_SIZE_0: usize = ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>();
@@ -57,7 +57,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         let __kestvec_unaligned_slice = &[__kestvec_unaligned];
         let __kestvec_src = <<u32 as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);
-        __kestvec_out.copy_from_slice(__kestvec_src);
+        <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
         const _: () = ::core::assert!(
             ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
             "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
