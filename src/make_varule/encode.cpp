@@ -8,44 +8,19 @@
 namespace kestvec::make_varule {
 namespace {
 
-// Proves that the companion holds `field` at the offset `start`, as the
-// byte form the encoder writes there. The companion's own VarULE derive
-// proves its fields lie at its own offset chain; this ties the encoder's
-// chain to the companion directly. The companion is unsized, so the closure
-// takes it by reference and copies the packed field out.
-TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, const Ident& name,
-                                  const Ident& ule_name) {
-  static const Template kProof{
-      "const _: () = ::core::assert!("
-      "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
-      "const _: fn(&#ule_name) -> <#field_ty as kestvec::ule::AsULE>::ULE = "
-      "|__kestvec_value| __kestvec_value.#accessor;"};
-  const std::string field_name = field.field->ident ? "field `" + field.field->ident->text + "`"
-                                                    : "field " + std::to_string(field.index);
-  return kProof.fill(
-      {{"ule_name", ule_name},
-       {"accessor", field.accessor},
-       {"start", start},
-       {"message",
-        make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
-                            "` is not where the encoder of `" + name.text + "` writes it")},
-       {"field_ty", field.field->ty}});
-}
+const Template kCompanionFieldProof{
+    "const _: () = ::core::assert!("
+    "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
+    "const _: fn(&#ule_name) -> <#field_ty as kestvec::ule::AsULE>::ULE = "
+    "|__kestvec_value| __kestvec_value.#accessor;",
+    {"ule_name", "accessor", "start", "message", "field_ty"}};
 
-}  // namespace
+const Template kEncodedSizeTerm{
+    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>() +", {"field_ty"}};
 
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                             const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics) {
-  static const Template kSizeTerm{
-      "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>() +"};
-  TokenStream sized_terms;
-  for (const FieldInfo& field : sized)
-    extend(sized_terms, kSizeTerm.fill({{"field_ty", field.field->ty}}));
-
-  // Each field's statements shadow the previous `__kestvec_out`. The value
-  // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
-  static const Template kFieldWrite{R"(
+// Each field's statements shadow the previous `__kestvec_out`. The value
+// is read by value: sized fields are `Copy`, as their `AsULE` form needs.
+const Template kSizedFieldWrite{R"(
     #[expect(clippy::indexing_slicing)]
     let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
     let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
@@ -55,29 +30,20 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
             __kestvec_unaligned_slice);
     <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
-  )"};
-  OffsetChain chain = generate_per_field_offsets(
-      sized, /*fields_are_asule=*/true,
-      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
-        return kFieldWrite.fill(
-            {{"prev_offset", prev_offset},
-             {"size_ident", size_ident},
-             {"accessor", field.accessor},
-             {"field_ty", field.field->ty},
-             {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
-      });
+  )",
+                                {"prev_offset", "size_ident", "accessor", "field_ty", "proof"}};
 
-  // Every name the impls bind has a reserved prefix and prelude names are
-  // spelled out, so the user's scope cannot change them. Methods are called
-  // by path, not with method-call syntax, which the user's scope can
-  // redirect: an inherent `encode_var_ule_write` on the user's struct would
-  // win over the trait's (and write bytes the companion never validated),
-  // and a blanket trait in scope with a `len(&self)` method wins over the
-  // slice's own on a `&mut [u8]` receiver.
-  // The destination is only reborrowed, never reassigned, so it is not a
-  // `mut` binding (that would warn). The impls allow `deprecated`, so a
-  // deprecated struct gets its encoder without warnings.
-  static const Template kImpls{R"(
+// Every name the impls bind has a reserved prefix and prelude names are
+// spelled out, so the user's scope cannot change them. Methods are called
+// by path, not with method-call syntax, which the user's scope can
+// redirect: an inherent `encode_var_ule_write` on the user's struct would
+// win over the trait's (and write bytes the companion never validated),
+// and a blanket trait in scope with a `len(&self)` method wins over the
+// slice's own on a `&mut [u8]` receiver.
+// The destination is only reborrowed, never reassigned, so it is not a
+// `mut` binding (that would warn). The impls allow `deprecated`, so a
+// deprecated struct gets its encoder without warnings.
+const Template kEncodeImpls{R"(
     #[allow(deprecated)]
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics {
       fn encode_var_ule_as_slices<__KestvecR>(
@@ -116,16 +82,59 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
             *self, __kestvec_dst)
       }
     }
-  )"};
-  return kImpls.fill({{"lt_generics", lt_generics.value_or(TokenStream{})},
-                      {"ule_name", ule_name},
-                      {"name", name},
-                      {"unreachable_msg", make_string_literal("other two methods implemented")},
-                      {"sized_terms", std::move(sized_terms)},
-                      {"unsized_len", unsized.encode_len()},
-                      {"offset_chain", std::move(chain.chain)},
-                      {"remaining_offset", chain.last_offset},
-                      {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})}});
+  )",
+                            {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms",
+                             "unsized_len", "offset_chain", "remaining_offset", "unsized_write"}};
+
+// Proves that the companion holds `field` at the offset `start`, as the
+// byte form the encoder writes there. The companion's own VarULE derive
+// proves its fields lie at its own offset chain; this ties the encoder's
+// chain to the companion directly. The companion is unsized, so the closure
+// takes it by reference and copies the packed field out.
+TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, const Ident& name,
+                                  const Ident& ule_name) {
+  const std::string field_name = field.field->ident ? "field `" + field.field->ident->text + "`"
+                                                    : "field " + std::to_string(field.index);
+  return kCompanionFieldProof.fill(
+      {{"ule_name", ule_name},
+       {"accessor", field.accessor},
+       {"start", start},
+       {"message",
+        make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
+                            "` is not where the encoder of `" + name.text + "` writes it")},
+       {"field_ty", field.field->ty}});
+}
+
+}  // namespace
+
+TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+                             const Ident& name, const Ident& ule_name,
+                             const std::optional<TokenStream>& lt_generics) {
+  TokenStream sized_terms;
+  for (const FieldInfo& field : sized)
+    extend(sized_terms, kEncodedSizeTerm.fill({{"field_ty", field.field->ty}}));
+
+  OffsetChain chain = generate_per_field_offsets(
+      sized, /*fields_are_asule=*/true,
+      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+        return kSizedFieldWrite.fill(
+            {{"prev_offset", prev_offset},
+             {"size_ident", size_ident},
+             {"accessor", field.accessor},
+             {"field_ty", field.field->ty},
+             {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
+      });
+
+  return kEncodeImpls.fill(
+      {{"lt_generics", lt_generics.value_or(TokenStream{})},
+       {"ule_name", ule_name},
+       {"name", name},
+       {"unreachable_msg", make_string_literal("other two methods implemented")},
+       {"sized_terms", std::move(sized_terms)},
+       {"unsized_len", unsized.encode_len()},
+       {"offset_chain", std::move(chain.chain)},
+       {"remaining_offset", chain.last_offset},
+       {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})}});
 }
 
 }  // namespace kestvec::make_varule

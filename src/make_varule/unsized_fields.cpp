@@ -7,6 +7,60 @@
 namespace kestvec::make_varule {
 namespace {
 
+const Template kKestSliceTy{"kestvec::KestSlice<#type_arg>", {"type_arg"}};
+
+const Template kVarKestSliceTy{"kestvec::VarKestSlice<#type_arg>", {"type_arg"}};
+
+const Template kRefValue{"&#value", {"value"}};
+
+const Template kDerefRefValue{"&*#value", {"value"}};
+
+const Template kSelfField{"self.#accessor", {"accessor"}};
+
+const Template kEncodeCall{
+    "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
+    "#extra)",
+    {"encodeable_ty", "varule_ty", "method", "encodeable_value", "extra"}};
+
+const Template kDefaultIndexFormat{"kestvec::vecs::Index16", {}};
+
+const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
+                              {"count", "format"}};
+
+const Template kMultiValidator{
+    "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
+    "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
+    {"multi_ty", "field_checks"}};
+
+const Template kMultiFieldCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;",
+                                {"varule_ty", "position"}};
+
+const Template kMultiGetter{
+    "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
+    "unsafe { self.#multi_accessor.get_field::<#varule_ty>(#position) } }",
+    {"doc_text", "getter", "varule_ty", "multi_accessor", "position"}};
+
+const Template kKestFromInit{
+    "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
+    "::kest_from(&__kestvec_other.#read)",
+    {"setter", "field_ty", "lt", "varule_ty", "read"}};
+
+const Template kGetterCall{"#getter()", {"getter"}};
+
+const Template kMultiEncodedLen{"#multi_ty::compute_encoded_len_for([#len_exprs])",
+                                {"multi_ty", "len_exprs"}};
+
+const Template kMultiEncodeWrite{
+    "let __kestvec_lengths = [#len_exprs]; "
+    "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
+    "__kestvec_lengths, #out); "
+    "unsafe { #field_writes }",
+    {"len_exprs", "multi_ty", "out", "field_writes"}};
+
+const Template kMultiFieldWrite{
+    "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);",
+    {"varule_ty", "encodeable_ty", "position", "encodeable_value"}};
+
 constexpr std::string_view kNotPathOrReference =
     "Can only automatically detect corresponding VarULE types for path and reference types";
 constexpr std::string_view kNotSingleSegment =
@@ -208,13 +262,11 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
 }
 
 TokenStream UnsizedFieldKind::varule_ty() const {
-  static const Template kKestSlice{"kestvec::KestSlice<#type_arg>"};
-  static const Template kVarKestSlice{"kestvec::VarKestSlice<#type_arg>"};
   switch (kind) {
     case Kind::kKestVec:
-      return kKestSlice.fill({{"type_arg", *ty}});
+      return kKestSliceTy.fill({{"type_arg", *ty}});
     case Kind::kVarKestVec:
-      return kVarKestSlice.fill({{"type_arg", *ty}});
+      return kVarKestSliceTy.fill({{"type_arg", *ty}});
     case Kind::kCustom:
       return {*custom};
     default:
@@ -231,9 +283,7 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
 TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   // A custom type is encoded as itself; every other kind derefs to its
   // `VarULE` type.
-  static const Template kRef{"&#value"};
-  static const Template kDerefRef{"&*#value"};
-  const Template& shape = kind == Kind::kCustom ? kRef : kDerefRef;
+  const Template& shape = kind == Kind::kCustom ? kRefValue : kDerefRefValue;
   return shape.fill({{"value", std::move(value)}});
 }
 
@@ -267,22 +317,18 @@ Classified<UnsizedField> UnsizedField::new_for_field(const Field& field, std::si
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
-  static const Template kSelfField{"self.#accessor"};
   return {kind.encodeable_ty(),
           kind.encodeable_value(kSelfField.fill({{"accessor", field.accessor}}))};
 }
 
 TokenStream UnsizedField::encode_func(const TokenStream& method, const TokenStream& extra) const {
   // The comma after the value stays when `extra` is empty.
-  static const Template kCall{
-      "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
-      "#extra)"};
   auto [encodeable_ty, encodeable_value] = encodeable_tokens();
-  return kCall.fill({{"encodeable_ty", std::move(encodeable_ty)},
-                     {"varule_ty", kind.varule_ty()},
-                     {"method", method},
-                     {"encodeable_value", std::move(encodeable_value)},
-                     {"extra", extra}});
+  return kEncodeCall.fill({{"encodeable_ty", std::move(encodeable_ty)},
+                           {"varule_ty", kind.varule_ty()},
+                           {"method", method},
+                           {"encodeable_value", std::move(encodeable_value)},
+                           {"extra", extra}});
 }
 
 std::string UnsizedField::debug_string() const {
@@ -297,13 +343,11 @@ UnsizedFields::UnsizedFields(std::vector<UnsizedField> fields, std::optional<Tok
     : fields_(std::move(fields)) {
   if (fields_.empty())
     internal_error("Must have at least one unsized field");
-  static const Template kDefaultFormat{"kestvec::vecs::Index16"};
-  format_ = format ? std::move(*format) : kDefaultFormat.fill({});
+  format_ = format ? std::move(*format) : kDefaultIndexFormat.fill({});
 }
 
 TokenStream UnsizedFields::multi_ty() const {
-  static const Template kMulti{"kestvec::ule::MultiFieldsULE::<#count, #format>"};
-  return kMulti.fill({{"count", usize_literal(fields_.size())}, {"format", format_}});
+  return kMultiFieldsTy.fill({{"count", usize_literal(fields_.size())}, {"format", format_}});
 }
 
 TokenStream UnsizedFields::varule_ty() const {
@@ -344,35 +388,28 @@ TokenStream UnsizedFields::varule_accessor() const {
 std::optional<TokenStream> UnsizedFields::varule_validator() const {
   if (!is_multi())
     return std::nullopt;
-  static const Template kValidator{
-      "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
-      "__kestvec_last_field_bytes)?; unsafe { #field_checks }"};
-  static const Template kCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;"};
   TokenStream checks;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    extend(checks, kCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                {"position", usize_literal(i)}}));
+    extend(checks, kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                          {"position", usize_literal(i)}}));
   }
-  return kValidator.fill({{"multi_ty", multi_ty()}, {"field_checks", std::move(checks)}});
+  return kMultiValidator.fill({{"multi_ty", multi_ty()}, {"field_checks", std::move(checks)}});
 }
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
   if (!is_multi())
     return std::nullopt;
-  static const Template kGetter{
-      "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
-      "unsafe { self.#multi_accessor.get_field::<#varule_ty>(#position) } }"};
   const TokenStream multi_accessor = varule_accessor();
   TokenStream getters;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldInfo& field = fields_[i].field;
     extend(getters,
-           kGetter.fill({{"doc_text", make_string_literal("Access the VarULE type behind " +
-                                                          field.getter_doc_name())},
-                         {"getter", field.getter()},
-                         {"varule_ty", fields_[i].kind.varule_ty()},
-                         {"multi_accessor", multi_accessor},
-                         {"position", usize_literal(i)}}));
+           kMultiGetter.fill({{"doc_text", make_string_literal("Access the VarULE type behind " +
+                                                               field.getter_doc_name())},
+                              {"getter", field.getter()},
+                              {"varule_ty", fields_[i].kind.varule_ty()},
+                              {"multi_accessor", multi_accessor},
+                              {"position", usize_literal(i)}}));
   }
   return getters;
 }
@@ -388,18 +425,14 @@ bool UnsizedFields::has_kf() const {
 void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {
   // In single mode the companion's tail is the field itself, under its own
   // name or position; in multi mode the getter reads it from the tail.
-  static const Template kSetter{
-      "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
-      "::kest_from(&__kestvec_other.#read)"};
-  static const Template kGetterCall{"#getter()"};
   for (const UnsizedField& unsized : fields_) {
     const FieldInfo& field = unsized.field;
     TokenStream read = is_multi() ? kGetterCall.fill({{"getter", field.getter()}}) : field.accessor;
-    list.push_back(kSetter.fill({{"setter", field.setter()},
-                                 {"field_ty", field.field->ty},
-                                 {"lt", lt},
-                                 {"varule_ty", unsized.kind.varule_ty()},
-                                 {"read", std::move(read)}}));
+    list.push_back(kKestFromInit.fill({{"setter", field.setter()},
+                                       {"field_ty", field.field->ty},
+                                       {"lt", lt},
+                                       {"varule_ty", unsized.kind.varule_ty()},
+                                       {"read", std::move(read)}}));
   }
 }
 
@@ -415,8 +448,7 @@ TokenStream UnsizedFields::len_exprs() const {
 TokenStream UnsizedFields::encode_len() const {
   if (!is_multi())
     return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
-  static const Template kLen{"#multi_ty::compute_encoded_len_for([#len_exprs])"};
-  return kLen.fill({{"multi_ty", multi_ty()}, {"len_exprs", len_exprs()}});
+  return kMultiEncodedLen.fill({{"multi_ty", multi_ty()}, {"len_exprs", len_exprs()}});
 }
 
 TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
@@ -424,25 +456,18 @@ TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
     return fields_.front().encode_func({make_ident("encode_var_ule_write")}, out);
   // `new_from_lengths_partially_initialized` hands back `&mut` to the
   // layout over `out`; the binding itself is never reassigned.
-  static const Template kWrite{
-      "let __kestvec_lengths = [#len_exprs]; "
-      "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
-      "__kestvec_lengths, #out); "
-      "unsafe { #field_writes }"};
-  static const Template kFieldWrite{
-      "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);"};
   TokenStream writes;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     auto [encodeable_ty, encodeable_value] = fields_[i].encodeable_tokens();
-    extend(writes, kFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                     {"encodeable_ty", std::move(encodeable_ty)},
-                                     {"position", usize_literal(i)},
-                                     {"encodeable_value", std::move(encodeable_value)}}));
+    extend(writes, kMultiFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                          {"encodeable_ty", std::move(encodeable_ty)},
+                                          {"position", usize_literal(i)},
+                                          {"encodeable_value", std::move(encodeable_value)}}));
   }
-  return kWrite.fill({{"len_exprs", len_exprs()},
-                      {"multi_ty", multi_ty()},
-                      {"out", out},
-                      {"field_writes", std::move(writes)}});
+  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs()},
+                                 {"multi_ty", multi_ty()},
+                                 {"out", out},
+                                 {"field_writes", std::move(writes)}});
 }
 
 }  // namespace kestvec::make_varule
