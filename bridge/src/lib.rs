@@ -54,23 +54,114 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// #[repr(transparent)] type".
 #[proc_macro_derive(ULE)]
 pub fn ule_derive(input: TokenStream) -> TokenStream {
-    expand(Macro::ULE_DERIVE, TokenStream::new(), input)
+    expand(const { Macro::derive("ULE") }, TokenStream::new(), input)
 }
 
-/// A row of the core's registration table: the order in which the macros
-/// are listed there, which the core uses to pick the generator.
+/// The core's registration table (`src/entry/macros.def`): one row per
+/// macro, in the order of the functions above. Each function finds its row
+/// here when the crate compiles, so a macro missing from the table does not
+/// build; the tests check the other direction.
+const MACROS_DEF: &str = include_str!("../../src/entry/macros.def");
+
+/// A row of the registration table.
 #[derive(Clone, Copy)]
 struct Macro {
+    /// Its index, which the core uses to pick the generator.
     row: u32,
-    /// How failure messages name the macro.
-    display_name: &'static str,
+    kind: MacroKind,
+    /// The name the user writes: the derived trait, or the attribute.
+    name: &'static str,
+}
+
+#[derive(Clone, Copy, Debug, PartialEq)]
+enum MacroKind {
+    Derive,
+    Attribute,
+}
+
+impl MacroKind {
+    /// The X-macro that writes a row of this kind in the table.
+    const fn row_macro(self) -> &'static str {
+        match self {
+            MacroKind::Derive => "KESTVEC_DERIVE(",
+            MacroKind::Attribute => "KESTVEC_ATTRIBUTE(",
+        }
+    }
 }
 
 impl Macro {
-    const ULE_DERIVE: Macro = Macro {
-        row: 0,
-        display_name: "derive(ULE)",
-    };
+    /// The derive `name`; fails to compile unless the table has it.
+    const fn derive(name: &'static str) -> Macro {
+        Macro::find(MacroKind::Derive, name)
+    }
+
+    /// The attribute macro `name`; fails to compile unless the table has it.
+    #[allow(dead_code)]
+    const fn attribute(name: &'static str) -> Macro {
+        Macro::find(MacroKind::Attribute, name)
+    }
+
+    const fn find(kind: MacroKind, name: &'static str) -> Macro {
+        let table = MACROS_DEF.as_bytes();
+        let mut row = 0;
+        let mut line = 0;
+        while line < table.len() {
+            if let Some(found) = row_kind(table, line) {
+                if found as u8 == kind as u8 && row_names(table, line, found, name) {
+                    return Macro { row, kind, name };
+                }
+                row += 1;
+            }
+            while line < table.len() && table[line] != b'\n' {
+                line += 1;
+            }
+            line += 1;
+        }
+        panic!("a macro of the bridge is missing from src/entry/macros.def")
+    }
+
+    /// How failure messages name the macro, as the user wrote it.
+    fn display_name(&self) -> String {
+        match self.kind {
+            MacroKind::Derive => format!("derive({})", self.name),
+            MacroKind::Attribute => format!("#[{}]", self.name),
+        }
+    }
+}
+
+/// The kind of the row that starts at byte `line` of the table, if a row
+/// starts there.
+const fn row_kind(table: &[u8], line: usize) -> Option<MacroKind> {
+    if starts_with_at(table, line, MacroKind::Derive.row_macro().as_bytes()) {
+        Some(MacroKind::Derive)
+    } else if starts_with_at(table, line, MacroKind::Attribute.row_macro().as_bytes()) {
+        Some(MacroKind::Attribute)
+    } else {
+        None
+    }
+}
+
+/// True when the row of `kind` at byte `line` is for the macro `name`.
+const fn row_names(table: &[u8], line: usize, kind: MacroKind, name: &str) -> bool {
+    let at = line + kind.row_macro().len();
+    let name = name.as_bytes();
+    starts_with_at(table, at, name)
+        && at + name.len() < table.len()
+        && table[at + name.len()] == b','
+}
+
+const fn starts_with_at(haystack: &[u8], at: usize, needle: &[u8]) -> bool {
+    if at + needle.len() > haystack.len() {
+        return false;
+    }
+    let mut i = 0;
+    while i < needle.len() {
+        if haystack[at + i] != needle[i] {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 mod ffi {
@@ -131,7 +222,10 @@ fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
                 .map(|s| (*s).to_owned())
                 .or_else(|| payload.downcast_ref::<String>().cloned())
                 .unwrap_or_else(|| "panic in the bridge".to_owned());
-            compile_error(&format!("{}: internal error: {detail}", which.display_name))
+            compile_error(&format!(
+                "{}: internal error: {detail}",
+                which.display_name()
+            ))
         }
     }
 }
@@ -163,12 +257,12 @@ fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<Token
         0 => encoder.decode(out.bytes()).map_err(|e| {
             format!(
                 "{}: internal error: the core returned a malformed token stream: {e}",
-                which.display_name
+                which.display_name()
             )
         }),
         _ if out.ptr.is_null() => Err(format!(
             "{}: internal error: out of memory",
-            which.display_name
+            which.display_name()
         )),
         // The core's message already names the macro.
         _ => Err(String::from_utf8_lossy(out.bytes()).into_owned()),
@@ -200,4 +294,114 @@ fn compile_error(message: &str) -> TokenStream {
     ]
     .into_iter()
     .collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// The rows of the registration table: kind, name, entry function.
+    fn table_rows() -> Vec<(MacroKind, String, String)> {
+        MACROS_DEF
+            .lines()
+            .filter_map(|line| {
+                let kind = row_kind(line.as_bytes(), 0)?;
+                let args = line.strip_prefix(kind.row_macro())?;
+                let mut args = args.split(',').map(str::trim);
+                Some((kind, args.next()?.to_owned(), args.next()?.to_owned()))
+            })
+            .collect()
+    }
+
+    /// The macros this crate registers, in order, read from its source:
+    /// kind, name, function, and the row the function asks for.
+    fn registered() -> Vec<(MacroKind, String, String, String)> {
+        let source = include_str!("lib.rs");
+        let mut found = Vec::new();
+        let mut lines = source.lines();
+        while let Some(line) = lines.next() {
+            let line = line.trim();
+            let (kind, derived) = if let Some(rest) = line.strip_prefix("#[proc_macro_derive(") {
+                (
+                    MacroKind::Derive,
+                    Some(rest.split([')', ',']).next().unwrap_or("")),
+                )
+            } else if line == "#[proc_macro_attribute]" {
+                (MacroKind::Attribute, None)
+            } else {
+                continue;
+            };
+            let entry = lines
+                .find_map(|l| l.trim().strip_prefix("pub fn "))
+                .and_then(|l| l.split('(').next())
+                .expect("a macro function")
+                .to_owned();
+            let asked = lines
+                .find_map(|l| l.split_once("Macro::").map(|(_, rest)| rest.to_owned()))
+                .and_then(|rest| rest.split('"').nth(1).map(str::to_owned))
+                .expect("the function names its row");
+            let name = derived.map_or_else(|| entry.clone(), str::to_owned);
+            found.push((kind, name, entry, asked));
+        }
+        found
+    }
+
+    #[test]
+    fn the_bridge_registers_exactly_the_rows_of_the_table_in_order() {
+        let rows = table_rows();
+        assert!(!rows.is_empty());
+        let registered = registered();
+        let as_rows: Vec<_> = registered
+            .iter()
+            .map(|(kind, name, entry, _)| (*kind, name.clone(), entry.clone()))
+            .collect();
+        assert_eq!(as_rows, rows);
+        for (index, (kind, name, _, asked)) in registered.into_iter().enumerate() {
+            assert_eq!(asked, name, "the function for {name} passes another row");
+            let found = Macro::find(kind, Box::leak(name.into_boxed_str()));
+            assert_eq!(found.row as usize, index);
+        }
+    }
+
+    /// Runs the core on `item` (in wire form) as row 0 and returns the
+    /// texts of every record of its output.
+    fn core_output_texts(item: &[u8]) -> Vec<String> {
+        let mut out = CoreBuffer {
+            ptr: std::ptr::null_mut(),
+            len: 0,
+        };
+        // SAFETY: as in `call_core`.
+        let status = unsafe {
+            ffi::kestvec_derive_expand(
+                0,
+                std::ptr::null(),
+                0,
+                item.as_ptr(),
+                item.len(),
+                &mut out.ptr,
+                &mut out.len,
+            )
+        };
+        assert_eq!(status, 0);
+        wire::Reader::new(out.bytes())
+            .map(|record| match record.expect("the core's output reads") {
+                wire::Record::Text { text, .. }
+                | wire::Record::Literal { text, .. }
+                | wire::Record::Ident { text, .. } => text.to_owned(),
+                _ => String::new(),
+            })
+            .collect()
+    }
+
+    #[test]
+    fn the_core_takes_exactly_the_punctuation_the_bridge_sends() {
+        for byte in 0..=255u8 {
+            let item = [0x02, 0, 0, 0, 0, byte, 0];
+            let refused = core_output_texts(&item)
+                .iter()
+                .any(|text| text.contains("invalid punctuation character"));
+            let sent = byte.is_ascii() && wire::PUNCT_CHARS.contains(char::from(byte));
+            assert_eq!(refused, !sent, "byte {byte:#04x}");
+        }
+    }
 }

@@ -1,5 +1,7 @@
-//! The wire format shared with the C++ core (`src/entry/wire.hpp`): a token
-//! stream as a flat, pre-order sequence of little-endian records.
+//! The wire format shared with the C++ core (`src/entry/wire.hpp`).
+//!
+//! The input goes to the core as a flat, pre-order sequence of
+//! little-endian records:
 //!
 //! ```text
 //! 0x01 Ident    u32 span, u32 len, bytes   the spelling (`r#` for raw)
@@ -9,9 +11,25 @@
 //! 0x05 Close
 //! ```
 //!
-//! A span is an index into the table of `proc_macro::Span`s built while
-//! encoding the input; `CALL_SITE` (or an index past the table) stands for
-//! the call site.
+//! A span is an index into the table of the tokens the encoder received, in
+//! the order it wrote them; `CALL_SITE` (or an index past the table) stands
+//! for the call site.
+//!
+//! The output comes back as runs of source text, which one `str::parse`
+//! turns into tokens, between the few trees that text cannot carry:
+//!
+//! ```text
+//! 0x06 Text     u32 count, u32 len, bytes  every run, each in parentheses; first
+//! 0x07 Run                                 the trees of the next run, in place
+//! 0x08 Handles  u32 span, u32 count       the `count` tokens received from this
+//!                                          span id on, themselves
+//! ```
+//!
+//! and Ident, Punct, Literal, Open and Close records as above, in pre-order.
+//! So each use crosses into the compiler a handful of times: one parse, a
+//! few groups rebuilt, and the user's own tokens passed back as the handles
+//! the compiler gave us, with their exact spans and whatever spelling the
+//! compiler allows (`$crate`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -20,22 +38,26 @@ const PUNCT: u8 = 0x02;
 const LITERAL: u8 = 0x03;
 const OPEN: u8 = 0x04;
 const CLOSE: u8 = 0x05;
+const TEXT: u8 = 0x06;
+const RUN: u8 = 0x07;
+const HANDLES: u8 = 0x08;
 
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
 
 /// Characters `proc_macro::Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+pub(crate) const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
-/// Input streams in wire form, with the table their span ids index.
+/// Input streams in wire form, with the table of tokens their span ids
+/// index.
 #[derive(Default)]
 pub(crate) struct Encoder {
-    spans: Vec<Span>,
+    tokens: Vec<TokenTree>,
 }
 
 impl Encoder {
-    /// Encodes `stream`, appending the spans of its tokens to the table.
-    /// Walks with an explicit stack, so any nesting depth is fine.
+    /// Encodes `stream`, appending its tokens to the table. Walks with an
+    /// explicit stack, so any nesting depth is fine.
     pub(crate) fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
         let mut out = Vec::new();
         let mut stack = vec![stream.into_iter()];
@@ -49,74 +71,123 @@ impl Encoder {
             };
             match token {
                 TokenTree::Ident(ident) => {
-                    self.record(&mut out, IDENT, ident.span());
-                    put_text(&mut out, &ident.to_string());
+                    let text = ident.to_string();
+                    self.record(&mut out, IDENT, TokenTree::Ident(ident));
+                    put_text(&mut out, &text);
                 }
                 TokenTree::Punct(punct) => {
-                    self.record(&mut out, PUNCT, punct.span());
                     // Punctuation is ASCII by construction.
-                    out.push(u8::try_from(punct.as_char()).unwrap_or(b'?'));
-                    out.push(u8::from(punct.spacing() == Spacing::Joint));
+                    let ch = u8::try_from(punct.as_char()).unwrap_or(b'?');
+                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    self.record(&mut out, PUNCT, TokenTree::Punct(punct));
+                    out.extend_from_slice(&[ch, joint]);
                 }
                 TokenTree::Literal(literal) => {
-                    self.record(&mut out, LITERAL, literal.span());
-                    put_text(&mut out, &literal.to_string());
+                    let text = literal.to_string();
+                    self.record(&mut out, LITERAL, TokenTree::Literal(literal));
+                    put_text(&mut out, &text);
                 }
                 TokenTree::Group(group) => {
-                    self.record(&mut out, OPEN, group.span());
-                    out.push(match group.delimiter() {
+                    let delimiter = match group.delimiter() {
                         Delimiter::Parenthesis => 0,
                         Delimiter::Brace => 1,
                         Delimiter::Bracket => 2,
                         Delimiter::None => 3,
-                    });
-                    stack.push(group.stream().into_iter());
+                    };
+                    let inner = group.stream();
+                    self.record(&mut out, OPEN, TokenTree::Group(group));
+                    out.push(delimiter);
+                    stack.push(inner.into_iter());
                 }
             }
         }
         out
     }
 
-    fn record(&mut self, out: &mut Vec<u8>, tag: u8, span: Span) {
-        let id = match u32::try_from(self.spans.len()) {
-            Ok(id) if id != CALL_SITE => {
-                self.spans.push(span);
-                id
-            }
-            _ => CALL_SITE,
+    /// Writes the tag and span id of a record and keeps `token` as what the
+    /// id stands for.
+    fn record(&mut self, out: &mut Vec<u8>, tag: u8, token: TokenTree) {
+        let id = self.tokens.len();
+        let id = if id < CALL_SITE as usize {
+            self.tokens.push(token);
+            id as u32
+        } else {
+            CALL_SITE
         };
-        out.push(tag);
-        out.extend_from_slice(&id.to_le_bytes());
+        let id = id.to_le_bytes();
+        out.extend_from_slice(&[tag, id[0], id[1], id[2], id[3]]);
     }
 
-    /// Rebuilds the stream the core returned, each token with the span its
-    /// id names. Malformed bytes are an error, never a panic.
+    fn span(&self, id: u32) -> Span {
+        self.tokens
+            .get(id as usize)
+            .map_or_else(Span::call_site, TokenTree::span)
+    }
+
+    /// Rebuilds the stream the core returned: parses the text of its runs,
+    /// then assembles the runs and the other trees. Malformed bytes are an
+    /// error, never a panic.
     pub(crate) fn decode(&self, bytes: &[u8]) -> Result<TokenStream, String> {
-        let span = |id: u32| {
-            self.spans
-                .get(id as usize)
-                .copied()
-                .unwrap_or_else(Span::call_site)
+        let mut reader = Reader::new(bytes);
+        let (count, text) = match reader.next() {
+            Some(Ok(Record::Text { count, text })) => (count, text),
+            Some(Err(e)) => return Err(e),
+            _ => return Err("the output does not start with its text".to_owned()),
         };
-        let mut top = Vec::new();
-        let mut open: Vec<(Delimiter, Span, Vec<TokenTree>)> = Vec::new();
-        for record in Reader::new(bytes) {
-            let token = match record? {
+        let parsed: TokenStream = text
+            .parse()
+            .map_err(|e| format!("its text does not parse: {e}"))?;
+        let mut runs = Vec::new();
+        for tree in parsed {
+            match tree {
+                TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
+                    runs.push(group.stream())
+                }
+                _ => return Err("a run of text is not in parentheses".to_owned()),
+            }
+        }
+        if runs.len() != count as usize {
+            return Err(format!(
+                "the text holds {} runs where the core wrote {count}",
+                runs.len()
+            ));
+        }
+        let mut runs = runs.into_iter();
+        let mut top = Level::default();
+        let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
+        for record in reader {
+            let level = open.last_mut().map_or(&mut top, |(_, _, level)| level);
+            let tree = match record? {
+                Record::Run => {
+                    let run = runs.next().ok_or("more runs than the text holds")?;
+                    level.push_stream(run);
+                    continue;
+                }
                 Record::Open {
                     span: id,
                     delimiter,
                 } => {
-                    open.push((delimiter, span(id), Vec::new()));
+                    open.push((delimiter, self.span(id), Level::default()));
                     continue;
                 }
                 Record::Close => {
-                    let (delimiter, group_span, tokens) =
-                        open.pop().ok_or("unbalanced group close")?;
-                    let mut group = Group::new(delimiter, tokens.into_iter().collect());
-                    group.set_span(group_span);
+                    let (delimiter, span, level) = open.pop().ok_or("unbalanced group close")?;
+                    let mut group = Group::new(delimiter, level.finish());
+                    group.set_span(span);
                     TokenTree::Group(group)
                 }
-                Record::Ident { span: id, text } => TokenTree::Ident(make_ident(text, span(id))?),
+                Record::Handles { span: id, count } => {
+                    let first = id as usize;
+                    let received = first
+                        .checked_add(count as usize)
+                        .and_then(|end| self.tokens.get(first..end))
+                        .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
+                    level.trees.extend_from_slice(received);
+                    continue;
+                }
+                Record::Ident { span: id, text } => {
+                    TokenTree::Ident(make_ident(text, self.span(id))?)
+                }
                 Record::Punct {
                     span: id,
                     ch,
@@ -128,23 +199,58 @@ impl Encoder {
                         Spacing::Alone
                     };
                     let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(span(id));
+                    punct.set_span(self.span(id));
                     TokenTree::Punct(punct)
                 }
                 Record::Literal { span: id, text } => {
-                    let parent = open.last_mut().map_or(&mut top, |(_, _, tokens)| tokens);
-                    push_literal(parent, text, span(id))?;
-                    continue;
+                    let mut literal: Literal = text
+                        .parse()
+                        .map_err(|_| format!("invalid literal `{text}`"))?;
+                    literal.set_span(self.span(id));
+                    TokenTree::Literal(literal)
                 }
+                Record::Text { .. } => return Err("a second text record".to_owned()),
             };
             open.last_mut()
-                .map_or(&mut top, |(_, _, tokens)| tokens)
-                .push(token);
+                .map_or(&mut top, |(_, _, level)| level)
+                .trees
+                .push(tree);
         }
         if !open.is_empty() {
             return Err("unclosed group".to_owned());
         }
-        Ok(top.into_iter().collect())
+        Ok(top.finish())
+    }
+}
+
+/// The stream of one group being rebuilt: whole streams (the runs, and the
+/// trees before each) and the trees since the last one. Each is handed to
+/// the compiler in one call.
+#[derive(Default)]
+struct Level {
+    streams: Vec<TokenStream>,
+    trees: Vec<TokenTree>,
+}
+
+impl Level {
+    fn push_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            self.streams.push(self.trees.drain(..).collect());
+        }
+        self.streams.push(stream);
+    }
+
+    fn finish(mut self) -> TokenStream {
+        if self.streams.is_empty() {
+            return self.trees.into_iter().collect();
+        }
+        if !self.trees.is_empty() {
+            self.streams.push(self.trees.into_iter().collect());
+        }
+        if self.streams.len() == 1 {
+            return self.streams.pop().unwrap_or_default();
+        }
+        self.streams.into_iter().collect()
     }
 }
 
@@ -163,10 +269,14 @@ fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
         Some(rest) => (true, rest),
         None => (false, spelling),
     };
-    let ascii_ok = text
-        .bytes()
-        .enumerate()
-        .all(|(i, b)| b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit()));
+    let bytes = text.as_bytes();
+    let mut ascii_ok = !bytes.is_empty();
+    let mut i = 0;
+    while ascii_ok && i < bytes.len() {
+        let b = bytes[i];
+        ascii_ok = b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit());
+        i += 1;
+    }
     let raw_ok = !raw || !matches!(text, "_" | "crate" | "self" | "super" | "Self");
     if text.is_empty() || (text.is_ascii() && !ascii_ok) || !raw_ok {
         return Err(format!("invalid identifier `{spelling}`"));
@@ -178,30 +288,6 @@ fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
     })
 }
 
-/// A literal, or a negative number, which the compiler's token model holds
-/// as a `-` followed by the literal.
-fn push_literal(out: &mut Vec<TokenTree>, text: &str, span: Span) -> Result<(), String> {
-    if let Ok(mut literal) = text.parse::<Literal>() {
-        literal.set_span(span);
-        out.push(TokenTree::Literal(literal));
-        return Ok(());
-    }
-    let invalid = || format!("invalid literal `{text}`");
-    if !text.starts_with('-') {
-        return Err(invalid());
-    }
-    let tokens: TokenStream = text.parse().map_err(|_| invalid())?;
-    for mut token in tokens {
-        match &mut token {
-            TokenTree::Punct(p) => p.set_span(span),
-            TokenTree::Literal(l) => l.set_span(span),
-            _ => return Err(invalid()),
-        }
-        out.push(token);
-    }
-    Ok(())
-}
-
 /// One record of the wire format.
 #[derive(Debug, PartialEq)]
 pub(crate) enum Record<'a> {
@@ -210,65 +296,76 @@ pub(crate) enum Record<'a> {
     Literal { span: u32, text: &'a str },
     Open { span: u32, delimiter: Delimiter },
     Close,
+    Text { count: u32, text: &'a str },
+    Run,
+    Handles { span: u32, count: u32 },
 }
 
 /// Reads records one by one; after the first error it yields nothing more.
+///
+/// The bridge runs unoptimised in users' debug builds, so this reads with
+/// plain indexing rather than slice splitting, whose checks cost more there
+/// than the reading itself.
 pub(crate) struct Reader<'a> {
     bytes: &'a [u8],
+    pos: usize,
     failed: bool,
+}
+
+fn truncated() -> String {
+    "truncated token stream".to_owned()
 }
 
 impl<'a> Reader<'a> {
     pub(crate) fn new(bytes: &'a [u8]) -> Self {
         Reader {
             bytes,
+            pos: 0,
             failed: false,
         }
     }
 
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        if self.bytes.len() < n {
-            return Err("truncated token stream".to_owned());
-        }
-        let (head, tail) = self.bytes.split_at(n);
-        self.bytes = tail;
-        Ok(head)
-    }
-
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
+        let byte = *self.bytes.get(self.pos).ok_or_else(truncated)?;
+        self.pos += 1;
+        Ok(byte)
     }
 
     fn u32(&mut self) -> Result<u32, String> {
-        let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        let at = self.pos;
+        if self.bytes.len() - at < 4 {
+            return Err(truncated());
+        }
+        self.pos += 4;
+        let b = self.bytes;
+        Ok(u32::from_le_bytes([b[at], b[at + 1], b[at + 2], b[at + 3]]))
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        let bytes = self.take(len)?;
+        if self.bytes.len() - self.pos < len {
+            return Err(truncated());
+        }
+        let bytes = &self.bytes[self.pos..self.pos + len];
+        self.pos += len;
         std::str::from_utf8(bytes).map_err(|_| "invalid UTF-8 in token text".to_owned())
     }
 
     fn record(&mut self) -> Result<Record<'a>, String> {
         let tag = self.u8()?;
-        if tag == CLOSE {
-            return Ok(Record::Close);
-        }
-        let span = match tag {
-            IDENT | PUNCT | LITERAL | OPEN => self.u32()?,
-            _ => return Err(format!("unknown record tag {tag:#04x}")),
-        };
         Ok(match tag {
+            CLOSE => Record::Close,
+            RUN => Record::Run,
             IDENT => Record::Ident {
-                span,
+                span: self.u32()?,
                 text: self.text()?,
             },
             LITERAL => Record::Literal {
-                span,
+                span: self.u32()?,
                 text: self.text()?,
             },
             PUNCT => {
+                let span = self.u32()?;
                 let ch = char::from(self.u8()?);
                 let joint = match self.u8()? {
                     0 => false,
@@ -280,8 +377,8 @@ impl<'a> Reader<'a> {
                 }
                 Record::Punct { span, ch, joint }
             }
-            _ => Record::Open {
-                span,
+            OPEN => Record::Open {
+                span: self.u32()?,
                 delimiter: match self.u8()? {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
@@ -290,6 +387,15 @@ impl<'a> Reader<'a> {
                     other => return Err(format!("invalid delimiter {other}")),
                 },
             },
+            TEXT => Record::Text {
+                count: self.u32()?,
+                text: self.text()?,
+            },
+            HANDLES => Record::Handles {
+                span: self.u32()?,
+                count: self.u32()?,
+            },
+            _ => return Err(format!("unknown record tag {tag:#04x}")),
         })
     }
 }
@@ -298,7 +404,7 @@ impl<'a> Iterator for Reader<'a> {
     type Item = Result<Record<'a>, String>;
 
     fn next(&mut self) -> Option<Self::Item> {
-        if self.failed || self.bytes.is_empty() {
+        if self.failed || self.pos == self.bytes.len() {
             return None;
         }
         let record = self.record();
@@ -351,21 +457,69 @@ mod tests {
         );
     }
 
+    // The output the core writes for `struct S <'a> ( T ) U`: every output
+    // record once. The C++ tests (tests/entry/wire_test.cpp) decode the
+    // same bytes.
+    const OUTPUT_SAMPLE: &[u8] = &[
+        TEXT, 2, 0, 0, 0, 14, 0, 0, 0, b'(', b's', b't', b'r', b'u', b'c', b't', b')', b'(', b'<',
+        b'\'', b'a', b'>', b')', //
+        RUN,  //
+        HANDLES, 0, 0, 0, 0, 1, 0, 0, 0,   //
+        RUN, //
+        OPEN, 0xFF, 0xFF, 0xFF, 0xFF, 0, //
+        HANDLES, 1, 0, 0, 0, 1, 0, 0, 0,     //
+        CLOSE, //
+        IDENT, 2, 0, 0, 0, 1, 0, 0, 0, b'U',
+    ];
+
+    #[test]
+    fn reads_every_output_record_kind() {
+        assert_eq!(
+            read(OUTPUT_SAMPLE).unwrap(),
+            vec![
+                Record::Text {
+                    count: 2,
+                    text: "(struct)(<'a>)"
+                },
+                Record::Run,
+                Record::Handles { span: 0, count: 1 },
+                Record::Run,
+                Record::Open {
+                    span: CALL_SITE,
+                    delimiter: Delimiter::Parenthesis
+                },
+                Record::Handles { span: 1, count: 1 },
+                Record::Close,
+                Record::Ident { span: 2, text: "U" },
+            ]
+        );
+    }
+
     #[test]
     fn rejects_malformed_records_without_panicking() {
         // Every proper prefix that cuts a record short.
-        let record_ends = [14, 21, 27, 38];
-        for len in 1..SAMPLE.len() {
-            let result = read(&SAMPLE[..len]);
-            assert_eq!(
-                result.is_ok(),
-                record_ends.contains(&len),
-                "prefix of {len} bytes"
-            );
+        let samples: [(&[u8], &[usize]); 2] = [
+            (SAMPLE, &[14, 21, 27, 38]),
+            (OUTPUT_SAMPLE, &[23, 24, 33, 34, 40, 49, 50]),
+        ];
+        for (sample, record_ends) in samples {
+            for len in 1..sample.len() {
+                let result = read(&sample[..len]);
+                assert_eq!(
+                    result.is_ok(),
+                    record_ends.contains(&len),
+                    "prefix of {len} bytes"
+                );
+            }
         }
         let cases: &[(&[u8], &str)] = &[
             (&[0x00], "unknown record tag 0x00"),
-            (&[0x06, 0, 0, 0, 0], "unknown record tag 0x06"),
+            (&[0x09, 0, 0, 0, 0], "unknown record tag 0x09"),
+            (&[HANDLES, 0, 0, 0, 0, 1, 0, 0], "truncated token stream"),
+            (
+                &[TEXT, 1, 0, 0, 0, 9, 0, 0, 0, b'(', b')'],
+                "truncated token stream",
+            ),
             (
                 &[PUNCT, 0, 0, 0, 0, b'a', 0],
                 "invalid punctuation character 0x61",

@@ -42,15 +42,18 @@ std::span<const std::uint8_t> input(const std::uint8_t* data, std::size_t len) {
   return {data, len};
 }
 
-TokenStream expand(std::uint32_t row, std::span<const std::uint8_t> attr_bytes,
-                   std::span<const std::uint8_t> item_bytes) {
+// The encoded output of one use: the expansion, or the error that the input
+// does not decode.
+std::vector<std::uint8_t> expand(std::uint32_t row, std::span<const std::uint8_t> attr_bytes,
+                                 std::span<const std::uint8_t> item_bytes) {
   auto item = decode_tokens(item_bytes);
   if (!item)
-    return render_error(item.error());
+    return encode_output(render_error(item.error()), HostTokens());
   auto attr = decode_tokens(attr_bytes);
   if (!attr)
-    return render_error(attr.error());
-  return run_macro(row, *attr, *item);
+    return encode_output(render_error(attr.error()), HostTokens());
+  const HostTokens input({&*attr, &*item});
+  return encode_output(run_macro(row, *attr, *item), input);
 }
 
 // Stores `"<macro>: <prefix><detail>"` as the failure message; if even that
@@ -86,8 +89,7 @@ extern "C" int32_t kestvec_derive_expand(uint32_t row, const uint8_t* attr, size
     return fail(row, "internal error: ", "null input buffer", out, out_len);
   }
   try {
-    const TokenStream result = expand(row, input(attr, attr_len), input(item, item_len));
-    hand_over(encode_tokens(result), out, out_len);
+    hand_over(expand(row, input(attr, attr_len), input(item, item_len)), out, out_len);
     return 0;
   } catch (const InternalError& e) {
     // Its message already reads "internal error: ...".

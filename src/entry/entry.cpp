@@ -24,18 +24,22 @@ TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
   return generator(std::move(name).value(), std::move(input).value());
 }
 
-TokenStream ule_derive(const TokenStream& item) {
-  return derive_entry(item, ule::derive_impl);
-}
+// The entry functions of the table, each running the procedure of its kind
+// with the row's generator call.
+#define KESTVEC_DERIVE(name, entry, call)                                     \
+  TokenStream entry(const TokenStream& item) {                                \
+    return derive_entry(item, [](const DeriveInput& input) { return call; }); \
+  }
+#define KESTVEC_ATTRIBUTE(name, entry, call)                                                \
+  TokenStream entry(const TokenStream& attr, const TokenStream& item) {                     \
+    return attribute_entry(attr, item, [](Ident name, DeriveInput input) { return call; }); \
+  }
+#include "entry/macros.def"
 
 TokenStream run_macro(std::uint32_t row, const TokenStream& attr, const TokenStream& item) {
-  (void)attr;
-  switch (row) {
-    case 0:
-      return ule_derive(item);
-    default:
-      return render_error(Error(Span::call_site(), "unknown macro " + std::to_string(row)));
-  }
+  if (row >= kMacros.size())
+    return render_error(Error(Span::call_site(), "unknown macro " + std::to_string(row)));
+  return kMacros[row].run(attr, item);
 }
 
 }  // namespace kestvec

@@ -2,9 +2,9 @@
 //
 // Every entry parses its input, calls the generator of its macro and returns
 // the generated tokens unchanged, or a parse error rendered as
-// `compile_error!` and nothing else. The registration table `kMacros` lists
-// the macros in the order the bridge registers them; the bridge passes the
-// row number across the C ABI.
+// `compile_error!` and nothing else. The registration table `kMacros`, made
+// from entry/macros.def, lists the macros in the order the bridge registers
+// them; the bridge passes the row number across the C ABI.
 #pragma once
 
 #include <array>
@@ -18,18 +18,6 @@ namespace kestvec {
 
 enum class MacroKind : std::uint8_t { kDerive, kAttribute };
 
-struct MacroEntry {
-  MacroKind kind;
-  // The name the user writes: the derived trait, or the attribute.
-  std::string_view name;
-  // How messages about a failed expansion name the macro.
-  std::string_view display_name;
-};
-
-inline constexpr std::array<MacroEntry, 1> kMacros = {{
-    {MacroKind::kDerive, "ULE", "derive(ULE)"},
-}};
-
 using DeriveGenerator = TokenStream (*)(const DeriveInput& input);
 using AttributeGenerator = TokenStream (*)(Ident name, DeriveInput input);
 
@@ -41,8 +29,30 @@ TokenStream derive_entry(const TokenStream& item, DeriveGenerator generator);
 TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
                             AttributeGenerator generator);
 
-// `#[derive(ULE)]`.
-TokenStream ule_derive(const TokenStream& item);
+// One entry function per row of the table (`ule_derive` for
+// `#[derive(ULE)]`, ...).
+#define KESTVEC_DERIVE(name, entry, call) TokenStream entry(const TokenStream& item);
+#define KESTVEC_ATTRIBUTE(name, entry, call) \
+  TokenStream entry(const TokenStream& attr, const TokenStream& item);
+#include "entry/macros.def"
+
+struct MacroEntry {
+  MacroKind kind;
+  // The name the user writes: the derived trait, or the attribute.
+  std::string_view name;
+  // How messages about a failed expansion name the macro.
+  std::string_view display_name;
+  // The entry function; a derive ignores `attr`.
+  TokenStream (*run)(const TokenStream& attr, const TokenStream& item);
+};
+
+inline constexpr auto kMacros = std::to_array<MacroEntry>({
+#define KESTVEC_DERIVE(name, entry, call)          \
+  {MacroKind::kDerive, #name, "derive(" #name ")", \
+   [](const TokenStream&, const TokenStream& item) { return entry(item); }},
+#define KESTVEC_ATTRIBUTE(name, entry, call) {MacroKind::kAttribute, #name, "#[" #name "]", &entry},
+#include "entry/macros.def"
+});
 
 // Runs the macro in row `row` of `kMacros`. `attr` is ignored by derives. An
 // unknown row yields a compile error.

@@ -1,10 +1,13 @@
 #include "entry/wire.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "syntax/lex_chars.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/printer.hpp"
 
 namespace kestvec {
 namespace {
@@ -44,13 +47,19 @@ class Reader {
     return v;
   }
 
-  // A length-prefixed, non-empty UTF-8 text; `what` names it in errors.
-  Expected<std::string> text(Span at, const char* what) {
-    KV_TRY_ASSIGN(len, u32());
+  // `len` bytes, as they are.
+  Expected<std::string> raw_text(std::uint32_t len) {
     if (bytes_.size() - pos_ < len)
       return truncated();
     std::string out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
     pos_ += len;
+    return out;
+  }
+
+  // A length-prefixed, non-empty UTF-8 text; `what` names it in errors.
+  Expected<std::string> text(Span at, const char* what) {
+    KV_TRY_ASSIGN(len, u32());
+    KV_TRY_ASSIGN(out, raw_text(len));
     if (out.empty())
       return malformed(at, std::string("empty ") + what);
     if (!lexing::is_utf8(out))
@@ -100,52 +109,99 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
   }
 }
 
-}  // namespace
+// Builds a stream from records read one at a time. Open groups are kept on
+// a stack, so decoding never recurses and the depth is bounded.
+class TreeBuilder {
+ public:
+  // With `handles`, Handles records stand for copies of their trees; with
+  // `runs`, each Run record for the trees of the next of `runs`. Without,
+  // they are unknown tags as any other.
+  TreeBuilder(const HostTokens* handles, std::span<TokenStream> runs)
+      : handles_(handles), runs_(runs) {}
 
-Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
-  Reader in(bytes);
-  TokenStream top;
-  // Open groups, innermost last; the stack bounds the depth, so decoding
-  // never recurses.
-  std::vector<OpenGroup> open;
-  while (!in.at_end()) {
+  Expected<Unit> step(Reader& in) {
     const std::size_t at = in.pos();
     KV_TRY_ASSIGN(tag_byte, in.u8());
     const auto tag = static_cast<WireTag>(tag_byte);
     if (tag == WireTag::kClose) {
-      if (open.empty()) {
+      if (open_.empty()) {
         return malformed(Span::call_site(), "unbalanced group close at byte " + std::to_string(at));
       }
-      OpenGroup done = std::move(open.back());
-      open.pop_back();
-      TokenStream& parent = open.empty() ? top : open.back().stream;
-      parent.emplace_back(make_group(done.delimiter, std::move(done.stream), done.span));
-      continue;
+      OpenGroup done = std::move(open_.back());
+      open_.pop_back();
+      current().push_back(make_group(done.delimiter, std::move(done.stream), done.span));
+      return Unit{};
     }
-    if (tag_byte < static_cast<std::uint8_t>(WireTag::kIdent) ||
-        tag_byte > static_cast<std::uint8_t>(WireTag::kOpen)) {
+    if (tag == WireTag::kRun && handles_ != nullptr) {
+      if (next_run_ == runs_.size())
+        return malformed(Span::call_site(), "more runs than the text holds");
+      TokenStream& run = runs_[next_run_++];
+      TokenStream& out = current();
+      out.insert(out.end(), std::make_move_iterator(run.begin()),
+                 std::make_move_iterator(run.end()));
+      return Unit{};
+    }
+    const bool leaf_or_open = tag_byte >= static_cast<std::uint8_t>(WireTag::kIdent) &&
+                              tag_byte <= static_cast<std::uint8_t>(WireTag::kOpen);
+    if (!leaf_or_open && !(tag == WireTag::kHandles && handles_ != nullptr)) {
       return malformed(Span::call_site(), "unknown tag " + std::to_string(tag_byte) + " at byte " +
                                               std::to_string(at));
     }
     KV_TRY_ASSIGN(span_id, in.u32());
     const Span span = span_from_wire(span_id);
+    if (tag == WireTag::kHandles) {
+      KV_TRY_ASSIGN(count, in.u32());
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const TokenTree* tree = span_id + k < span_id ? nullptr : handles_->find(span_id + k);
+        if (tree == nullptr) {
+          return malformed(Span::call_site(), "no input token with span " +
+                                                  std::to_string(std::uint64_t{span_id} + k));
+        }
+        current().push_back(*tree);
+      }
+      return Unit{};
+    }
     if (tag == WireTag::kOpen) {
       KV_TRY_ASSIGN(delimiter, in.u8());
       if (delimiter > static_cast<std::uint8_t>(Delimiter::kNone)) {
         return malformed(span, "invalid delimiter " + std::to_string(delimiter));
       }
-      if (open.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+      if (open_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
         return Error(span, nesting_too_deep_message());
       }
-      open.push_back(OpenGroup{static_cast<Delimiter>(delimiter), span, {}});
-      continue;
+      open_.push_back(OpenGroup{static_cast<Delimiter>(delimiter), span, {}});
+      return Unit{};
     }
     KV_TRY_ASSIGN(leaf, read_leaf(in, tag, span));
-    (open.empty() ? top : open.back().stream).push_back(std::move(leaf));
+    current().push_back(std::move(leaf));
+    return Unit{};
   }
-  if (!open.empty())
-    return malformed(open.back().span, "unclosed group");
-  return top;
+
+  // The stream read so far, once every group is closed.
+  Expected<TokenStream> finish() {
+    if (!open_.empty())
+      return malformed(open_.back().span, "unclosed group");
+    return std::move(top_);
+  }
+
+ private:
+  TokenStream& current() { return open_.empty() ? top_ : open_.back().stream; }
+
+  const HostTokens* handles_;
+  std::span<TokenStream> runs_;
+  std::size_t next_run_ = 0;
+  TokenStream top_;
+  std::vector<OpenGroup> open_;
+};
+
+}  // namespace
+
+Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
+  Reader in(bytes);
+  TreeBuilder builder(nullptr, {});
+  while (!in.at_end())
+    KV_TRY(builder.step(in));
+  return builder.finish();
 }
 
 namespace {
@@ -166,34 +222,313 @@ void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
 }
 
 // Trees are bounded in depth by whoever built them from outside input, so
-// recursion is safe here.
-void encode_into(std::vector<std::uint8_t>& out, const TokenStream& tokens) {
-  for (const TokenTree& token : tokens) {
-    if (const Ident* ident = token.ident()) {
-      put_record(out, WireTag::kIdent, ident->span);
-      put_text(out, ident->spelling());
-    } else if (const Punct* punct = token.punct()) {
-      put_record(out, WireTag::kPunct, punct->span);
-      out.push_back(static_cast<std::uint8_t>(punct->ch));
-      out.push_back(punct->spacing == Spacing::kJoint ? 1 : 0);
-    } else if (const Literal* literal = token.literal()) {
-      put_record(out, WireTag::kLiteral, literal->span);
-      put_text(out, literal->text);
-    } else if (const Group* group = token.group()) {
-      put_record(out, WireTag::kOpen, group->span);
-      out.push_back(static_cast<std::uint8_t>(group->delimiter));
-      encode_into(out, group->stream);
-      out.push_back(static_cast<std::uint8_t>(WireTag::kClose));
-    }
+// recursion is safe here. With `input`, a tree equal to the input tree of
+// its span id is written as a Handles record.
+void put_tree(std::vector<std::uint8_t>& out, const TokenTree& token, const HostTokens* input) {
+  if (input != nullptr && input->is_received(token)) {
+    put_record(out, WireTag::kHandles, token.span());
+    put_u32(out, 1);
+    return;
+  }
+  if (const Ident* ident = token.ident()) {
+    put_record(out, WireTag::kIdent, ident->span);
+    put_text(out, ident->spelling());
+  } else if (const Punct* punct = token.punct()) {
+    put_record(out, WireTag::kPunct, punct->span);
+    out.push_back(static_cast<std::uint8_t>(punct->ch));
+    out.push_back(punct->spacing == Spacing::kJoint ? 1 : 0);
+  } else if (const Literal* literal = token.literal()) {
+    put_record(out, WireTag::kLiteral, literal->span);
+    put_text(out, literal->text);
+  } else if (const Group* group = token.group()) {
+    put_record(out, WireTag::kOpen, group->span);
+    out.push_back(static_cast<std::uint8_t>(group->delimiter));
+    for (const TokenTree& inner : group->stream)
+      put_tree(out, inner, input);
+    out.push_back(static_cast<std::uint8_t>(WireTag::kClose));
   }
 }
+
+bool is_host(Span span) {
+  return span.kind() == Span::Kind::kHost;
+}
+
+bool is_ascii_ident_start(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// True when the printer's text for `ident` lexes back as this identifier.
+// Anything unusual (non-ASCII, a name that cannot be raw) is spelled out
+// instead, so that the bridge's own checks see it.
+bool ident_prints_exactly(const Ident& ident) {
+  const std::string& text = ident.text;
+  if (text.empty() || !is_ascii_ident_start(text[0]))
+    return false;
+  for (const char c : text) {
+    if (!is_ascii_ident_start(c) && !(c >= '0' && c <= '9'))
+      return false;
+  }
+  return !ident.raw ||
+         (text != "_" && text != "crate" && text != "self" && text != "super" && text != "Self");
+}
+
+// True when `literal` lexes back as one literal. A leading `-` does not:
+// the compiler reads `-1` as two tokens.
+bool literal_prints_exactly(const Literal& literal) {
+  if (literal.text.empty())
+    return false;
+  const char c = literal.text[0];
+  return (c >= '0' && c <= '9') || c == '"' || c == '\'' || c == 'b' || c == 'c' || c == 'r';
+}
+
+// True when `punct`, printed right before `next` (null when nothing of the
+// same run follows), lexes back with its own spacing. The printer glues a
+// joint character to a following punctuation character (except a `'`, and
+// except where `//` or `/*` would start a comment) and a `'` to a following
+// identifier; the lexer makes exactly the glued ones joint, and reads a
+// glued `'` as a lifetime's.
+bool punct_prints_exactly(const Punct& punct, const TokenTree* next) {
+  const Ident* next_ident = next != nullptr ? next->ident() : nullptr;
+  const Punct* next_punct = next != nullptr ? next->punct() : nullptr;
+  if (punct.ch == '\'')
+    return punct.spacing == Spacing::kJoint && next_ident != nullptr && !next_ident->raw;
+  if (punct.spacing == Spacing::kAlone)
+    return true;
+  return next_punct != nullptr && next_punct->ch != '\'' &&
+         !(punct.ch == '/' && (next_punct->ch == '/' || next_punct->ch == '*'));
+}
+
+// How a tree of the output travels.
+enum class Carry : std::uint8_t {
+  // In a run of text.
+  kText,
+  // As its own record: a Handle, or spelled out.
+  kRecord,
+  // A group that can be printed but holds records: Open, its trees, Close.
+  kGroup,
+};
+
+// Whether a group leaves its delimiters and spans to the text.
+bool group_prints(const Group& group) {
+  return !is_host(group.span) && !is_host(group.open) && !is_host(group.close) &&
+         group.delimiter != Delimiter::kNone;
+}
+
+// How an identifier or literal travels.
+Carry leaf_carry(const TokenTree& token) {
+  if (is_host(token.span()))
+    return Carry::kRecord;
+  if (const Ident* ident = token.ident())
+    return ident_prints_exactly(*ident) ? Carry::kText : Carry::kRecord;
+  return literal_prints_exactly(*token.literal()) ? Carry::kText : Carry::kRecord;
+}
+
+// How a punctuation character travels, given whether the tree after it
+// (`next`, null at the end) is in the same run.
+Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
+  if (is_host(punct.span))
+    return Carry::kRecord;
+  return punct_prints_exactly(punct, next_in_run ? next : nullptr) ? Carry::kText : Carry::kRecord;
+}
+
+bool needs_records(const TokenStream& tokens);
+
+Carry group_carry(const Group& group) {
+  if (!group_prints(group))
+    return Carry::kRecord;
+  return needs_records(group.stream) ? Carry::kGroup : Carry::kText;
+}
+
+// True when some tree in `tokens`, at any depth, does not travel as text.
+// Returns at the first one found. Recursion follows the output's depth,
+// which the input's bounds.
+bool needs_records(const TokenStream& tokens) {
+  for (const TokenTree& token : tokens) {
+    if (const Group* group = token.group()) {
+      if (group_carry(*group) != Carry::kText)
+        return true;
+    } else if (!token.punct() && leaf_carry(token) != Carry::kText) {
+      return true;
+    }
+  }
+  // Every tree but the punctuation travels as text; so does a punctuation
+  // character unless its spacing would not survive.
+  bool next_in_run = false;
+  for (std::size_t i = tokens.size(); i-- > 0;) {
+    if (const Punct* punct = tokens[i].punct()) {
+      const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
+      if (punct_carry(*punct, next, next_in_run) != Carry::kText)
+        return true;
+    }
+    next_in_run = true;
+  }
+  return false;
+}
+
+// Writes an output stream as runs of text and the records between them.
+class OutputEncoder {
+ public:
+  explicit OutputEncoder(const HostTokens& input) : input_(input) {}
+
+  std::vector<std::uint8_t> encode(const TokenStream& tokens) {
+    level(tokens);
+    std::vector<std::uint8_t> out;
+    out.reserve(9 + text_.size() + records_.size());
+    out.push_back(static_cast<std::uint8_t>(WireTag::kText));
+    put_u32(out, runs_);
+    put_u32(out, static_cast<std::uint32_t>(text_.size()));
+    out.insert(out.end(), text_.begin(), text_.end());
+    out.insert(out.end(), records_.begin(), records_.end());
+    return out;
+  }
+
+ private:
+  // Decides how each tree of one level travels, right to left (whether a
+  // punctuation character's spacing survives depends on the tree after it),
+  // then writes the level left to right. Recursion follows the output's
+  // depth, which the input's bounds.
+  void level(const TokenStream& tokens) {
+    const std::size_t base = carry_.size();
+    const std::size_t n = tokens.size();
+    carry_.resize(base + n);
+    for (std::size_t i = n; i-- > 0;) {
+      const TokenTree& token = tokens[i];
+      if (const Group* group = token.group()) {
+        carry_[base + i] = group_carry(*group);
+      } else if (const Punct* punct = token.punct()) {
+        const bool next_in_run = i + 1 < n && carry_[base + i + 1] == Carry::kText;
+        carry_[base + i] = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
+      } else {
+        carry_[base + i] = leaf_carry(token);
+      }
+    }
+    std::size_t i = 0;
+    while (i < n) {
+      const Carry carry = carry_[base + i];
+      if (carry == Carry::kText) {
+        std::size_t end = i + 1;
+        while (end < n && carry_[base + end] == Carry::kText)
+          ++end;
+        text_ += '(';
+        text_ += to_string(std::span<const TokenTree>(tokens).subspan(i, end - i));
+        text_ += ')';
+        ++runs_;
+        records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
+        i = end;
+        continue;
+      }
+      if (carry == Carry::kGroup) {
+        const Group& group = *tokens[i].group();
+        put_record(records_, WireTag::kOpen, group.span);
+        records_.push_back(static_cast<std::uint8_t>(group.delimiter));
+        level(group.stream);
+        records_.push_back(static_cast<std::uint8_t>(WireTag::kClose));
+      } else if (input_.is_received(tokens[i])) {
+        // The user's tokens often come back as they stand in the input
+        // (a field's type), one after another: one record for all.
+        const std::uint32_t first = tokens[i].span().host_index();
+        std::uint32_t count = 1;
+        while (i + count < n && carry_[base + i + count] == Carry::kRecord &&
+               tokens[i + count].span() == Span::host(first + count) &&
+               input_.is_received(tokens[i + count])) {
+          ++count;
+        }
+        put_record(records_, WireTag::kHandles, tokens[i].span());
+        put_u32(records_, count);
+        i += count;
+        continue;
+      } else {
+        put_tree(records_, tokens[i], &input_);
+      }
+      ++i;
+    }
+    carry_.resize(base);
+  }
+
+  const HostTokens& input_;
+  std::vector<Carry> carry_;
+  std::string text_;
+  std::uint32_t runs_ = 0;
+  std::vector<std::uint8_t> records_;
+};
 
 }  // namespace
 
 std::vector<std::uint8_t> encode_tokens(const TokenStream& tokens) {
   std::vector<std::uint8_t> out;
-  encode_into(out, tokens);
+  for (const TokenTree& token : tokens)
+    put_tree(out, token, nullptr);
   return out;
+}
+
+HostTokens::HostTokens(std::initializer_list<const TokenStream*> streams) {
+  std::size_t count = 0;
+  std::vector<const TokenStream*> pending(streams.begin(), streams.end());
+  while (!pending.empty()) {
+    const TokenStream* stream = pending.back();
+    pending.pop_back();
+    count += stream->size();
+    for (const TokenTree& token : *stream) {
+      if (const Group* group = token.group())
+        pending.push_back(&group->stream);
+    }
+  }
+  by_id_.assign(count, nullptr);
+  for (const TokenStream* stream : streams)
+    add(*stream);
+}
+
+void HostTokens::add(const TokenStream& tokens) {
+  // Decoded input is at most `kMaxNestingDepth` deep.
+  for (const TokenTree& token : tokens) {
+    const Span span = token.span();
+    if (is_host(span) && span.host_index() < by_id_.size() && by_id_[span.host_index()] == nullptr)
+      by_id_[span.host_index()] = &token;
+    if (const Group* group = token.group())
+      add(group->stream);
+  }
+}
+
+bool HostTokens::is_received(const TokenTree& token) const {
+  const Span span = token.span();
+  if (!is_host(span))
+    return false;
+  const TokenTree* received = find(span.host_index());
+  return received != nullptr && *received == token;
+}
+
+std::vector<std::uint8_t> encode_output(const TokenStream& tokens, const HostTokens& input) {
+  return OutputEncoder(input).encode(tokens);
+}
+
+Expected<TokenStream> decode_output(std::span<const std::uint8_t> bytes, const HostTokens& input) {
+  Reader in(bytes);
+  KV_TRY_ASSIGN(tag, in.u8());
+  if (tag != static_cast<std::uint8_t>(WireTag::kText))
+    return malformed(Span::call_site(), "output does not start with its text");
+  KV_TRY_ASSIGN(count, in.u32());
+  KV_TRY_ASSIGN(text_len, in.u32());
+  KV_TRY_ASSIGN(text, in.raw_text(text_len));
+  if (!lexing::is_utf8(text))
+    return malformed(Span::call_site(), "invalid UTF-8 in text");
+  auto lexed = lex(text, LexOptions{.fixed_span = Span::call_site()});
+  if (!lexed)
+    return malformed(Span::call_site(), "text does not lex: " + lexed.error().message);
+  std::vector<TokenStream> runs;
+  for (TokenTree& token : *lexed) {
+    Group* group = token.group();
+    if (group == nullptr || group->delimiter != Delimiter::kParenthesis)
+      return malformed(Span::call_site(), "a run of text is not in parentheses");
+    runs.push_back(std::move(group->stream));
+  }
+  if (runs.size() != count) {
+    return malformed(Span::call_site(), "text holds " + std::to_string(runs.size()) +
+                                            " runs, not " + std::to_string(count));
+  }
+  TreeBuilder builder(&input, runs);
+  while (!in.at_end())
+    KV_TRY(builder.step(in));
+  return builder.finish();
 }
 
 std::uint32_t assign_host_spans(TokenStream& tokens, std::uint32_t first) {

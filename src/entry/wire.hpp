@@ -1,8 +1,8 @@
 // The wire format: token streams as bytes, for the C ABI between the bridge
 // and the core.
 //
-// A stream is a flat, pre-order sequence of records. Integers are little
-// endian; text is UTF-8, never empty.
+// Input streams (the bridge to the core) are a flat, pre-order sequence of
+// records. Integers are little endian; text is UTF-8, never empty.
 //
 //   0x01 Ident    u32 span, u32 len, bytes   the spelling (`r#` for raw)
 //   0x02 Punct    u32 span, u8 char, u8 spacing (0 alone, 1 joint)
@@ -10,13 +10,39 @@
 //   0x04 Open     u32 span, u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none)
 //   0x05 Close
 //
-// A span is an index into the bridge's table of compiler spans, or
-// `kWireCallSite` for the call site. Decoding accepts only well-formed
-// buffers: anything else, truncated, unbalanced or nested deeper than
-// `kMaxNestingDepth`, is an error value, never a crash.
+// A span is an index into the bridge's table of the tokens it received, or
+// `kWireCallSite` for the call site. The bridge numbers its tokens in
+// pre-order, the attribute's first, from 0.
+//
+// The output stream (the core to the bridge) is shaped so that the bridge
+// makes a handful of calls into the compiler, not one per token. Its trees
+// come in runs of source text, all lexed by the compiler at once, between
+// the few trees that text cannot carry:
+//
+//   0x06 Text     u32 count, u32 len, bytes  every run of the stream, each in
+//                                            parentheses: `count` runs (the
+//                                            text may be empty); first, once
+//   then the stream in pre-order, as Ident, Punct, Literal, Open and Close
+//   records as above, and
+//   0x07 Run                                 the trees of the next run
+//   0x08 Handles  u32 span, u32 count        the very tokens the bridge
+//                                            received with span ids `span`
+//                                            to `span + count - 1`
+//
+// A run holds trees that have the call-site span and lex back to
+// themselves, spacing included. The user's own tokens go back as the
+// handles the compiler gave us, which keeps their spans exact and takes any
+// spelling the compiler has (`$crate`); a token the core made with a user's
+// span (`__KESTVEC_SIZE_0` at a field) is spelled out with that span; a
+// group that holds either is an Open record, its trees, and a Close record.
+//
+// Decoding accepts only well-formed buffers: anything else, truncated,
+// unbalanced or nested deeper than `kMaxNestingDepth`, is an error value,
+// never a crash.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -31,16 +57,51 @@ enum class WireTag : std::uint8_t {
   kLiteral = 0x03,
   kOpen = 0x04,
   kClose = 0x05,
+  kText = 0x06,
+  kRun = 0x07,
+  kHandles = 0x08,
 };
 
 inline constexpr std::uint32_t kWireCallSite = 0xFFFFFFFF;
 
-// Span ids become `Span::host(id)`, `kWireCallSite` the call site.
+// Decodes an input stream. Span ids become `Span::host(id)`, `kWireCallSite`
+// the call site.
 Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes);
 
-// `Span::host(i)` is written as `i`; every other span (call site, positions
-// in text) as `kWireCallSite`.
+// Encodes an input stream. `Span::host(i)` is written as `i`; every other
+// span (call site, positions in text) as `kWireCallSite`.
 std::vector<std::uint8_t> encode_tokens(const TokenStream& tokens);
+
+// The trees of decoded input streams by span id: what a Handles record
+// stands for.
+class HostTokens {
+ public:
+  HostTokens() = default;
+  // Indexes the trees of `streams`, which must outlive this object. Ids are
+  // those the bridge gives, 0 to n - 1 for n trees; a tree with any other id
+  // (or a repeated one) is not indexed.
+  explicit HostTokens(std::initializer_list<const TokenStream*> streams);
+
+  const TokenTree* find(std::uint32_t id) const {
+    return id < by_id_.size() ? by_id_[id] : nullptr;
+  }
+
+  // True when `token` is the input tree of its span id, unchanged.
+  bool is_received(const TokenTree& token) const;
+
+ private:
+  void add(const TokenStream& tokens);
+
+  std::vector<const TokenTree*> by_id_;
+};
+
+// Encodes the output stream `tokens` of a macro whose input was `input`.
+std::vector<std::uint8_t> encode_output(const TokenStream& tokens, const HostTokens& input);
+
+// Decodes an output stream as the bridge does, lexing its text with our own
+// lexer (its tokens get the call-site span); Handles records stand for copies
+// of the trees of `input`. For tests and tools that stand in for rustc.
+Expected<TokenStream> decode_output(std::span<const std::uint8_t> bytes, const HostTokens& input);
 
 // Gives every token the host span the bridge would: ids counted from
 // `first`, in pre-order (a group before its contents), one per token.

@@ -134,6 +134,12 @@ std::string to_string(const TokenStream& tokens) {
   return printer.take();
 }
 
+std::string to_string(std::span<const TokenTree> tokens) {
+  Printer printer;
+  printer.print(tokens);
+  return printer.take();
+}
+
 std::string to_string(const TokenTree& token) {
   Printer printer;
   printer.print(std::span<const TokenTree>(&token, 1));

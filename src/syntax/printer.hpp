@@ -1,6 +1,7 @@
 // The printer: token trees back to Rust source text.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "syntax/token.hpp"
@@ -30,5 +31,6 @@ namespace kestvec {
 // per round), leaving the value of the literal unchanged.
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
+std::string to_string(std::span<const TokenTree> tokens);
 
 }  // namespace kestvec

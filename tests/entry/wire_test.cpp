@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "entry/c_api.h"
+#include "entry/entry.hpp"
+#include "syntax/lexer.hpp"
 #include "syntax/printer.hpp"
 #include "test_support.hpp"
 
@@ -164,8 +166,244 @@ TEST(WireMalformedTest, NestingIsBounded) {
   EXPECT_FALSE(decode_tokens(nested(100000)).ok());
 }
 
-// Runs the C entry point and decodes what it returns; the buffer is always
-// released through the ABI's own free function.
+// `count` bytes of a little-endian u32.
+void put(Bytes& out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k)
+    out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// An output buffer as the core writes it for `struct S <'a> ( T ) ;` where
+// `S`, `T` and `;` are the input tokens 0, 1, 2, `<'a>` comes in a run, and
+// the paren group (call site) holds a handle: every output record once. The
+// bridge's own tests read the same bytes.
+const Bytes kOutputSample = {
+    0x06, 2,    0,    0,    0,    14,  0,   0,   0,  // Text, 2 runs, 14 bytes
+    '(',  's',  't',  'r',  'u',  'c', 't', ')', '(', '<', '\'', 'a', '>', ')',
+    0x07,                                                   // Run: `struct`
+    0x08, 0,    0,    0,    0,    1,   0,   0,   0,         // Handles: `S`
+    0x07,                                                   // Run: `< 'a >`
+    0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0,                        // Open ( at the call site
+    0x08, 1,    0,    0,    0,    1,   0,   0,   0,         // Handles: `T`
+    0x05,                                                   // Close
+    0x01, 2,    0,    0,    0,    1,   0,   0,   0,   'U',  // Ident `U` with the span of `;`
+};
+
+TEST(WireOutputTest, SampleBytesDecode) {
+  const TokenStream input = host_tokens_of("S T ;");
+  const HostTokens handles({&input});
+  auto decoded = decode_output(kOutputSample, handles);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(to_string(*decoded), testing::normalized("struct S <'a> (T) U"));
+  ASSERT_EQ(decoded->size(), 8u);
+  EXPECT_TRUE(decoded->at(0).span().is_call_site());
+  EXPECT_EQ(decoded->at(1).span(), Span::host(0));
+  EXPECT_TRUE(decoded->at(6).span().is_call_site());
+  EXPECT_EQ(decoded->at(6).group()->stream.at(0).span(), Span::host(1));
+  EXPECT_EQ(decoded->at(7).span(), Span::host(2));
+}
+
+// Streams as generators make them, each with the tokens of the input
+// `input` numbered as the bridge would: an output decodes to exactly the
+// stream that was encoded, spans and spacing included, however its trees
+// mix the call site and the user's tokens.
+TEST(WireOutputTest, EveryStreamRoundTripsExactly) {
+  TokenStream input = host_tokens_of(
+      "#[repr(C, packed)] struct S<'a> { a: ::k::R<2>, b: [u8; 3], c: &'a u8, d: $crate::X }");
+  // A `$crate` identifier, which only the compiler can make.
+  input.emplace_back(make_ident("$crate", Span::host(99)));
+  assign_host_spans(input);
+  const HostTokens handles({&input});
+  const TokenStream& body = input[8].group()->stream;
+
+  auto tokens = [](std::string_view text) { return testing::tokens_of(text); };
+  // The call site for every template token, as templates make them.
+  auto at_call_site = [](std::string_view text) {
+    auto lexed = lex(text, LexOptions{.fixed_span = Span::call_site()});
+    EXPECT_TRUE(lexed.ok()) << text;
+    return lexed ? std::move(lexed).value() : TokenStream{};
+  };
+  auto cat = [](std::initializer_list<TokenStream> parts) {
+    TokenStream out;
+    for (const TokenStream& part : parts)
+      extend(out, part);
+    return out;
+  };
+  auto group = [](Delimiter d, TokenStream inner, Span span = Span::call_site()) {
+    TokenStream out;
+    out.emplace_back(make_group(d, std::move(inner), span));
+    return out;
+  };
+  auto one = [](TokenTree tree) { return TokenStream{std::move(tree)}; };
+  const TokenStream field_type(body.begin() + 2, body.begin() + 11);   // `::k::R<2>`
+  const TokenStream array_type(body.begin() + 14, body.begin() + 15);  // `[u8; 3]`
+
+  const std::vector<TokenStream> cases = {
+      {},
+      at_call_site("unsafe impl k::ULE for X { fn f() -> ::core::result::Result<(), E> {} }"),
+      // The user's tokens amid template tokens, at the top and in groups.
+      cat({at_call_site("impl"), one(input[3]),
+           group(Delimiter::kBrace, cat({at_call_site("const _: usize = size_of::<"), field_type,
+                                         at_call_site(">();")}))}),
+      cat({at_call_site("a"),
+           group(Delimiter::kBrace,
+                 cat({at_call_site("x ::"), array_type,
+                      group(Delimiter::kParenthesis, cat({one(input[3]), at_call_site(",")}))}))}),
+      // Tokens made with a user's span, and a user group with a changed
+      // inside.
+      cat({at_call_site("const"), one(make_ident("__KESTVEC_SIZE_0", body[0].span())),
+           one(make_punct(';', Spacing::kAlone, body[1].span())),
+           group(Delimiter::kBrace, at_call_site("changed"), input[8].span())}),
+      // Invisible groups and the `$crate` token.
+      cat({group(Delimiter::kNone, at_call_site("a + b")), one(input.back()), at_call_site("::")}),
+      // Punctuation whose spacing the text would lose: joint before a
+      // user's token, before a group, at the end; `'` before a user's token
+      // or alone; `/` before `/` and `*`.
+      cat({one(make_punct('&', Spacing::kJoint)), one(input[3]),
+           one(make_punct(':', Spacing::kJoint)), group(Delimiter::kParenthesis, {}),
+           one(make_punct('\'', Spacing::kJoint)), one(input[3]),
+           one(make_punct('\'', Spacing::kAlone)), at_call_site("a"),
+           one(make_punct('/', Spacing::kJoint)), one(make_punct('/', Spacing::kAlone)),
+           one(make_punct('/', Spacing::kJoint)), one(make_punct('*', Spacing::kAlone)),
+           one(make_punct('=', Spacing::kJoint))}),
+      // Identifiers and literals the text cannot carry.
+      cat({one(make_ident("r#crate")), one(make_ident("é")), one(Literal{"-1", Span::call_site()}),
+           one(Literal{"1u8", Span::call_site()}), at_call_site("r#type 'a x")}),
+      // A real expansion, and one of input with text spans (which travel as
+      // the call site) for good measure.
+      ule_derive(input),
+      tokens("fn f() { 'a: loop { break 'a; } }"),
+  };
+  for (const TokenStream& stream : cases) {
+    SCOPED_TRACE(to_string(stream));
+    auto decoded = decode_output(encode_output(stream, handles), handles);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    TokenStream expected = stream;
+    // Positions in text mean nothing to the compiler.
+    for (TokenTree& token : expected) {
+      if (token.span().kind() == Span::Kind::kText) {
+        expected = at_call_site(to_string(stream));
+        break;
+      }
+    }
+    EXPECT_EQ(*decoded, expected) << to_string(*decoded);
+  }
+}
+
+// Counts the records of an output buffer that spell a token out, and the
+// handles it holds.
+struct RecordCounts {
+  int spelled = 0;
+  std::uint32_t handles = 0;
+};
+
+RecordCounts count_records(const Bytes& out) {
+  RecordCounts counts;
+  std::size_t at = 1 + 4;
+  std::uint32_t text_len = 0;
+  for (int k = 3; k >= 0; --k)
+    text_len = (text_len << 8) | out[at + static_cast<std::size_t>(k)];
+  at += 4 + text_len;
+  auto u32_at = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(out[i] | out[i + 1] << 8 | out[i + 2] << 16 |
+                                      out[i + 3] << 24);
+  };
+  while (at < out.size()) {
+    switch (static_cast<WireTag>(out[at])) {
+      case WireTag::kRun:
+      case WireTag::kClose:
+        at += 1;
+        break;
+      case WireTag::kOpen:
+        at += 6;
+        break;
+      case WireTag::kHandles:
+        counts.handles += u32_at(at + 5);
+        at += 9;
+        break;
+      case WireTag::kPunct:
+        ++counts.spelled;
+        at += 7;
+        break;
+      default:  // Ident, Literal
+        ++counts.spelled;
+        at += 9 + u32_at(at + 5);
+        break;
+    }
+  }
+  return counts;
+}
+
+TEST(WireOutputTest, UserTokensTravelAsHandlesAndTemplatesAsText) {
+  TokenStream item = host_tokens_of("#[repr(C, packed)] struct S { a: ::k::R<2>, b: X::T }");
+  // `X` becomes `$crate`, which only the compiler can make.
+  Ident& x = std::get<Ident>(item[4].group()->stream[14].value);
+  ASSERT_EQ(x.text, "X");
+  x.text = "$crate";
+  const HostTokens handles({&item});
+  const TokenStream out = ule_derive(item);
+  const RecordCounts counts = count_records(encode_output(out, handles));
+  // Each field's type goes back twice or more, all of it as handles; what
+  // is spelled out is only what the core made with a field's span.
+  std::uint32_t user_tokens = 0;
+  int made_at_a_field = 0;
+  std::vector<const TokenStream*> pending{&out};
+  while (!pending.empty()) {
+    const TokenStream* stream = pending.back();
+    pending.pop_back();
+    for (const TokenTree& token : *stream) {
+      if (const Group* group = token.group())
+        pending.push_back(&group->stream);
+      if (token.span().kind() != Span::Kind::kHost)
+        continue;
+      if (handles.is_received(token))
+        ++user_tokens;
+      else
+        ++made_at_a_field;
+    }
+  }
+  EXPECT_GT(user_tokens, 10u);
+  EXPECT_EQ(counts.handles, user_tokens);
+  EXPECT_EQ(counts.spelled, made_at_a_field);
+}
+
+TEST(WireOutputTest, MalformedOutputIsAnError) {
+  const TokenStream input = host_tokens_of("S T ;");
+  const HostTokens handles({&input});
+  auto with_text = [](std::string_view text, std::uint32_t runs, Bytes records) {
+    Bytes out{0x06};
+    put(out, runs);
+    put(out, static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), records.begin(), records.end());
+    return out;
+  };
+  struct Case {
+    Bytes bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "truncated"},
+      {{0x07}, "does not start with its text"},
+      {with_text("(a)", 2, {0x07}), "holds 1 runs, not 2"},
+      {with_text("a", 1, {0x07}), "not in parentheses"},
+      {with_text("(a", 1, {0x07}), "does not lex"},
+      {with_text("(a)", 1, {0x07, 0x07}), "more runs than the text holds"},
+      {with_text("", 0, {0x08, 2, 0, 0, 0, 2, 0, 0, 0}), "no input token with span 3"},
+      {with_text("", 0, {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}), "no input token"},
+      {with_text("", 0, {0x06}), "unknown tag 6"},
+      {with_text("", 0, {0x04, 0, 0, 0, 0, 1}), "unclosed group"},
+  };
+  for (const Case& c : cases) {
+    auto decoded = decode_output(c.bytes, handles);
+    ASSERT_FALSE(decoded.ok()) << c.message;
+    EXPECT_NE(decoded.error().message.find(c.message), std::string::npos)
+        << decoded.error().message;
+  }
+}
+
+// Runs the C entry point and decodes what it returns, with the handles of
+// `attr` and `item`; the buffer is always released through the ABI's own
+// free function.
 struct CallResult {
   std::int32_t status;
   std::string message;  // For status 1.
@@ -180,8 +418,14 @@ CallResult call(std::uint32_t row, const Bytes& attr, const Bytes& item) {
                     "",
                     {}};
   if (result.status == 0) {
-    auto decoded = decode_tokens({out, out_len});
-    EXPECT_TRUE(decoded.ok()) << "the core's output does not decode";
+    const auto attr_tokens = decode_tokens(attr);
+    const auto item_tokens = decode_tokens(item);
+    const TokenStream none;
+    const HostTokens handles =
+        attr_tokens && item_tokens ? HostTokens({&*attr_tokens, &*item_tokens}) : HostTokens();
+    auto decoded = decode_output({out, out_len}, handles);
+    EXPECT_TRUE(decoded.ok()) << "the core's output does not decode: "
+                              << (decoded ? "" : decoded.error().message);
     if (decoded)
       result.tokens = std::move(decoded).value();
   } else if (out != nullptr) {

@@ -362,8 +362,10 @@ Result expand_source(std::string_view source) {
   }
   std::optional<MacroUse> use = find_use(*tokens);
   if (!use) {
-    return {std::nullopt,
-            Diagnostic{0, 0, "no item uses #[derive(ULE)] or another kestvec-derive macro"}};
+    std::string names;
+    for (const MacroEntry& entry : kMacros)
+      names += std::string(names.empty() ? "" : ", ") + std::string(entry.display_name);
+    return {std::nullopt, Diagnostic{0, 0, "no item uses a kestvec-derive macro (" + names + ")"}};
   }
   Expansion expansion;
   expansion.output = run_macro(use->row, use->attr, use->item);

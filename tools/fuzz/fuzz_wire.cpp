@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry/c_api.h"
+#include "entry/entry.hpp"
 #include "entry/wire.hpp"
 #include "fuzz_check.hpp"
 
@@ -37,12 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             item_len == 0 ? nullptr : item, item_len, &out, &out_len);
   fuzz::check(status == 0 || status == 1, "status", std::to_string(status));
   if (status == 0) {
-    // Output may nest deeper than input is allowed to (the generator wraps
-    // an item that is already at the limit in groups of its own); the bridge
-    // takes any depth.
-    auto result = decode_tokens({out, out_len});
-    fuzz::check(result.ok() || result.error().message.starts_with("nesting too deep"),
+    // The output carries exactly the stream the macro made, its user
+    // tokens as handles of the input. Output may nest deeper than input is
+    // allowed to (the generator wraps an item that is already at the limit
+    // in groups of its own); the bridge takes any depth, our lexer does not.
+    auto attr_tokens = decode_tokens({attr, attr_len});
+    auto item_tokens = decode_tokens(item_bytes);
+    const bool decoded_input = attr_tokens && item_tokens;
+    const HostTokens handles =
+        decoded_input ? HostTokens({&*attr_tokens, &*item_tokens}) : HostTokens();
+    auto result = decode_output({out, out_len}, handles);
+    fuzz::check(result.ok() || result.error().message.find("nesting too deep") != std::string::npos,
                 "output does not decode", result ? "" : result.error().message);
+    if (result && decoded_input) {
+      fuzz::check(*result == run_macro(row, *attr_tokens, *item_tokens),
+                  "output differs from the macro's stream");
+    }
   } else {
     fuzz::fail("internal failure", std::string(reinterpret_cast<const char*>(out), out_len));
   }
