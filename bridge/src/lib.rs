@@ -3,9 +3,13 @@
 //!
 //! This crate is the bridge the compiler loads: it registers the macros and
 //! hands every use over to the C++ core built by its build script. Each use
-//! flattens the input into a compact encoding with a table of the input's
-//! spans, makes one call into the core, and rebuilds the returned tokens
-//! with the spans they name, so that errors point at the user's code.
+//! flattens the input into a compact encoding, keeping the tokens it
+//! received in a table, makes one call into the core, and builds the output
+//! from what the core returns: runs of source text, which one `str::parse`
+//! turns into tokens, and between them the user's own tokens, passed back
+//! from the table as they came, and the few tokens the core made with a
+//! user's span. So errors point at the user's code, and a use crosses into
+//! the compiler a handful of times rather than once per token.
 //!
 //! Nothing crosses the boundary uncontrolled: the core catches its own
 //! failures and reports them as messages, the bridge catches its panics,
