@@ -26,11 +26,11 @@ TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
 
 // The entry functions of the table, each running the procedure of its kind
 // with the row's generator call.
-#define KESTVEC_DERIVE(name, entry, call)                                     \
+#define KESTVEC_DERIVE(macro_name, entry, call)                               \
   TokenStream entry(const TokenStream& item) {                                \
     return derive_entry(item, [](const DeriveInput& input) { return call; }); \
   }
-#define KESTVEC_ATTRIBUTE(name, entry, call)                                                \
+#define KESTVEC_ATTRIBUTE(macro_name, entry, call)                                          \
   TokenStream entry(const TokenStream& attr, const TokenStream& item) {                     \
     return attribute_entry(attr, item, [](Ident name, DeriveInput input) { return call; }); \
   }

@@ -31,8 +31,8 @@ TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
 
 // One entry function per row of the table (`ule_derive` for
 // `#[derive(ULE)]`, ...).
-#define KESTVEC_DERIVE(name, entry, call) TokenStream entry(const TokenStream& item);
-#define KESTVEC_ATTRIBUTE(name, entry, call) \
+#define KESTVEC_DERIVE(macro_name, entry, call) TokenStream entry(const TokenStream& item);
+#define KESTVEC_ATTRIBUTE(macro_name, entry, call) \
   TokenStream entry(const TokenStream& attr, const TokenStream& item);
 #include "entry/macros.def"
 
@@ -47,10 +47,11 @@ struct MacroEntry {
 };
 
 inline constexpr auto kMacros = std::to_array<MacroEntry>({
-#define KESTVEC_DERIVE(name, entry, call)          \
-  {MacroKind::kDerive, #name, "derive(" #name ")", \
+#define KESTVEC_DERIVE(macro_name, entry, call)                \
+  {MacroKind::kDerive, #macro_name, "derive(" #macro_name ")", \
    [](const TokenStream&, const TokenStream& item) { return entry(item); }},
-#define KESTVEC_ATTRIBUTE(name, entry, call) {MacroKind::kAttribute, #name, "#[" #name "]", &entry},
+#define KESTVEC_ATTRIBUTE(macro_name, entry, call) \
+  {MacroKind::kAttribute, #macro_name, "#[" #macro_name "]", &entry},
 #include "entry/macros.def"
 });
 
