@@ -1,0 +1,161 @@
+#include "utils/attrs.hpp"
+
+#include <string>
+
+#include "syntax/printer.hpp"
+#include "utils/ident_list.hpp"
+
+namespace kestvec {
+namespace {
+
+// The option an option attribute selects: its second path segment.
+const Ident& option_name(const Attribute& attr) {
+  return attr.path.segments[1].ident;
+}
+
+bool is_option(const Attribute& attr, std::string_view name) {
+  return option_name(attr).text == name;
+}
+
+Error attribute_error(const Attribute& attr, std::string message) {
+  return Error(attr.first_span(), attr.last_span(), std::move(message));
+}
+
+std::string list_message(std::string_view name) {
+  return "#[kestvec::" + std::string(name) + "(..)] takes in a comma separated list of identifiers";
+}
+
+// Moves the attributes for which `take` holds out of `attrs`, in order.
+template <typename Pred>
+std::vector<Attribute> take_if(std::vector<Attribute>& attrs, Pred take) {
+  std::vector<Attribute> taken;
+  std::vector<Attribute> kept;
+  for (Attribute& attr : attrs)
+    (take(attr) ? taken : kept).push_back(std::move(attr));
+  attrs = std::move(kept);
+  return taken;
+}
+
+std::string unknown_derive(std::string_view macro, std::string_view option, std::string_view what) {
+  return "Found unknown derive attribute for #[" + std::string(macro) +
+         "]: #[kestvec::" + std::string(option) + "(" + std::string(what) + ")]";
+}
+
+}  // namespace
+
+bool is_kestvec_attribute(const Attribute& attr) {
+  // The segment is compared by its name, as rustc resolves it: `r#kestvec`
+  // is `kestvec`.
+  return !attr.inner && attr.path.segments.size() == 2 &&
+         attr.path.segments[0].ident.text == "kestvec";
+}
+
+std::vector<Attribute> extract_kestvec_attributes(std::vector<Attribute>& attrs) {
+  return take_if(attrs, is_kestvec_attribute);
+}
+
+Expected<std::vector<Ident>> extract_parenthetical_kestvec_attrs(
+    std::vector<Attribute>& option_attrs, std::string_view name) {
+  std::vector<Ident> idents;
+  std::optional<Error> error;
+  for (const Attribute& attr :
+       take_if(option_attrs, [&](const Attribute& a) { return is_option(a, name); })) {
+    auto list = IdentListAttribute::parse(attr);
+    if (list) {
+      for (Ident& ident : list->idents)
+        idents.push_back(std::move(ident));
+    } else {
+      error = attribute_error(attr, list_message(name));
+    }
+  }
+  if (error)
+    return std::move(*error);
+  return idents;
+}
+
+Expected<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
+                                                            std::string_view name) {
+  std::optional<TokenStream> value;
+  std::optional<Error> error;
+  for (const Attribute& attr :
+       take_if(option_attrs, [&](const Attribute& a) { return is_option(a, name); })) {
+    if (value) {
+      error = attribute_error(
+          attr, "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]");
+    } else if (attr.kind == Attribute::Kind::kList && attr.args &&
+               attr.args->delimiter == Delimiter::kParenthesis) {
+      value = attr.args->stream;
+    } else {
+      error = attribute_error(attr, list_message(name));
+    }
+  }
+  if (error)
+    return std::move(*error);
+  return value;
+}
+
+Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_attrs,
+                                                 Span item_first, Span item_last, bool is_var) {
+  const std::string_view macro = is_var ? "make_varule" : "make_ule";
+  std::vector<Attribute> options = extract_kestvec_attributes(item_attrs);
+  KV_TRY_ASSIGN(derives, extract_parenthetical_kestvec_attrs(options, "derive"));
+  KV_TRY_ASSIGN(skips, extract_parenthetical_kestvec_attrs(options, "skip_derive"));
+  KV_TRY_ASSIGN(format, extract_single_tt_attr(options, "format"));
+  if (!options.empty()) {
+    return attribute_error(
+        options.front(), "Found unknown or duplicate attribute for #[" + std::string(macro) + "]");
+  }
+
+  KestVecAttrs attrs;
+  for (const Ident& word : derives) {
+    if (word.text == "Serialize") {
+      attrs.serialize = true;
+    } else if (word.text == "Deserialize") {
+      attrs.deserialize = true;
+    } else if (word.text == "Debug") {
+      attrs.debug = true;
+    } else if (word.text == "Hash") {
+      attrs.hash = true;
+    } else {
+      return Error(word.span, unknown_derive(macro, "derive", word.spelling()));
+    }
+  }
+  for (const Ident& word : skips) {
+    if (word.text == "KestMapKV") {
+      attrs.skip_kv = true;
+    } else if (word.text == "Ord") {
+      attrs.skip_ord = true;
+    } else if (is_var && word.text == "ToOwned") {
+      attrs.skip_toowned = true;
+    } else if (is_var && word.text == "From") {
+      attrs.skip_from = true;
+    } else {
+      return Error(word.span, unknown_derive(macro, "skip_derive", word.spelling()));
+    }
+  }
+  if (format && !is_var)
+    return error_spanning(*format, unknown_derive(macro, "format", to_string(*format)));
+  attrs.format = std::move(format);
+  if (!is_var && (attrs.serialize || attrs.deserialize)) {
+    return Error(item_first, item_last,
+                 "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]");
+  }
+  return attrs;
+}
+
+Expected<std::optional<Ident>> extract_field_attributes(std::vector<Attribute>& field_attrs) {
+  std::vector<Attribute> options = extract_kestvec_attributes(field_attrs);
+  KV_TRY_ASSIGN(idents, extract_parenthetical_kestvec_attrs(options, "varule"));
+  if (idents.size() > 1)
+    return Error(idents[1].span, "Found multiple #[kestvec::varule()] on one field");
+  if (!options.empty()) {
+    return attribute_error(
+        options.front(),
+        "Found unusable #[kestvec::] attrs on field, only #[kestvec::varule()] supported");
+  }
+  if (idents.empty())
+    return std::optional<Ident>();
+  return std::optional<Ident>(std::move(idents.front()));
+}
+
+}  // namespace kestvec
