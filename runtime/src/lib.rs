@@ -36,7 +36,9 @@
 //!   error type [`UleError`](ule::UleError), and the unaligned forms of the
 //!   primitive types ([`RawBytesULE`](ule::RawBytesULE) for integers and
 //!   floats, [`CharULE`](ule::CharULE) for `char`; `u8`, `i8`, `bool` and
-//!   arrays of ULE types are their own forms).
+//!   arrays of ULE types are their own forms); the [`VarULE`](ule::VarULE)
+//!   trait of dynamically sized types, implemented for `str` and `[T]`.
+//! - [`KestSlice`]: a slice of values stored in their unaligned forms.
 
 #![no_std]
 
@@ -46,6 +48,10 @@ extern crate alloc;
 extern crate std;
 
 pub mod ule;
+
+mod slice;
+
+pub use slice::KestSlice;
 
 /// Items the generated code reaches through a path rooted at `kestvec`, so
 /// that a user's crate needs no dependency of its own on them.

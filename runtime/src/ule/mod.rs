@@ -1,4 +1,5 @@
-//! Unaligned byte forms of sized values.
+//! Unaligned byte forms of values: sized ones ([`ULE`], [`AsULE`]) and
+//! dynamically sized ones ([`VarULE`]).
 //!
 //! [`ULE`] marks types whose values can be read straight out of a byte slice
 //! at any address once a validator has accepted the bytes. [`AsULE`] converts
@@ -24,8 +25,10 @@ mod arrays;
 mod chars;
 mod error;
 mod plain;
+mod varule;
 
 pub use error::UleError;
+pub use varule::VarULE;
 
 // The unaligned forms are declared here, and implemented in their own
 // files, so that the type names in error messages are the public paths.

@@ -1,0 +1,249 @@
+//! Dynamically sized types backed by validated bytes.
+
+use super::{UleError, ULE};
+use alloc::boxed::Box;
+
+/// A dynamically sized type whose values can be read in place from validated
+/// bytes.
+///
+/// A `VarULE` type is to a byte slice what a [`ULE`] type is to a fixed-size
+/// chunk: once [`VarULE::validate_bytes`] has accepted a slice, the slice can
+/// be viewed as `&Self` without copying, at any address. `str` and `[T]` for
+/// any `T: ULE` are `VarULE` types, as is [`KestSlice`](crate::KestSlice);
+/// `#[derive(VarULE)]` implements it for a packed struct of `ULE` fields
+/// followed by one `VarULE` field.
+///
+/// ```
+/// use kestvec::ule::{RawBytesULE, UleError, VarULE};
+///
+/// let text = <str as VarULE>::parse_bytes(b"h\xc3\xa9llo").unwrap();
+/// assert_eq!(text, "héllo");
+/// assert_eq!(
+///     <str as VarULE>::parse_bytes(b"\xff"),
+///     Err(UleError::parse::<str>())
+/// );
+///
+/// let numbers = <[RawBytesULE<2>] as VarULE>::parse_bytes(&[1, 0, 2, 0]).unwrap();
+/// assert_eq!(numbers.len(), 2);
+/// assert_eq!(numbers.as_bytes(), [1, 0, 2, 0]);
+/// let copy: Box<[RawBytesULE<2>]> = numbers.to_boxed();
+/// assert_eq!(&*copy, numbers);
+/// ```
+///
+/// # Safety
+///
+/// Implementing this trait promises all of the following:
+///
+/// 1. The type has alignment 1, and its pointer metadata is a length (it is
+///    a slice, `str`, or a struct whose last field is such a type), so that
+///    a reference to it can be made from a byte slice at any address.
+/// 2. Every byte slice that `validate_bytes` accepts is the bytes of a valid
+///    value, and `validate_bytes` rejects every other byte slice.
+/// 3. `from_bytes_unchecked`, given bytes that `validate_bytes` accepts,
+///    returns a reference with the same address and the same byte length
+///    (`core::mem::size_of_val`) as its input.
+/// 4. Every byte of a value is initialised: a value has no padding, so that
+///    [`VarULE::as_bytes`] reads only initialised memory.
+///
+/// The provided methods are part of the contract: code in this crate and
+/// code generated for it rely on their documented behaviour, so an
+/// implementation must not override them with different behaviour.
+pub unsafe trait VarULE: 'static {
+    /// Checks that `bytes` are the bytes of a valid value.
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
+
+    /// Views `bytes` as a value without validating them.
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be a slice that [`VarULE::validate_bytes`] accepts.
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self;
+
+    /// Validates `bytes` and views them as a value, without copying.
+    ///
+    /// The result starts at the address of `bytes` and covers exactly its
+    /// bytes.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        Self::validate_bytes(bytes)?;
+        // SAFETY: `validate_bytes` accepted `bytes`, which is all that
+        // `from_bytes_unchecked` requires.
+        Ok(unsafe { Self::from_bytes_unchecked(bytes) })
+    }
+
+    /// Views the value as its bytes, without copying.
+    ///
+    /// This is the inverse of [`VarULE::parse_bytes`].
+    #[inline]
+    fn as_bytes(&self) -> &[u8] {
+        // SAFETY: the value occupies `size_of_val(self)` bytes at its
+        // address, all initialised because the type has no padding, and
+        // `u8` has alignment 1. The result borrows `self`, so the memory
+        // stays immutable for its lifetime.
+        unsafe {
+            core::slice::from_raw_parts(
+                (self as *const Self).cast::<u8>(),
+                core::mem::size_of_val(self),
+            )
+        }
+    }
+
+    /// Copies the value into a new box.
+    ///
+    /// The box's pointer metadata comes from `from_bytes_unchecked` on the
+    /// copied bytes, never from the byte length: the length of a struct's
+    /// slice tail counts elements, not bytes.
+    fn to_boxed(&self) -> Box<Self> {
+        let bytes: Box<[u8]> = Box::from(self.as_bytes());
+        let len = bytes.len();
+        let raw: *mut [u8] = Box::into_raw(bytes);
+        // SAFETY: `raw` comes from `Box::into_raw`, so it points to `len`
+        // initialised bytes that nothing else uses until `Box::from_raw`
+        // below takes them back; `copied` is not used after that.
+        let copied: &[u8] = unsafe { &*raw };
+        // SAFETY: the bytes are a copy of a valid value's bytes, which
+        // `validate_bytes` accepts.
+        let value: &Self = unsafe { Self::from_bytes_unchecked(copied) };
+        // `from_bytes_unchecked` promises both; checked because a broken
+        // promise would free the box with the wrong layout.
+        assert!(
+            core::ptr::addr_eq(value as *const Self, raw.cast_const())
+                && core::mem::size_of_val(value) == len
+                && core::mem::align_of_val(value) == 1,
+            "VarULE::from_bytes_unchecked did not return a view of its own bytes"
+        );
+        // The box's pointer is the view's: stable Rust has no way to put the
+        // view's metadata on `raw` itself (`<*mut T>::with_metadata_of` is
+        // unstable), so its provenance comes through the shared view of the
+        // copy. The compiler does not exploit that, but Rust's experimental
+        // aliasing models (Stacked and Tree Borrows) do not yet bless freeing
+        // memory through such a pointer.
+        let fat = (value as *const Self).cast_mut();
+        // SAFETY: `fat` has the address of the allocation made by `bytes`
+        // (a `[u8]` of `len` bytes, alignment 1), and describes a value of
+        // `len` bytes with alignment 1 (checked above): the same layout, so
+        // the box frees it correctly. The bytes are a valid value, and no
+        // other pointer to the allocation is used afterwards.
+        unsafe { Box::from_raw(fat) }
+    }
+}
+
+// SAFETY: `str` has alignment 1, no padding, and its metadata is its byte
+// length. The validator accepts exactly the valid UTF-8 slices, which are
+// the valid `str` values, and `from_utf8_unchecked` keeps address and
+// length.
+unsafe impl VarULE for str {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        core::str::from_utf8(bytes)
+            .map(|_| ())
+            .map_err(|_| UleError::parse::<Self>())
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: the caller passes bytes that `validate_bytes` accepted,
+        // which are valid UTF-8.
+        unsafe { core::str::from_utf8_unchecked(bytes) }
+    }
+}
+
+// SAFETY: `[T]` has the alignment of `T` (1, as `T` is ULE) and no padding,
+// since `T` has none; its metadata is its element count. The validator is
+// `T`'s, which accepts exactly the slices that are a whole number of valid
+// values, and `slice_from_bytes_unchecked` views such bytes at the same
+// address with `bytes.len() / size_of::<T>()` elements, which is exactly
+// `bytes.len()` bytes (for a zero-sized `T` only the empty slice is valid).
+unsafe impl<T: ULE> VarULE for [T] {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        T::validate_bytes(bytes)
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: the caller passes bytes that `validate_bytes`, that is
+        // `T::validate_bytes`, accepted.
+        unsafe { T::slice_from_bytes_unchecked(bytes) }
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::ule::{CharULE, RawBytesULE};
+    use std::vec::Vec;
+
+    /// `bytes` at an odd address: `parse_bytes` must give a view of the
+    /// very bytes it was given, and `as_bytes` and `to_boxed` must give them
+    /// back.
+    fn check_view<T: VarULE + ?Sized + PartialEq + core::fmt::Debug>(bytes: &[u8]) {
+        let mut buffer = Vec::from([0xaa_u8]);
+        buffer.extend_from_slice(bytes);
+        let input = &buffer[1..];
+        let value = T::parse_bytes(input).unwrap();
+        assert!(core::ptr::addr_eq(value, input.as_ptr()));
+        assert_eq!(core::mem::size_of_val(value), input.len());
+        assert_eq!(value.as_bytes(), input);
+        let boxed = value.to_boxed();
+        assert_eq!(&*boxed, value);
+        assert_eq!(boxed.as_bytes(), input);
+        assert!(!core::ptr::addr_eq(&*boxed, input.as_ptr()) || input.is_empty());
+    }
+
+    #[test]
+    fn views_keep_address_and_length() {
+        check_view::<str>(b"");
+        check_view::<str>("kestvec: é€😀".as_bytes());
+        check_view::<[u8]>(&[1, 2, 3]);
+        check_view::<[bool]>(&[0, 1, 1]);
+        check_view::<[RawBytesULE<4>]>(&[1, 2, 3, 4, 5, 6, 7, 8]);
+        check_view::<[CharULE]>(&[b'a', 0, 0, 0xac, 0x20, 0]);
+        check_view::<[RawBytesULE<2>]>(&[]);
+        check_view::<[RawBytesULE<0>]>(&[]);
+    }
+
+    #[test]
+    fn slice_metadata_counts_elements() {
+        let bytes = [0_u8; 12];
+        let quads = <[RawBytesULE<4>] as VarULE>::parse_bytes(&bytes).unwrap();
+        assert_eq!(quads.len(), 3);
+        assert_eq!(quads.to_boxed().len(), 3);
+        let letters = <[CharULE] as VarULE>::parse_bytes(&bytes[..9]).unwrap();
+        assert_eq!(letters.to_boxed().len(), 3);
+    }
+
+    #[test]
+    fn validators_reject_what_they_must() {
+        let cases: [(Result<(), UleError>, UleError); 6] = [
+            (
+                <str as VarULE>::validate_bytes(b"ab\xff"),
+                UleError::parse::<str>(),
+            ),
+            // A truncated multi-byte sequence and a surrogate encoded in UTF-8.
+            (
+                <str as VarULE>::validate_bytes(b"\xe2\x82"),
+                UleError::parse::<str>(),
+            ),
+            (
+                <str as VarULE>::validate_bytes(b"\xed\xa0\x80"),
+                UleError::parse::<str>(),
+            ),
+            (
+                <[RawBytesULE<4>] as VarULE>::validate_bytes(&[0; 6]),
+                UleError::length::<RawBytesULE<4>>(6),
+            ),
+            (
+                <[bool] as VarULE>::validate_bytes(&[1, 2]),
+                UleError::parse::<bool>(),
+            ),
+            (
+                <[RawBytesULE<0>] as VarULE>::validate_bytes(&[0]),
+                UleError::length::<RawBytesULE<0>>(1),
+            ),
+        ];
+        for (result, expected) in cases {
+            assert_eq!(result, Err(expected));
+        }
+    }
+}
