@@ -8,11 +8,13 @@ namespace kestvec {
 namespace {
 
 // The closure reads the field by value: field types of a plain-bytes struct
-// are `Copy`, and a packed field cannot be borrowed.
+// are `Copy`, and a packed field cannot be borrowed. It takes the struct by
+// reference, so that it also holds for a struct whose last field is unsized
+// (derive(VarULE) proves its sized fields here).
 const Template kLayoutFieldProof{
     "const _: () = ::core::assert!("
     "::core::mem::offset_of!(#name, #accessor) == #start, #message);"
-    "const _: fn(#name) -> #field_ty = |__kestvec_value| __kestvec_value.#accessor;",
+    "const _: fn(&#name) -> #field_ty = |__kestvec_value| __kestvec_value.#accessor;",
     {"name", "accessor", "start", "field_ty", "message"}};
 
 const Template kLayoutSizeProof{

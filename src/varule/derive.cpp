@@ -1,0 +1,180 @@
+#include "varule/derive.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "entry/render.hpp"
+#include "syntax/quote.hpp"
+#include "ule/derive.hpp"
+#include "utils/internal_error.hpp"
+#include "utils/repr.hpp"
+
+namespace kestvec::varule {
+namespace {
+
+constexpr std::string_view kMacro = "derive(VarULE)";
+
+Error item_error(const DeriveInput& input, std::string message) {
+  return Error(input.first_span(), input.last_span(), std::move(message));
+}
+
+// The checks, in order; the first failure is the whole output.
+std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
+  if (!ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
+    return item_error(input,
+                      "derive(VarULE) must be applied to a #[repr(C, packed)] or "
+                      "#[repr(transparent)] type");
+  }
+  if (!input.generics.params.empty()) {
+    return error_spanning(input.generics.tokens,
+                          "derive(VarULE) must be applied to a struct without any generics");
+  }
+  if (input.kind != DeriveInput::Kind::kStruct)
+    return item_error(input, "derive(VarULE) must be applied to a struct");
+  if (input.fields.empty())
+    return item_error(input, "derive(VarULE) must be applied to a non-empty struct");
+  return std::nullopt;
+}
+
+// A failed layout assertion's message: what differs, then the likely cause.
+Literal proof_message(const std::string& what) {
+  return make_string_literal(std::string(kMacro) + ": " + what + "; an attribute applied after #[" +
+                             std::string(kMacro) +
+                             "] may have changed the struct's representation");
+}
+
+// Compile-time proofs of what the field-by-field checks cannot state: the
+// tail starts where the sized fields end and the struct has alignment 1.
+// Together with the sized fields' own proofs (`generate_ule_validators`),
+// that makes a struct of `P + n` bytes exactly the sized fields followed by
+// a tail of `n` bytes, which is what `from_bytes_unchecked` relies on.
+//
+// `offset_of!` does not reach an unsized field and `align_of` needs a sized
+// type, so the proof makes a view of the struct with an empty tail over a
+// zeroed buffer: the tail's address comes from a raw place projection and
+// the alignment from `align_of_val`. The buffer is as long as the sized
+// fields plus 4 KiB, so the view stays inside it for a tail that itself
+// holds sized fields (a nested dynamically sized struct). The bytes need not
+// be valid values: the view is only measured, never read.
+TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_accessor,
+                                     const Ident& ule_size, const Ident& end) {
+  static const Template kProof{R"(
+    const _: () = ::core::assert!(#ule_size == #end, #size_message);
+    const _: () = {
+      let __kestvec_buffer = [0u8; #end + 4096];
+      let __kestvec_whole =
+          ::core::ptr::slice_from_raw_parts(__kestvec_buffer.as_ptr(), 0) as *const #name;
+      let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
+      ::core::assert!(
+          unsafe { __kestvec_tail.cast::<u8>().offset_from(__kestvec_buffer.as_ptr()) }
+              == #end as isize,
+          #tail_message);
+      ::core::assert!(
+          ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
+    };
+  )"};
+  return kProof.fill(
+      {{"name", name},
+       {"tail_accessor", tail_accessor},
+       {"ule_size", ule_size},
+       {"end", end},
+       {"size_message",
+        make_string_literal(std::string(kMacro) + ": `" + ule_size.text +
+                            "` is not where the sized fields of `" + name.text + "` end")},
+       {"tail_message", proof_message("the last field of `" + name.text +
+                                      "` does not start where the fields before it end, so the "
+                                      "struct is padded")},
+       {"align_message", proof_message("`" + name.text + "` does not have alignment 1")}});
+}
+
+}  // namespace
+
+TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator) {
+  if (auto error = check_plain_bytes_struct(input))
+    return render_error(*error);
+
+  const std::vector<Field>& fields = input.fields.fields;
+  if (fields.empty())
+    internal_error("Already verified that struct is not empty");
+  const Field& tail = fields.back();
+  const std::vector<FieldInfo> sized =
+      FieldInfo::make_list(fields.data(), fields.data() + fields.size() - 1);
+
+  // The prefix size as the sum of the sized fields' sizes, at module level.
+  static const Template kSizeTerm{"+ ::core::mem::size_of::<#field_ty>()"};
+  TokenStream size_terms;
+  for (const FieldInfo& field : sized)
+    extend(size_terms, kSizeTerm.fill({{"field_ty", field.field->ty}}));
+
+  // The size constant keeps its documented name, made from the struct's
+  // name without a raw identifier's `r#`. It holds the struct's own
+  // letters, so it is not upper case.
+  const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
+  OffsetChain validators = ule::generate_ule_validators(sized, input.ident, kMacro);
+
+  static const Template kDefaultTailCheck{
+      "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;"};
+  TokenStream last_field_check = last_field_validator
+                                     ? std::move(*last_field_validator)
+                                     : kDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
+
+  // As in derive(ULE), every name the template declares or binds has a
+  // reserved prefix and prelude names are spelled out, so the user's scope
+  // cannot change what the code means. `validate_bytes` cuts the tail off
+  // first (a slice shorter than the sized fields is a parse error), then
+  // checks the sized fields in order and the tail last.
+  //
+  // `from_bytes_unchecked` gives the whole struct the tail's pointer
+  // metadata. It reads that metadata with a pointer cast to `*const [u8]`,
+  // which keeps the metadata of every slice-like type (`str`, slices and
+  // structs ending in one): the same value a transmute of the fat reference
+  // to two words would read on today's compilers, without relying on the
+  // layout of fat pointers, which Rust does not promise.
+  static const Template kItems{R"(
+    #[allow(non_upper_case_globals)]
+    const #ule_size: usize = 0 #size_terms;
+
+    #[automatically_derived]
+    #[allow(deprecated)]
+    unsafe impl kestvec::ule::VarULE for #name {
+      #[inline]
+      fn validate_bytes(__kestvec_bytes_one: &[u8])
+          -> ::core::result::Result<(), kestvec::ule::UleError> {
+        let ::core::option::Option::Some(__kestvec_last_field_bytes) =
+            __kestvec_bytes_one.get(#remaining_offset..) else {
+          return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
+        };
+        #validators
+        #last_field_check
+        #layout_proof
+        ::core::result::Result::Ok(())
+      }
+
+      #[inline]
+      unsafe fn from_bytes_unchecked(__kestvec_bytes: &[u8]) -> &Self {
+        let __kestvec_unsized_bytes = unsafe { __kestvec_bytes.get_unchecked(#ule_size..) };
+        let __kestvec_unsized_ref = unsafe {
+          <#unsized_ty as kestvec::ule::VarULE>::from_bytes_unchecked(__kestvec_unsized_bytes)
+        };
+        let __kestvec_metadata = (__kestvec_unsized_ref as *const #unsized_ty as *const [u8]).len();
+        let __kestvec_entire_struct_as_slice: *const [u8] =
+            ::core::ptr::slice_from_raw_parts(__kestvec_bytes.as_ptr(), __kestvec_metadata);
+        unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
+      }
+    }
+  )"};
+
+  TokenStream layout_proof = tail_and_alignment_proof(
+      input.ident, FieldInfo::new_for_field(tail, fields.size() - 1).accessor, ule_size,
+      validators.last_offset);
+  return kItems.fill({{"ule_size", ule_size},
+                      {"size_terms", std::move(size_terms)},
+                      {"name", input.ident},
+                      {"remaining_offset", validators.last_offset},
+                      {"validators", std::move(validators.chain)},
+                      {"last_field_check", std::move(last_field_check)},
+                      {"layout_proof", std::move(layout_proof)},
+                      {"unsized_ty", tail.ty}});
+}
+
+}  // namespace kestvec::varule
