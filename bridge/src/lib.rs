@@ -61,6 +61,13 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
     expand(const { Macro::derive("ULE") }, TokenStream::new(), input)
 }
 
+/// Implements `kestvec::ule::VarULE` for a plain-bytes struct whose last
+/// field is dynamically sized.
+#[proc_macro_derive(VarULE)]
+pub fn varule_derive(input: TokenStream) -> TokenStream {
+    expand(const { Macro::derive("VarULE") }, TokenStream::new(), input)
+}
+
 /// The core's registration table (`src/entry/macros.def`): one row per
 /// macro, in the order of the functions above. Each function finds its row
 /// here when the crate compiles, so a macro missing from the table does not

@@ -3,6 +3,7 @@
 #include "syntax/parse.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "varule/derive.hpp"
 
 namespace kestvec {
 
