@@ -1,0 +1,134 @@
+// derive(VarULE) means the same in any user scope. The same structs are
+// derived in three modules: `plain`; `hostile`, beside a unit struct (a type
+// and a constant at once) for every name the template binds or declares,
+// as a user would write it (without our reserved prefix); and `bare`, under
+// `#![no_implicit_prelude]`. One struct is `#[deprecated]`, which must not
+// make the expansion warn. Each struct must give the same verdict on every
+// input in all three modules.
+
+macro_rules! varule_items {
+    () => {
+        use ::kestvec;
+        use ::kestvec_derive::VarULE;
+
+        #[derive(VarULE)]
+        #[repr(C, packed)]
+        pub struct Message {
+            pub id: kestvec::ule::RawBytesULE<2>,
+            pub urgent: bool,
+            pub mark: kestvec::ule::CharULE,
+            pub text: str,
+        }
+
+        #[derive(VarULE)]
+        #[repr(C, packed)]
+        pub struct Numbers(pub bool, pub [kestvec::ule::RawBytesULE<2>]);
+
+        #[derive(VarULE)]
+        #[repr(transparent)]
+        pub struct Flags(pub [bool]);
+
+        #[deprecated]
+        #[derive(VarULE)]
+        #[repr(C, packed)]
+        pub struct Old {
+            pub flag: bool,
+            pub rest: str,
+        }
+    };
+}
+
+mod plain {
+    varule_items!();
+}
+
+mod hostile {
+    #![allow(dead_code, non_camel_case_types, clippy::upper_case_acronyms)]
+    macro_rules! unit_structs {
+        ($($name:ident)*) => { $(pub struct $name;)* };
+    }
+    unit_structs! {
+        ZERO SIZE_0 SIZE_1 SIZE_2 OFFSET_0 OFFSET_1 OFFSET_2 bytes_one bytes field_bytes
+        last_field_bytes unsized_bytes unsized_ref metadata entire_struct_as_slice buffer whole
+        tail value
+    }
+    varule_items!();
+}
+
+#[no_implicit_prelude]
+mod bare {
+    varule_items!();
+}
+
+use kestvec::ule::{UleError, VarULE};
+
+/// The verdict without the type it names: the rejected length, or `None`
+/// for bytes that do not parse.
+fn kind(error: UleError) -> Option<usize> {
+    match error {
+        UleError::InvalidLength { len, .. } => Some(len),
+        UleError::ParseError { .. } => None,
+        other => panic!("unexpected error {other:?}"),
+    }
+}
+
+/// Byte strings up to 12 bytes long, of bytes valid or invalid for the
+/// fields above (booleans, chars, UTF-8).
+fn inputs() -> Vec<Vec<u8>> {
+    const BYTES: [u8; 6] = [0, 1, 2, b'a', 0xd8, 0xff];
+    let mut out = vec![Vec::new()];
+    for len in 1..=12 {
+        for seed in 0..60 {
+            out.push(
+                (0..len)
+                    .map(|i| BYTES[(seed * 7 + i * (seed + 3)) % BYTES.len()])
+                    .collect(),
+            );
+        }
+        out.push(vec![0; len]);
+        out.push(vec![1; len]);
+    }
+    out
+}
+
+fn same_verdicts<A: VarULE + ?Sized, B: VarULE + ?Sized, C: VarULE + ?Sized>() -> usize {
+    let mut accepted = 0;
+    for bytes in inputs() {
+        let plain = A::validate_bytes(&bytes).map_err(kind);
+        assert_eq!(
+            B::validate_bytes(&bytes).map_err(kind),
+            plain,
+            "hostile scope differs on {bytes:?}"
+        );
+        assert_eq!(
+            C::validate_bytes(&bytes).map_err(kind),
+            plain,
+            "no_implicit_prelude differs on {bytes:?}"
+        );
+        if plain.is_ok() {
+            accepted += 1;
+            let views = [
+                A::parse_bytes(&bytes).unwrap().as_bytes(),
+                B::parse_bytes(&bytes).unwrap().as_bytes(),
+                C::parse_bytes(&bytes).unwrap().as_bytes(),
+            ];
+            assert_eq!(views, [&bytes[..]; 3]);
+        }
+    }
+    accepted
+}
+
+#[test]
+#[allow(deprecated)]
+fn every_scope_validates_alike() {
+    // Every struct accepts some inputs and rejects others.
+    let total = inputs().len();
+    for accepted in [
+        same_verdicts::<plain::Message, hostile::Message, bare::Message>(),
+        same_verdicts::<plain::Numbers, hostile::Numbers, bare::Numbers>(),
+        same_verdicts::<plain::Flags, hostile::Flags, bare::Flags>(),
+        same_verdicts::<plain::Old, hostile::Old, bare::Old>(),
+    ] {
+        assert!(accepted > 1 && accepted < total, "{accepted} of {total}");
+    }
+}

@@ -1,0 +1,180 @@
+#include "varule/derive.hpp"
+
+#include <gtest/gtest.h>
+
+#include "entry/entry.hpp"
+#include "expand.hpp"
+#include "test_support.hpp"
+
+namespace kestvec {
+namespace {
+
+using testing::error_message;
+using testing::item_of;
+using testing::normalized;
+using testing::position;
+
+std::string expand(std::string_view item, std::optional<TokenStream> validator = std::nullopt) {
+  return to_string(varule::derive_impl(item_of(item), std::move(validator)));
+}
+
+// Whether `out` holds `code`, both in the printer's normalised form.
+bool holds(const std::string& out, std::string_view code) {
+  return out.find(normalized(code)) != std::string::npos;
+}
+
+std::size_t find(const std::string& out, std::string_view code) {
+  return out.find(normalized(code));
+}
+
+TEST(VarUleDeriveTest, SizeConstantSumsTheSizedFields) {
+  struct Case {
+    const char* item;
+    const char* constant;
+  };
+  const Case cases[] = {
+      {"#[repr(C, packed)] struct Foo(u32, [u8]);",
+       "const __IMPL_VarULE_FOR_Foo_ULE_SIZE: usize = 0 + ::core::mem::size_of::<u32>();"},
+      {"#[repr(C, packed)] struct Bar { a: RawBytesULE<2>, b: [bool; 3], tail: str }",
+       "const __IMPL_VarULE_FOR_Bar_ULE_SIZE: usize = 0 + ::core::mem::size_of::<RawBytesULE<2>>() "
+       "+ ::core::mem::size_of::<[bool; 3]>();"},
+      {"#[repr(transparent)] struct Wrap([u8]);",
+       "const __IMPL_VarULE_FOR_Wrap_ULE_SIZE: usize = 0;"},
+      // A raw identifier names the constant without its `r#`.
+      {"#[repr(transparent)] struct r#type(str);",
+       "const __IMPL_VarULE_FOR_type_ULE_SIZE: usize = 0;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const std::string out = expand(c.item);
+    // The constant comes first; it is not upper case.
+    EXPECT_EQ(out.substr(0, out.find("# [ automatically_derived ]")),
+              normalized("#[allow(non_upper_case_globals)] " + std::string(c.constant)) + " ");
+    // The impl is for the struct as written, raw prefix included.
+    EXPECT_TRUE(
+        holds(out, "unsafe impl kestvec::ule::VarULE for " + item_of(c.item).ident.spelling()));
+  }
+}
+
+TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
+  const std::string out = expand("#[repr(C, packed)] struct Foo(u32, bool, [u8]);");
+  // The tail starts at the end of the offset chain; a slice shorter than
+  // the sized fields is a parse error for the struct.
+  const auto cut = find(out,
+                        "let ::core::option::Option::Some(__kestvec_last_field_bytes) = "
+                        "__kestvec_bytes_one.get(__KESTVEC_OFFSET_1..) else { return "
+                        "::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); };");
+  const auto first = find(out, "<u32 as kestvec::ule::ULE>::validate_bytes");
+  const auto second = find(out, "<bool as kestvec::ule::ULE>::validate_bytes");
+  const auto tail =
+      find(out, "<[u8] as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;");
+  const auto ok = find(out, "::core::result::Result::Ok(())");
+  ASSERT_NE(cut, std::string::npos) << out;
+  ASSERT_NE(tail, std::string::npos) << out;
+  EXPECT_LT(cut, first);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, tail);
+  EXPECT_LT(tail, ok);
+  // The size constant and the chain are proven equal at compile time, and
+  // the bytes after the constant are the tail in `from_bytes_unchecked`.
+  EXPECT_TRUE(holds(out,
+                    "const _: () = ::core::assert!(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
+                    "__KESTVEC_OFFSET_1, \"derive(VarULE): `__IMPL_VarULE_FOR_Foo_ULE_SIZE` is not "
+                    "where the sized fields of `Foo` end\");"));
+  EXPECT_TRUE(holds(out, "__kestvec_bytes.get_unchecked(__IMPL_VarULE_FOR_Foo_ULE_SIZE..)"));
+  // The tail proof names the last field by position.
+  EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).2)"));
+}
+
+TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
+  const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
+  EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(__KESTVEC_ZERO..) else"));
+  EXPECT_TRUE(holds(out,
+                    "const __KESTVEC_ZERO: usize = 0; "
+                    "<str as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;"))
+      << out;
+  EXPECT_EQ(out.find("offset_of"), std::string::npos);
+  EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).text)"));
+}
+
+TEST(VarUleDeriveTest, CustomTailValidatorReplacesTheDefaultCheck) {
+  const std::string item = "#[repr(C, packed)] struct Foo { a: u8, rest: [u8] }";
+  const std::string out = expand(item, testing::tokens_of("check(__kestvec_last_field_bytes)?;"));
+  EXPECT_FALSE(holds(out, "as kestvec::ule::VarULE>::validate_bytes"));
+  const auto sized = find(out, "<u8 as kestvec::ule::ULE>::validate_bytes");
+  const auto custom = find(out, "check(__kestvec_last_field_bytes)?;");
+  const auto ok = find(out, "::core::result::Result::Ok(())");
+  ASSERT_NE(custom, std::string::npos) << out;
+  EXPECT_LT(sized, custom);
+  EXPECT_LT(custom, ok);
+  // The tail's own `from_bytes_unchecked` still makes the view.
+  EXPECT_TRUE(holds(out, "<[u8] as kestvec::ule::VarULE>::from_bytes_unchecked"));
+}
+
+TEST(VarUleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
+  const TokenStream out = varule::derive_impl(item_of("#[repr(transparent)]\nstruct Name(str);"));
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(out[0].span().is_call_site());
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i].is_ident("for") && out[i + 1].is_ident("Name")) {
+      EXPECT_EQ(position(out[i + 1].span()), "2:8");
+      return;
+    }
+  }
+  ADD_FAILURE() << "no `for Name` in " << to_string(out);
+}
+
+TEST(VarUleDeriveTest, MisuseIsOneErrorAtItsSpan) {
+  struct Case {
+    const char* item;
+    const char* message;
+    const char* start;
+    const char* end;
+  };
+  const char* repr =
+      "derive(VarULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+  const char* generics = "derive(VarULE) must be applied to a struct without any generics";
+  const char* not_struct = "derive(VarULE) must be applied to a struct";
+  const char* empty = "derive(VarULE) must be applied to a non-empty struct";
+  const Case cases[] = {
+      {"#[repr(C)] struct S { a: u8, b: [u8] }", repr, "1:1", "1:21"},
+      {"#[repr(packed)] struct S(u8, str);", repr, "1:1", "1:34"},
+      // Without a plain-bytes repr, the repr message comes first.
+      {"struct S<T>(T, [u8]);", repr, "1:1", "1:21"},
+      {"#[repr(C, packed)] struct S<'a>(&'a u8, [u8]);", generics, "1:28", "1:31"},
+      {"#[repr(transparent)] struct S<const N: usize>([u8]);", generics, "1:30", "1:45"},
+      {"#[repr(C, packed)] struct S<T> where T: Copy { a: T, b: [u8] }", generics, "1:28", "1:30"},
+      {"#[repr(transparent)] enum E { A(u8) }", not_struct, "1:1", "1:29"},
+      {"#[repr(C, packed)] union U { a: u8 }", not_struct, "1:1", "1:28"},
+      {"#[repr(C, packed)] struct S {}", empty, "1:1", "1:29"},
+      {"#[repr(transparent)] struct S;", empty, "1:1", "1:30"},
+      {"#[repr(C, packed)] struct S();", empty, "1:1", "1:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    // A custom tail validator is dropped with the rest of the output.
+    const TokenStream out = varule::derive_impl(item_of(c.item), testing::tokens_of("x;"));
+    EXPECT_EQ(error_message(out), c.message);
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_EQ(position(out[0].span()), c.start);
+    EXPECT_EQ(position(out[7].span()), c.end);
+  }
+}
+
+TEST(VarUleDeriveTest, RegisteredAsTheSecondMacro) {
+  ASSERT_GE(kMacros.size(), 2u);
+  EXPECT_EQ(kMacros[1].name, "VarULE");
+  EXPECT_EQ(kMacros[1].kind, MacroKind::kDerive);
+  const std::string item = "#[repr(transparent)] struct Name(str);";
+  EXPECT_EQ(to_string(run_macro(1, {}, testing::tokens_of(item))), expand(item));
+  // An item that does not parse gives the parser's error alone.
+  EXPECT_NE(error_message(run_macro(1, {}, testing::tokens_of("fn f() {}"))), "");
+
+  const auto expanded =
+      expand::expand_source("use kestvec_derive::VarULE;\n#[derive(Debug, VarULE)]\n" + item);
+  ASSERT_TRUE(expanded.expansion.has_value());
+  EXPECT_EQ(to_string(expanded.expansion->output), expand(item));
+}
+
+}  // namespace
+}  // namespace kestvec
