@@ -1,0 +1,10 @@
+use kestvec_derive::VarULE;
+
+#[derive(VarULE)]
+#[repr(C)]
+struct Message {
+    id: u8,
+    text: str,
+}
+
+fn main() {}

@@ -1,0 +1,7 @@
+use kestvec_derive::VarULE;
+
+#[derive(VarULE)]
+#[repr(C, packed)]
+struct Nothing;
+
+fn main() {}
