@@ -36,7 +36,7 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// holding any whole number of values and checks each value field by field
 /// with the fields' own validators. The struct itself is not re-emitted.
 ///
-/// ```ignore
+/// ```
 /// use kestvec::ule::{RawBytesULE, ULE};
 /// use kestvec_derive::ULE;
 ///
@@ -63,6 +63,54 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
 
 /// Implements `kestvec::ule::VarULE` for a plain-bytes struct whose last
 /// field is dynamically sized.
+///
+/// The struct must be `#[repr(C, packed)]` or `#[repr(transparent)]`, have
+/// at least one field and no generic parameters. Every field but the last
+/// must be `ULE`; the last one must be `VarULE` (`str`, `[T]` of a `ULE`
+/// type, `kestvec::KestSlice<T>`, or another such struct). The generated
+/// `validate_bytes` checks the sized fields one by one and then the bytes
+/// after them as the last field; `from_bytes_unchecked` views the bytes as
+/// the struct, in place, with the pointer metadata of the last field. Beside
+/// the implementation the derive emits the size of the sized fields as the
+/// constant `__IMPL_VarULE_FOR_<name>_ULE_SIZE` (the name without a raw
+/// identifier's `r#`). The struct itself is not re-emitted.
+///
+/// The expansion asserts the struct's layout at compile time: each sized
+/// field where it is checked, the last field right after them, alignment 1.
+/// An attribute applied after the derive that changes the representation is
+/// therefore a compile error. These assertions need Rust 1.85 or later.
+///
+/// ```
+/// use kestvec::ule::{AsULE, RawBytesULE, VarULE};
+/// use kestvec_derive::VarULE;
+///
+/// /// A message: an id and a flag, then the text, in as many bytes as
+/// /// the text needs.
+/// #[derive(VarULE)]
+/// #[repr(C, packed)]
+/// pub struct MessageULE {
+///     pub id: RawBytesULE<2>,
+///     pub urgent: bool,
+///     pub text: str,
+/// }
+///
+/// let bytes = [7, 0, 1, b'h', b'i'];
+/// let message = MessageULE::parse_bytes(&bytes).unwrap();
+/// assert_eq!(u16::from_unaligned(message.id), 7);
+/// assert!({ message.urgent });
+/// assert_eq!(&message.text, "hi");
+/// // Read in place: the view covers the input bytes themselves.
+/// assert_eq!(message.as_bytes().as_ptr(), bytes.as_ptr());
+///
+/// // Too short for the sized fields, a bad flag, text that is not UTF-8.
+/// assert!(MessageULE::parse_bytes(&[7, 0]).is_err());
+/// assert!(MessageULE::parse_bytes(&[7, 0, 2, b'h']).is_err());
+/// assert!(MessageULE::parse_bytes(&[7, 0, 1, 0xff]).is_err());
+/// ```
+///
+/// Misuse is reported at the offending part of the item, for example
+/// "derive(VarULE) must be applied to a struct without any generics" at the
+/// generic parameters.
 #[proc_macro_derive(VarULE)]
 pub fn varule_derive(input: TokenStream) -> TokenStream {
     expand(const { Macro::derive("VarULE") }, TokenStream::new(), input)
