@@ -130,20 +130,34 @@ fn invalid_bytes_are_rejected() {
         (&surrogate, UleError::parse::<CharULE>()),
         (&message_bytes(b"ok\xff"), UleError::parse::<str>()),
         // A truncated multi-byte sequence.
-        (&message_bytes("é".as_bytes())[..9], UleError::parse::<str>()),
+        (
+            &message_bytes("é".as_bytes())[..9],
+            UleError::parse::<str>(),
+        ),
     ];
     for (bytes, expected) in message_cases {
-        assert_eq!(Message::parse_bytes(bytes).err(), Some(expected), "{bytes:?}");
+        assert_eq!(
+            Message::parse_bytes(bytes).err(),
+            Some(expected),
+            "{bytes:?}"
+        );
     }
 
     let numbers_cases: [(&[u8], UleError); 3] = [
         (&[1], UleError::parse::<Numbers>()),
         // A partial tail element.
         (&[1, 0, 1, 2, 3], UleError::length::<RawBytesULE<4>>(3)),
-        (&[1, 0, 1, 2, 3, 4, 5], UleError::length::<RawBytesULE<4>>(5)),
+        (
+            &[1, 0, 1, 2, 3, 4, 5],
+            UleError::length::<RawBytesULE<4>>(5),
+        ),
     ];
     for (bytes, expected) in numbers_cases {
-        assert_eq!(Numbers::parse_bytes(bytes).err(), Some(expected), "{bytes:?}");
+        assert_eq!(
+            Numbers::parse_bytes(bytes).err(),
+            Some(expected),
+            "{bytes:?}"
+        );
     }
 
     assert_eq!(
