@@ -23,6 +23,14 @@ struct Message {
 #[repr(C, packed)]
 struct Numbers(RawBytesULE<2>, [RawBytesULE<4>]);
 
+/// Raw bytes after a one-byte header.
+#[derive(VarULE)]
+#[repr(C, packed)]
+struct Packet {
+    kind: u8,
+    payload: [u8],
+}
+
 /// Transparent wrappers: a string, and values stored as their ULE forms.
 #[derive(VarULE)]
 #[repr(transparent)]
@@ -86,6 +94,15 @@ fn fields_are_read_in_place() {
     assert_eq!(numbers.1.len(), 3);
     let values: Vec<u32> = numbers.1.iter().map(|v| u32::from_unaligned(*v)).collect();
     assert_eq!(values, [1, 0xdead_beef, u32::MAX]);
+
+    let packet = Packet::parse_bytes(&buffer[1..]).unwrap();
+    assert_views(packet, &buffer[1..]);
+    assert_eq!(packet.kind, 0x78);
+    assert_eq!(&packet.payload, &buffer[2..]);
+    assert_eq!(
+        Packet::parse_bytes(&[]).err(),
+        Some(UleError::parse::<Packet>())
+    );
 }
 
 #[test]
