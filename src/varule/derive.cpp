@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "entry/render.hpp"
+#include "syntax/internal_error.hpp"
 #include "syntax/quote.hpp"
+#include "syntax/render.hpp"
 #include "ule/derive.hpp"
-#include "utils/internal_error.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec::varule {
