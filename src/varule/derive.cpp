@@ -56,24 +56,27 @@ Literal proof_message(const std::string& what) {
 // fields plus 4 KiB, so the view stays inside it for a tail that itself
 // holds sized fields (a nested dynamically sized struct). The bytes need not
 // be valid values: the view is only measured, never read.
+const Template kVarUleLayoutProof{
+    R"(
+  const _: () = ::core::assert!(#ule_size == #end, #size_message);
+  const _: () = {
+    let __kestvec_buffer = [0u8; #end + 4096];
+    let __kestvec_whole =
+        ::core::ptr::slice_from_raw_parts(__kestvec_buffer.as_ptr(), 0) as *const #name;
+    let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
+    ::core::assert!(
+        unsafe { __kestvec_tail.cast::<u8>().offset_from(__kestvec_buffer.as_ptr()) }
+            == #end as isize,
+        #tail_message);
+    ::core::assert!(
+        ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
+  };
+)",
+    {"ule_size", "end", "size_message", "name", "tail_accessor", "tail_message", "align_message"}};
+
 TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_accessor,
                                      const Ident& ule_size, const Ident& end) {
-  static const Template kProof{R"(
-    const _: () = ::core::assert!(#ule_size == #end, #size_message);
-    const _: () = {
-      let __kestvec_buffer = [0u8; #end + 4096];
-      let __kestvec_whole =
-          ::core::ptr::slice_from_raw_parts(__kestvec_buffer.as_ptr(), 0) as *const #name;
-      let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
-      ::core::assert!(
-          unsafe { __kestvec_tail.cast::<u8>().offset_from(__kestvec_buffer.as_ptr()) }
-              == #end as isize,
-          #tail_message);
-      ::core::assert!(
-          ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
-    };
-  )"};
-  return kProof.fill(
+  return kVarUleLayoutProof.fill(
       {{"name", name},
        {"tail_accessor", tail_accessor},
        {"ule_size", ule_size},
@@ -86,6 +89,60 @@ TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_
                                       "struct is padded")},
        {"align_message", proof_message("`" + name.text + "` does not have alignment 1")}});
 }
+
+const Template kVarUleSizeTerm{"+ ::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+
+const Template kVarUleDefaultTailCheck{
+    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;",
+    {"unsized_ty"}};
+
+// As in derive(ULE), every name the template declares or binds has a
+// reserved prefix and prelude names are spelled out, so the user's scope
+// cannot change what the code means. `validate_bytes` cuts the tail off
+// first (a slice shorter than the sized fields is a parse error), then
+// checks the sized fields in order and the tail last.
+//
+// `from_bytes_unchecked` gives the whole struct the tail's pointer
+// metadata. It reads that metadata with a pointer cast to `*const [u8]`,
+// which keeps the metadata of every slice-like type (`str`, slices and
+// structs ending in one): the same value a transmute of the fat reference
+// to two words would read on today's compilers, without relying on the
+// layout of fat pointers, which Rust does not promise.
+const Template kVarUleItems{R"(
+  #[allow(non_upper_case_globals)]
+  const #ule_size: usize = 0 #size_terms;
+
+  #[automatically_derived]
+  #[allow(deprecated)]
+  unsafe impl kestvec::ule::VarULE for #name {
+    #[inline]
+    fn validate_bytes(__kestvec_bytes_one: &[u8])
+        -> ::core::result::Result<(), kestvec::ule::UleError> {
+      let ::core::option::Option::Some(__kestvec_last_field_bytes) =
+          __kestvec_bytes_one.get(#remaining_offset..) else {
+        return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
+      };
+      #validators
+      #last_field_check
+      #layout_proof
+      ::core::result::Result::Ok(())
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(__kestvec_bytes: &[u8]) -> &Self {
+      let __kestvec_unsized_bytes = unsafe { __kestvec_bytes.get_unchecked(#ule_size..) };
+      let __kestvec_unsized_ref = unsafe {
+        <#unsized_ty as kestvec::ule::VarULE>::from_bytes_unchecked(__kestvec_unsized_bytes)
+      };
+      let __kestvec_metadata = (__kestvec_unsized_ref as *const #unsized_ty as *const [u8]).len();
+      let __kestvec_entire_struct_as_slice: *const [u8] =
+          ::core::ptr::slice_from_raw_parts(__kestvec_bytes.as_ptr(), __kestvec_metadata);
+      unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
+    }
+  }
+)",
+                            {"ule_size", "size_terms", "name", "remaining_offset", "validators",
+                             "last_field_check", "layout_proof", "unsized_ty"}};
 
 }  // namespace
 
@@ -101,10 +158,9 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
       FieldInfo::make_list(fields.data(), fields.data() + fields.size() - 1);
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
-  static const Template kSizeTerm{"+ ::core::mem::size_of::<#field_ty>()"};
   TokenStream size_terms;
   for (const FieldInfo& field : sized)
-    extend(size_terms, kSizeTerm.fill({{"field_ty", field.field->ty}}));
+    extend(size_terms, kVarUleSizeTerm.fill({{"field_ty", field.field->ty}}));
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own
@@ -112,69 +168,21 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
   const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
   OffsetChain validators = ule::generate_ule_validators(sized, input.ident, kMacro);
 
-  static const Template kDefaultTailCheck{
-      "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;"};
   TokenStream last_field_check = last_field_validator
                                      ? std::move(*last_field_validator)
-                                     : kDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
-
-  // As in derive(ULE), every name the template declares or binds has a
-  // reserved prefix and prelude names are spelled out, so the user's scope
-  // cannot change what the code means. `validate_bytes` cuts the tail off
-  // first (a slice shorter than the sized fields is a parse error), then
-  // checks the sized fields in order and the tail last.
-  //
-  // `from_bytes_unchecked` gives the whole struct the tail's pointer
-  // metadata. It reads that metadata with a pointer cast to `*const [u8]`,
-  // which keeps the metadata of every slice-like type (`str`, slices and
-  // structs ending in one): the same value a transmute of the fat reference
-  // to two words would read on today's compilers, without relying on the
-  // layout of fat pointers, which Rust does not promise.
-  static const Template kItems{R"(
-    #[allow(non_upper_case_globals)]
-    const #ule_size: usize = 0 #size_terms;
-
-    #[automatically_derived]
-    #[allow(deprecated)]
-    unsafe impl kestvec::ule::VarULE for #name {
-      #[inline]
-      fn validate_bytes(__kestvec_bytes_one: &[u8])
-          -> ::core::result::Result<(), kestvec::ule::UleError> {
-        let ::core::option::Option::Some(__kestvec_last_field_bytes) =
-            __kestvec_bytes_one.get(#remaining_offset..) else {
-          return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
-        };
-        #validators
-        #last_field_check
-        #layout_proof
-        ::core::result::Result::Ok(())
-      }
-
-      #[inline]
-      unsafe fn from_bytes_unchecked(__kestvec_bytes: &[u8]) -> &Self {
-        let __kestvec_unsized_bytes = unsafe { __kestvec_bytes.get_unchecked(#ule_size..) };
-        let __kestvec_unsized_ref = unsafe {
-          <#unsized_ty as kestvec::ule::VarULE>::from_bytes_unchecked(__kestvec_unsized_bytes)
-        };
-        let __kestvec_metadata = (__kestvec_unsized_ref as *const #unsized_ty as *const [u8]).len();
-        let __kestvec_entire_struct_as_slice: *const [u8] =
-            ::core::ptr::slice_from_raw_parts(__kestvec_bytes.as_ptr(), __kestvec_metadata);
-        unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
-      }
-    }
-  )"};
+                                     : kVarUleDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
 
   TokenStream layout_proof = tail_and_alignment_proof(
       input.ident, FieldInfo::new_for_field(tail, fields.size() - 1).accessor, ule_size,
       validators.last_offset);
-  return kItems.fill({{"ule_size", ule_size},
-                      {"size_terms", std::move(size_terms)},
-                      {"name", input.ident},
-                      {"remaining_offset", validators.last_offset},
-                      {"validators", std::move(validators.chain)},
-                      {"last_field_check", std::move(last_field_check)},
-                      {"layout_proof", std::move(layout_proof)},
-                      {"unsized_ty", tail.ty}});
+  return kVarUleItems.fill({{"ule_size", ule_size},
+                            {"size_terms", std::move(size_terms)},
+                            {"name", input.ident},
+                            {"remaining_offset", validators.last_offset},
+                            {"validators", std::move(validators.chain)},
+                            {"last_field_check", std::move(last_field_check)},
+                            {"layout_proof", std::move(layout_proof)},
+                            {"unsized_ty", tail.ty}});
 }
 
 }  // namespace kestvec::varule
