@@ -116,6 +116,56 @@ pub fn varule_derive(input: TokenStream) -> TokenStream {
     expand(const { Macro::derive("VarULE") }, TokenStream::new(), input)
 }
 
+/// Adds a companion plain-bytes type, named by the argument, to a struct of
+/// fixed-size fields or to a field-less `#[repr(u8)]` enum.
+///
+/// For a struct, the companion holds the `ULE` form of every field and
+/// implements `ULE`; the struct gets `kestvec::ule::AsULE` with the
+/// companion as its form. For an enum with explicit discriminants from 0 to
+/// 255, the companion is one byte that accepts exactly those discriminants,
+/// and the enum gets `AsULE` and `new_from_u8`. Both get
+/// `kestvec::maps::KestMapKV`, and the companion orders as the values do.
+/// Options on the item: `#[kestvec::derive(Debug, Hash)]` and
+/// `#[kestvec::skip_derive(Ord, KestMapKV)]`.
+///
+/// ```
+/// use kestvec::ule::{AsULE, ULE};
+/// use kestvec::KestVec;
+/// use kestvec_derive::make_ule;
+///
+/// #[make_ule(PointULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+/// pub struct Point {
+///     pub x: u16,
+///     pub visible: bool,
+/// }
+///
+/// #[make_ule(ShapeULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+/// #[repr(u8)]
+/// pub enum Shape {
+///     Dot = 0,
+///     Square = 0x10,
+/// }
+///
+/// let points: KestVec<Point> = [Point { x: 7, visible: true }].into_iter().collect();
+/// assert_eq!(points.as_bytes(), [7, 0, 1]);
+/// let read = KestVec::<Point>::parse_bytes(&[7, 0, 1]).unwrap();
+/// assert_eq!(read.get(0), Some(Point { x: 7, visible: true }));
+/// assert!(PointULE::parse_bytes(&[7, 0, 2]).is_err());
+///
+/// assert_eq!(Shape::new_from_u8(0x10), Some(Shape::Square));
+/// assert_eq!(Shape::new_from_u8(1), None);
+/// assert_eq!(Shape::from_unaligned(Shape::Dot.to_unaligned()), Shape::Dot);
+/// ```
+///
+/// Misuse is reported at the offending part of the item, for example
+/// "#[make_ule] only supports discriminants from 0 to 255" at the variant.
+#[proc_macro_attribute]
+pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
+    expand(const { Macro::attribute("make_ule") }, attr, item)
+}
+
 /// The core's registration table (`src/entry/macros.def`): one row per
 /// macro, in the order of the functions above. Each function finds its row
 /// here when the crate compiles, so a macro missing from the table does not
@@ -155,7 +205,6 @@ impl Macro {
     }
 
     /// The attribute macro `name`; fails to compile unless the table has it.
-    #[allow(dead_code)]
     const fn attribute(name: &'static str) -> Macro {
         Macro::find(MacroKind::Attribute, name)
     }
@@ -410,9 +459,28 @@ mod tests {
         let rows = table_rows();
         assert!(!rows.is_empty());
         let registered = registered();
+        // A derive's function is named after its entry in the core; an
+        // attribute macro's function must carry the attribute's own name,
+        // so there only the kind and the name are compared.
+        let key = |kind: MacroKind, name: &str, entry: &str| match kind {
+            MacroKind::Derive => (kind, name.to_owned(), entry.to_owned()),
+            MacroKind::Attribute => (kind, name.to_owned(), String::new()),
+        };
         let as_rows: Vec<_> = registered
             .iter()
-            .map(|(kind, name, entry, _)| (*kind, name.clone(), entry.clone()))
+            .map(|(kind, name, entry, _)| {
+                if *kind == MacroKind::Attribute {
+                    assert_eq!(
+                        entry, name,
+                        "an attribute macro's function is named after it"
+                    );
+                }
+                key(*kind, name, entry)
+            })
+            .collect();
+        let rows: Vec<_> = rows
+            .iter()
+            .map(|(kind, name, entry)| key(*kind, name, entry))
             .collect();
         assert_eq!(as_rows, rows);
         for (index, (kind, name, _, asked)) in registered.into_iter().enumerate() {

@@ -39,6 +39,10 @@
 //!   arrays of ULE types are their own forms); the [`VarULE`](ule::VarULE)
 //!   trait of dynamically sized types, implemented for `str` and `[T]`.
 //! - [`KestSlice`]: a slice of values stored in their unaligned forms.
+//! - [`KestVec`]: a borrowed or owned sequence of such values, which
+//!   dereferences to a [`KestSlice`].
+//! - [`maps`]: [`KestMapKV`](maps::KestMapKV), which names the containers
+//!   of a value type.
 
 #![no_std]
 
@@ -47,10 +51,13 @@ extern crate alloc;
 #[cfg(test)]
 extern crate std;
 
+pub mod maps;
 pub mod ule;
 
+mod kestvec;
 mod slice;
 
+pub use kestvec::KestVec;
 pub use slice::KestSlice;
 
 /// Items the generated code reaches through a path rooted at `kestvec`, so

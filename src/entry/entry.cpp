@@ -1,5 +1,6 @@
 #include "entry/entry.hpp"
 
+#include "make_ule/make_ule.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"

@@ -12,16 +12,19 @@ macro_rules! hostile_names {
 
 mod plain {
     include!("ule_items.rs");
+    include!("make_ule_items.rs");
 }
 
 mod hostile {
     include!("hostile_names.rs");
     include!("ule_items.rs");
+    include!("make_ule_items.rs");
 }
 
 #[no_implicit_prelude]
 mod bare {
     include!("ule_items.rs");
+    include!("make_ule_items.rs");
 }
 
 use kestvec::ule::{UleError, ULE};
@@ -85,4 +88,58 @@ fn every_scope_validates_alike() {
         same_answers::<plain::Empty, hostile::Empty, bare::Empty>(0),
         1
     );
+}
+
+/// The make_ule companions: the same validator verdicts, conversions,
+/// ordering and printing in every scope.
+#[test]
+#[allow(deprecated)]
+fn every_scope_makes_the_same_companions() {
+    use kestvec::ule::AsULE;
+
+    for byte in 0..=255_u8 {
+        let plain = plain::Kind::new_from_u8(byte).map(|k| k as u8);
+        assert_eq!(hostile::Kind::new_from_u8(byte).map(|k| k as u8), plain);
+        assert_eq!(bare::Kind::new_from_u8(byte).map(|k| k as u8), plain);
+        assert_eq!(plain.is_some(), [1, 7, 0xfe].contains(&byte));
+        let old = plain::StaleKind::new_from_u8(byte).map(|k| k as u8);
+        assert_eq!(hostile::StaleKind::new_from_u8(byte).map(|k| k as u8), old);
+        assert_eq!(bare::StaleKind::new_from_u8(byte).map(|k| k as u8), old);
+    }
+    assert!(same_answers::<plain::KindULE, hostile::KindULE, bare::KindULE>(1) > 1);
+    assert!(same_answers::<plain::ReadingULE, hostile::ReadingULE, bare::ReadingULE>(7) > 1);
+    assert!(same_answers::<plain::CountULE, hostile::CountULE, bare::CountULE>(4) > 1);
+    assert!(same_answers::<plain::HolderULE, hostile::HolderULE, bare::HolderULE>(8) > 1);
+    assert!(same_answers::<plain::StaleULE, hostile::StaleULE, bare::StaleULE>(2) > 1);
+
+    macro_rules! reading {
+        ($m:ident, $level:expr) => {
+            $m::Reading {
+                flag: true,
+                level: $level,
+                letter: 'é',
+                kind: $m::Kind::r#Type,
+            }
+        };
+    }
+    for (a, b) in [(1, 2), (0x100, 0xff), (5, 5)] {
+        let (pa, pb) = (reading!(plain, a), reading!(plain, b));
+        let (ha, hb) = (reading!(hostile, a), reading!(hostile, b));
+        let (ba, bb) = (reading!(bare, a), reading!(bare, b));
+        let expected = pa.cmp(&pb);
+        assert_eq!(pa.to_unaligned().cmp(&pb.to_unaligned()), expected);
+        assert_eq!(ha.to_unaligned().cmp(&hb.to_unaligned()), expected);
+        assert_eq!(ba.to_unaligned().cmp(&bb.to_unaligned()), expected);
+        let printed = format!("{pa:?}");
+        assert_eq!(format!("{:?}", ha.to_unaligned()), printed);
+        assert_eq!(format!("{:?}", ba.to_unaligned()), printed);
+        assert_eq!(hostile::Reading::from_unaligned(ha.to_unaligned()), ha);
+        assert_eq!(bare::Holder::from_unaligned(bare::Holder(ba, true).to_unaligned()).0, ba);
+    }
+    assert_eq!(plain::Count::from_unaligned(plain::Count(7).to_unaligned()), plain::Count(7));
+    assert_eq!(hostile::Count::from_unaligned(hostile::Count(7).to_unaligned()), hostile::Count(7));
+    assert_eq!(bare::Count::from_unaligned(bare::Count(7).to_unaligned()), bare::Count(7));
+    let old = hostile::Stale { a: 1, b: true };
+    assert_eq!(format!("{:?}", old.to_unaligned()), format!("{old:?}"));
+    assert_eq!(format!("{:?}", bare::StaleKind::Only.to_unaligned()), "Only");
 }

@@ -1,0 +1,287 @@
+#include <bitset>
+#include <string>
+
+#include "make_ule/make_ule.hpp"
+#include "syntax/quote.hpp"
+#include "syntax/render.hpp"
+#include "utils/repr.hpp"
+
+namespace kestvec::make_ule {
+namespace {
+
+// A variant's span runs from its first attribute (or its name) to its last
+// token, as the variant is written.
+Error variant_error(const Variant& variant, std::string message) {
+  const Span first =
+      variant.attrs.empty() ? variant.ident.span : variant.attrs.front().first_span();
+  const Span last = variant.tokens.empty() ? variant.ident.span : variant.tokens.back().span();
+  return Error(first, last, std::move(message));
+}
+
+// A discriminant the validator will accept, and the variant declaring it.
+struct Discriminant {
+  const Variant* variant = nullptr;
+  std::uint8_t value = 0;
+};
+
+// The checks, in order; the first failure ends the call. On success, one
+// entry per variant, in declaration order.
+Expected<std::vector<Discriminant>> check_byte_enum(const DeriveInput& input,
+                                                    const std::vector<Variant>& variants) {
+  if (!ReprInfo::compute(input.attrs).u8) {
+    return Error(input.first_span(), input.last_span(),
+                 "#[make_ule] can only be applied to #[repr(u8)] enums");
+  }
+  if (variants.empty()) {
+    return Error(input.first_span(), input.last_span(),
+                 "#[make_ule] cannot be applied to empty enums");
+  }
+  std::vector<Discriminant> discriminants;
+  for (const Variant& variant : variants) {
+    if (variant.fields.style != Fields::Style::kUnit) {
+      return variant_error(variant,
+                           "#[make_ule] can only be applied to enums with dataless variants");
+    }
+    if (!variant.discriminant) {
+      return variant_error(variant,
+                           "#[make_ule] must be applied to enums with explicit discriminants");
+    }
+    const std::optional<std::uint64_t> value = get_expr_int(*variant.discriminant);
+    if (!value) {
+      return error_spanning(
+          *variant.discriminant,
+          "#[make_ule] must be applied to enums with explicit integer discriminants");
+    }
+    if (*value > 255)
+      return variant_error(variant, "#[make_ule] only supports discriminants from 0 to 255");
+    discriminants.push_back({&variant, static_cast<std::uint8_t>(*value)});
+  }
+  return discriminants;
+}
+
+// `0u8 | 1u8 | 5u8`: every accepted value once, ascending.
+TokenStream match_arms(const std::vector<Discriminant>& discriminants) {
+  std::bitset<256> set;
+  for (const Discriminant& d : discriminants)
+    set.set(d.value);
+  TokenStream arms;
+  for (std::size_t value = 0; value < set.size(); ++value) {
+    if (!set.test(value))
+      continue;
+    if (!arms.empty())
+      arms.emplace_back(make_punct('|'));
+    arms.emplace_back(make_int_literal(value, "u8"));
+  }
+  return arms;
+}
+
+const Template kMakeUleEnumStoredAs{
+    "const _: () = ::core::assert!("
+    "unsafe { ::core::mem::transmute::<#name, ::core::primitive::u8>(#name::#variant) } "
+    "== #value, #message);",
+    {"name", "variant", "value", "message"}};
+
+// `from_unaligned` reinterprets an accepted byte as the enum. That is sound
+// only if each accepted byte is how the compiler stores the variant that
+// declared it, which the tokens alone cannot promise: an attribute applied
+// after ours may change the representation or the discriminants. So each
+// variant's stored byte is compared, at compile time, with the value the
+// validator accepts for it.
+TokenStream discriminant_proof(const Ident& name, const std::vector<Discriminant>& discriminants) {
+  TokenStream proof;
+  for (const Discriminant& d : discriminants) {
+    const std::string message =
+        "#[make_ule]: variant `" + d.variant->ident.text + "` of `" + name.text +
+        "` is not stored as the byte " + std::to_string(d.value) +
+        "; an attribute applied after #[make_ule] may have changed the enum's "
+        "representation or discriminants";
+    extend(proof, kMakeUleEnumStoredAs.fill({{"name", name},
+                                             {"variant", d.variant->ident},
+                                             {"value", make_int_literal(d.value, "u8")},
+                                             {"message", make_string_literal(message)}}));
+  }
+  return proof;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> get_expr_int(const TokenStream& expr) {
+  // Invisible groups (a `$e:expr` of `macro_rules!`) hold the expression.
+  const TokenStream* tokens = &expr;
+  while (tokens->size() == 1 && tokens->front().group() != nullptr &&
+         tokens->front().group()->delimiter == Delimiter::kNone) {
+    tokens = &tokens->front().group()->stream;
+  }
+  if (tokens->size() != 1 || tokens->front().literal() == nullptr)
+    return std::nullopt;
+  const std::string& text = tokens->front().literal()->text;
+
+  unsigned base = 10;
+  std::size_t i = 0;
+  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+    i = 2;
+  } else if (text.empty() || text[0] < '0' || text[0] > '9') {
+    // Strings, characters, byte literals.
+    return std::nullopt;
+  }
+  auto digit_value = [](char ch) -> unsigned {
+    if (ch >= '0' && ch <= '9')
+      return static_cast<unsigned>(ch - '0');
+    if (ch >= 'a' && ch <= 'f')
+      return static_cast<unsigned>(ch - 'a' + 10);
+    if (ch >= 'A' && ch <= 'F')
+      return static_cast<unsigned>(ch - 'A' + 10);
+    return 99;
+  };
+  std::uint64_t value = 0;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '_')
+      continue;
+    // In hexadecimal, `e` and `f` are digits; elsewhere a letter starts the
+    // suffix.
+    const unsigned digit = digit_value(ch);
+    if (digit >= 16 || (base != 16 && (ch < '0' || ch > '9')))
+      break;
+    if (digit >= base)
+      return std::nullopt;
+    if (value > (UINT64_MAX - digit) / base)
+      return std::nullopt;
+    value = value * base + digit;
+    any_digit = true;
+  }
+  if (!any_digit)
+    return std::nullopt;
+  // What is left is the suffix: an integer type, or nothing. A `.`, an
+  // exponent or a float suffix makes the literal a float.
+  const std::string_view suffix = std::string_view(text).substr(i);
+  static constexpr std::string_view kIntSuffixes[] = {
+      "", "u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32", "i64", "i128", "isize"};
+  for (std::string_view allowed : kIntSuffixes) {
+    if (suffix == allowed)
+      return value;
+  }
+  return std::nullopt;
+}
+
+// The companion holds the byte; the derives are named by path, so that a
+// user's macro of the same name cannot stand in for them.
+const Template kMakeUleEnumCompanion{R"(
+  #[repr(transparent)]
+  #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+  #ord_derive
+  #hash_derive
+  #[doc = #doc]
+  #vis struct #ule_name(::core::primitive::u8);
+)",
+                                     {"ord_derive", "hash_derive", "doc", "vis", "ule_name"}};
+
+const Template kMakeUleEnumOrdDerive{"#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]", {}};
+
+const Template kMakeUleEnumHashDerive{"#[derive(::core::hash::Hash)]", {}};
+
+// One match over every accepted byte; the empty slice is valid.
+const Template kMakeUleEnumUle{R"(
+  unsafe impl kestvec::ule::ULE for #ule_name {
+    #[inline]
+    fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
+      for __kestvec_byte in __kestvec_bytes {
+        match *__kestvec_byte {
+          #arms => {}
+          _ => return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()),
+        }
+      }
+      ::core::result::Result::Ok(())
+    }
+  }
+)",
+                               {"ule_name", "arms"}};
+
+// `from_unaligned` maps each accepted byte to the variant that declared it.
+// It does not reinterpret the byte: safe code in the enum's own module can
+// build the companion from any byte (its field is private to the module,
+// not to us), and such a byte must not become an invalid enum value. A
+// byte that is no discriminant panics; through the validator or
+// `to_unaligned` none arrives, and the proof shows at compile time that the
+// bytes `to_unaligned` stores are the ones matched here.
+const Template kMakeUleEnumAsUle{
+    R"(
+  #[allow(deprecated)]
+  impl kestvec::ule::AsULE for #name {
+    type ULE = #ule_name;
+    fn to_unaligned(self) -> Self::ULE {
+      #ule_name(self as ::core::primitive::u8)
+    }
+    fn from_unaligned(__kestvec_unaligned: Self::ULE) -> Self {
+      #discriminant_proof
+      match __kestvec_unaligned.0 {
+        #from_arms
+        _ => ::core::panic!(#invalid_message),
+      }
+    }
+  }
+)",
+    {"name", "ule_name", "discriminant_proof", "from_arms", "invalid_message"}};
+
+const Template kMakeUleEnumFromArm{"#value => Self::#variant,", {"value", "variant"}};
+
+// `0u8 => Self::A, 5u8 => Self::C,`: one arm per variant.
+TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
+  TokenStream arms;
+  for (const Discriminant& d : discriminants) {
+    extend(arms, kMakeUleEnumFromArm.fill(
+                     {{"value", make_int_literal(d.value, "u8")}, {"variant", d.variant->ident}}));
+  }
+  return arms;
+}
+
+// `dead_code` is allowed: a crate that never builds its enum from a byte
+// must still compile warning-free.
+const Template kMakeUleEnumNewFromU8{R"(
+  #[allow(deprecated)]
+  impl #name {
+    #[doc = r" Attempt to construct the value from its corresponding integer,"]
+    #[doc = r" returning `None` if not possible"]
+    #[allow(dead_code)]
+    pub(crate) fn new_from_u8(__kestvec_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
+      if <#ule_name as kestvec::ule::ULE>::validate_bytes(&[__kestvec_value]).is_ok() {
+        ::core::option::Option::Some(kestvec::ule::AsULE::from_unaligned(#ule_name(__kestvec_value)))
+      } else {
+        ::core::option::Option::None
+      }
+    }
+  }
+)",
+                                     {"name", "ule_name"}};
+
+TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
+                               const std::vector<Variant>& variants, const KestVecAttrs& attrs) {
+  auto discriminants = check_byte_enum(input, variants);
+  if (!discriminants)
+    return render_error(discriminants.error());
+
+  const Literal doc = make_string_literal("[`ULE`](kestvec::ule::ULE) type for " + name.text);
+  TokenStream out = kMakeUleEnumCompanion.fill(
+      {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
+       {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
+       {"doc", doc},
+       {"vis", input.vis},
+       {"ule_name", ule_name}});
+  extend(out, kMakeUleEnumUle.fill({{"ule_name", ule_name}, {"arms", match_arms(*discriminants)}}));
+  extend(
+      out,
+      kMakeUleEnumAsUle.fill(
+          {{"name", name},
+           {"ule_name", ule_name},
+           {"discriminant_proof", discriminant_proof(name, *discriminants)},
+           {"from_arms", from_arms(*discriminants)},
+           {"invalid_message", make_string_literal("`" + ule_name.text +
+                                                   "` holds a byte that is no discriminant of `" +
+                                                   name.text + "`")}}));
+  extend(out, kMakeUleEnumNewFromU8.fill({{"name", name}, {"ule_name", ule_name}}));
+  return out;
+}
+
+}  // namespace kestvec::make_ule

@@ -1,0 +1,79 @@
+#include "make_ule/make_ule.hpp"
+
+#include "syntax/quote.hpp"
+#include "syntax/render.hpp"
+
+namespace kestvec::make_ule {
+namespace {
+
+// The driver's checks, in order; the first failure is the whole output.
+// On success the option attributes have been moved out of `input`.
+Expected<KestVecAttrs> check_and_read_options(DeriveInput& input) {
+  if (!input.generics.params.empty()) {
+    return error_spanning(input.generics.tokens,
+                          "#[make_ule] must be applied to a struct without any generics");
+  }
+  // The whole item's span, taken while the option attributes are still on
+  // it.
+  const Span first = input.first_span();
+  const Span last = input.last_span();
+  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/false));
+  if (input.kind == DeriveInput::Kind::kUnion)
+    return Error(first, last, "#[make_ule] must be applied to a struct");
+  return attrs;
+}
+
+const Template kMakeUleDebug{R"(
+  #[allow(deprecated)]
+  impl ::core::fmt::Debug for #ule_name {
+    fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+      let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
+      <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
+    }
+  }
+)",
+                             {"ule_name", "name"}};
+
+// How a companion value prints: as the value it converts back to.
+TokenStream debug_item(const Ident& name, const Ident& ule_name) {
+  return kMakeUleDebug.fill({{"name", name}, {"ule_name", ule_name}});
+}
+
+const Template kMakeUleMapGlue{R"(
+  #[allow(deprecated)]
+  impl<'a> kestvec::maps::KestMapKV<'a> for #name {
+    type Container = kestvec::KestVec<'a, #name>;
+    type Slice = kestvec::KestSlice<#name>;
+    type GetType = #ule_name;
+    type OwnedType = #name;
+  }
+)",
+                               {"name", "ule_name"}};
+
+// The containers of the item's values, for generic map code.
+TokenStream map_glue_item(const Ident& name, const Ident& ule_name) {
+  return kMakeUleMapGlue.fill({{"name", name}, {"ule_name", ule_name}});
+}
+
+}  // namespace
+
+TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
+  auto attrs = check_and_read_options(input);
+  if (!attrs)
+    return render_error(attrs.error());
+
+  const Ident& name = input.ident;
+  TokenStream out = input.to_tokens();
+  if (input.kind == DeriveInput::Kind::kEnum) {
+    extend(out, make_ule_enum_impl(name, ule_name, input, input.variants, *attrs));
+  } else {
+    extend(out, make_ule_struct_impl(name, ule_name, input, input.fields, *attrs));
+  }
+  if (attrs->debug)
+    extend(out, debug_item(name, ule_name));
+  if (!attrs->skip_kv)
+    extend(out, map_glue_item(name, ule_name));
+  return out;
+}
+
+}  // namespace kestvec::make_ule

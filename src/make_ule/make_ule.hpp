@@ -1,0 +1,50 @@
+// `#[make_ule(FooULE)]`: a companion plain-bytes type for a struct of
+// fixed-size fields or for a field-less `#[repr(u8)]` enum.
+//
+// The driver keeps the item (without its `kestvec` option attributes) and
+// adds the companion type `FooULE`, its `ULE` implementation, the `AsULE`
+// conversion between the two and, as the options ask, ordering, hashing,
+// `Debug` and the `KestMapKV` glue. Errors of the driver (generics, option
+// attributes, a union) are the whole output; an error of the struct or enum
+// generator stands in place of that generator's items, after the item and
+// before the shared items, so the item itself still compiles.
+//
+// Like every template of the library, the ones here spell prelude names and
+// derive macros with `::core::` paths, give every name they bind the
+// `__kestvec_` prefix, and prove at compile time what the generated code
+// assumes about the layout: the companion struct goes through the ULE
+// derive, whose validator comes with its layout proof, and the enum
+// conversion checks that every discriminant it accepts is the byte the
+// compiler stores for its variant.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "syntax/ast.hpp"
+#include "utils/attrs.hpp"
+
+namespace kestvec::make_ule {
+
+// The whole output of the macro for `input`, companion named `ule_name`.
+TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
+
+// The companion struct of a struct, its `ULE` implementation, the `AsULE`
+// conversion and the ordering and hash items `attrs` ask for; or the
+// non-empty-struct error.
+TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
+                                 const Fields& fields, const KestVecAttrs& attrs);
+
+// The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation
+// over the declared discriminants, the `AsULE` conversion and
+// `new_from_u8`; or the first error of the checks.
+TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
+                               const std::vector<Variant>& variants, const KestVecAttrs& attrs);
+
+// The value of a discriminant expression that is exactly one integer
+// literal (any base, underscores and type suffix allowed) fitting in 64
+// bits; nullopt for anything else.
+std::optional<std::uint64_t> get_expr_int(const TokenStream& expr);
+
+}  // namespace kestvec::make_ule

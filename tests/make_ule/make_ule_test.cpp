@@ -1,0 +1,373 @@
+#include "make_ule/make_ule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "entry/entry.hpp"
+#include "test_support.hpp"
+
+namespace kestvec {
+namespace {
+
+using testing::error_message;
+using testing::item_of;
+using testing::position;
+using testing::tokens_of;
+
+// The expansions of representative items are golden files under
+// tests/golden (make_ule_*); these tests check what those files do not
+// show: discriminant values, every error with its span, and where an error
+// stands in the output.
+
+TokenStream expand(const char* item, const char* name = "FooULE") {
+  return make_ule::make_ule_impl(make_ident(name), item_of(item));
+}
+
+TEST(GetExprIntTest, ExactlyOneIntegerLiteral) {
+  struct Case {
+    const char* expr;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"255", 255},
+      {"0x10", 16},
+      {"0xfF", 255},
+      {"0x1e3", 0x1e3},
+      {"0x1F_u8", 31},
+      {"0o17", 15},
+      {"0b1010_0101", 0xa5},
+      {"1_000", 1000},
+      {"7u8", 7},
+      {"7_i64", 7},
+      {"18446744073709551615", UINT64_MAX},
+      {"0xffff_ffff_ffff_ffff", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0x1_0000_0000_0000_0000", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1f32", std::nullopt},
+      {"-1", std::nullopt},
+      {"(3)", std::nullopt},
+      {"1 + 1", std::nullopt},
+      {"N", std::nullopt},
+      {"'a'", std::nullopt},
+      {"b'a'", std::nullopt},
+      {"\"1\"", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(make_ule::get_expr_int(tokens_of(c.expr)), c.value);
+  }
+  // A `$e:expr` fragment arrives in an invisible group.
+  const TokenStream grouped = {TokenTree(make_group(Delimiter::kNone, tokens_of("0x2a")))};
+  EXPECT_EQ(make_ule::get_expr_int(grouped), 42u);
+}
+
+// The driver's errors and those of the generators, each with its span. A
+// driver error is the whole output; a generator's error follows the item
+// and precedes the shared items.
+TEST(MakeUleTest, EveryErrorAtItsSpan) {
+  struct Case {
+    const char* item;
+    const char* message;
+    const char* start;
+    const char* end;
+    // What the output holds besides the error: the re-emitted item and
+    // the map glue, or nothing.
+    bool item_kept;
+  };
+  const char* generics = "#[make_ule] must be applied to a struct without any generics";
+  const char* union_message = "#[make_ule] must be applied to a struct";
+  const char* serialize = "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]";
+  const char* empty_struct = "#[make_ule] must be applied to a non-empty struct";
+  const char* repr = "#[make_ule] can only be applied to #[repr(u8)] enums";
+  const char* empty_enum = "#[make_ule] cannot be applied to empty enums";
+  const char* dataless = "#[make_ule] can only be applied to enums with dataless variants";
+  const char* explicit_disc = "#[make_ule] must be applied to enums with explicit discriminants";
+  const char* integer = "#[make_ule] must be applied to enums with explicit integer discriminants";
+  const char* range = "#[make_ule] only supports discriminants from 0 to 255";
+  const Case cases[] = {
+      // Driver: generics first (also on enums and unions), then options,
+      // then the union.
+      {"struct S<T>(T);", generics, "1:9", "1:11", false},
+      {"#[repr(u8)] enum E<'a> { A = 0 }", generics, "1:19", "1:22", false},
+      {"enum E<const N: u8> { A = 0 }", generics, "1:7", "1:19", false},
+      {"#[kestvec::derive(Serialize)] union U<T> { a: T }", generics, "1:38", "1:40", false},
+      {"#[kestvec::derive(Serialize)] union U { a: u8 }", serialize, "1:1", "1:39", false},
+      {"union U { a: u8 }", union_message, "1:1", "1:9", false},
+      {"#[doc = \"x\"]\n#[kestvec::derive(Serialize)]\nstruct S(u8);", serialize, "1:1", "3:13",
+       false},
+      {"#[kestvec::skip_derive(From)] struct S(u8);",
+       "Found unknown derive attribute for #[make_ule]: #[kestvec::skip_derive(From)]", "1:24",
+       "1:24", false},
+      {"#[kestvec::skip_derive(ToOwned)] struct S(u8);",
+       "Found unknown derive attribute for #[make_ule]: #[kestvec::skip_derive(ToOwned)]", "1:24",
+       "1:24", false},
+      {"#[kestvec::format(Index16)] struct S(u8);",
+       "Found unknown derive attribute for #[make_ule]: #[kestvec::format(Index16)]", "1:19",
+       "1:19", false},
+      {"#[kestvec::derive(Clone)] struct S(u8);",
+       "Found unknown derive attribute for #[make_ule]: #[kestvec::derive(Clone)]", "1:19", "1:19",
+       false},
+      {"#[kestvec::serde] struct S(u8);", "Found unknown or duplicate attribute for #[make_ule]",
+       "1:1", "1:2", false},
+      // Struct generator.
+      {"struct S;", empty_struct, "1:1", "1:9", true},
+      {"#[derive(Clone)] struct S {}", empty_struct, "1:1", "1:27", true},
+      {"struct S();", empty_struct, "1:1", "1:11", true},
+      // Enum generator: the repr before emptiness, each variant's checks
+      // before the next variant's.
+      {"enum E {}", repr, "1:1", "1:8", true},
+      {"#[repr(u16)] enum E { A = 0 }", repr, "1:1", "1:21", true},
+      {"#[repr(u8)] enum E {}", empty_enum, "1:1", "1:20", true},
+      {"#[repr(u8)] enum E { A, B(u8) }", explicit_disc, "1:22", "1:22", true},
+      {"#[repr(u8)] enum E { B(u8), A }", dataless, "1:22", "1:23", true},
+      {"#[repr(u8)] enum E { A = 0, B { x: u8 } = 1 }", dataless, "1:29", "1:43", true},
+      {"#[repr(u8)] enum E { A = 0, #[doc = \"d\"] B }", explicit_disc, "1:29", "1:42", true},
+      {"#[repr(u8)] enum E { A = -1 }", integer, "1:26", "1:27", true},
+      {"#[repr(u8)] enum E { A = (3) }", integer, "1:26", "1:26", true},
+      {"#[repr(u8)] enum E { A = 1 + 1 }", integer, "1:26", "1:30", true},
+      {"#[repr(u8)] enum E { A = 'a' }", integer, "1:26", "1:26", true},
+      {"#[repr(u8)] enum E { A = 0, B = 1_000 }", range, "1:29", "1:33", true},
+      {"#[repr(u8)] enum E { A = 256, B = 0x1g }", range, "1:22", "1:26", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const TokenStream out = expand(c.item);
+    // Find the error among the top-level tokens.
+    std::size_t at = 0;
+    while (at < out.size() && !read_rendered_error(out, at))
+      ++at;
+    ASSERT_LT(at, out.size()) << to_string(out);
+    const auto error = read_rendered_error(out, at);
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(position(error->start), c.start);
+    EXPECT_EQ(position(error->end), c.end);
+    if (!c.item_kept) {
+      EXPECT_EQ(out.size(), 8u) << to_string(out);
+      continue;
+    }
+    // The item, without option attributes, then the error, then the
+    // map glue and nothing else. Spans of text fixtures are points, so a
+    // group's is where it opens.
+    const DeriveInput item = item_of(c.item);
+    const std::string item_text = to_string(item.tokens);
+    EXPECT_EQ(to_string(TokenStream(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(at))),
+              item_text);
+    const std::string rest =
+        to_string(TokenStream(out.begin() + static_cast<std::ptrdiff_t>(at) + 8, out.end()));
+    EXPECT_EQ(
+        rest.find(to_string(tokens_of("#[allow(deprecated)] impl<'a> kestvec::maps::KestMapKV"))),
+        0u)
+        << rest;
+    EXPECT_EQ(rest.find("impl", rest.find("impl") + 1), std::string::npos) << rest;
+  }
+}
+
+TEST(MakeUleTest, OptionAttributesLeaveTheItemOthersStay) {
+  const TokenStream out = expand(
+      "/// Docs.\n#[kestvec::derive(Debug)]\n#[derive(Clone, Copy)]\n#[::kestvec::skip_derive(Ord)]"
+      "\n#[kestvec::a::b]\n#[repr(u8)]\nenum E { #[kestvec::x] A = 0 }");
+  const std::string text = to_string(out);
+  const std::string item = text.substr(0, text.find(to_string(tokens_of("#[repr(transparent)]"))));
+  EXPECT_EQ(item,
+            to_string(tokens_of("#[doc = \" Docs.\"] #[derive(Clone, Copy)] "
+                                "#[kestvec::a::b] #[repr(u8)] enum E { #[kestvec::x] A = 0 }")) +
+                " ");
+}
+
+// Which items the options add or remove, in the driver's order: the
+// generator's items, then `Debug`, then the map glue.
+TEST(MakeUleTest, OptionsSelectTheSharedAndGeneratedItems) {
+  struct Case {
+    const char* item;
+    std::vector<std::string> impls;
+  };
+  const std::string as_ule = "kestvec::ule::AsULE for S";
+  const std::string ule = "kestvec::ule::ULE for FooULE";
+  const std::string partial_ord = "::core::cmp::PartialOrd for FooULE";
+  const std::string ord = "::core::cmp::Ord for FooULE";
+  const std::string hash = "::core::hash::Hash for FooULE";
+  const std::string debug = "::core::fmt::Debug for FooULE";
+  const std::string map = "kestvec::maps::KestMapKV<'a> for S";
+  const Case cases[] = {
+      {"struct S(u8);", {as_ule, ule, partial_ord, ord, map}},
+      {"#[kestvec::derive(Hash, Debug)] struct S { a: u8 }",
+       {as_ule, ule, partial_ord, ord, hash, debug, map}},
+      {"#[kestvec::skip_derive(Ord)] #[kestvec::skip_derive(KestMapKV)] "
+       "#[kestvec::derive(Debug,)] struct S(u8, u16);",
+       {as_ule, ule, debug}},
+      {"#[kestvec::derive()] #[kestvec::skip_derive(KestMapKV, KestMapKV)] struct S(u8);",
+       {as_ule, ule, partial_ord, ord}},
+      // On an enum, `Hash` joins the companion's derives; the `AsULE` impl
+      // follows the `ULE` one, and `new_from_u8` comes last.
+      {"#[kestvec::derive(Hash, Debug)] #[repr(u8)] enum S { A = 1 }",
+       {ule, as_ule, "S", debug, map}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const std::string text = to_string(expand(c.item));
+    std::vector<std::string> impls;
+    for (std::size_t at = text.find("impl "); at != std::string::npos;
+         at = text.find("impl ", at + 1)) {
+      std::size_t end = text.find(" {", at);
+      impls.push_back(text.substr(at + 5, end - at - 5));
+    }
+    for (std::string& found : impls) {
+      if (found.starts_with("< 'a > "))
+        found.erase(0, 7);
+    }
+    std::vector<std::string> expected = c.impls;
+    for (std::string& e : expected)
+      e = to_string(tokens_of(e));
+    EXPECT_EQ(impls, expected) << text;
+  }
+  const std::string enum_text = to_string(
+      expand("#[kestvec::derive(Hash)] #[kestvec::skip_derive(Ord)] #[repr(u8)] enum S { A = 1 }"));
+  EXPECT_NE(enum_text.find(to_string(tokens_of("::core::hash::Hash"))), std::string::npos);
+  EXPECT_EQ(enum_text.find("Ord"), std::string::npos);
+}
+
+TEST(MakeUleTest, EnumArmsAreTheDistinctValuesAscending) {
+  const std::string text = to_string(
+      expand("#[repr(u8)] enum E { C = 5, A = 0, B = 0x01, D = 5, E = 0o377, F = 1_0u8 }"));
+  EXPECT_NE(text.find(to_string(tokens_of("0u8 | 1u8 | 5u8 | 10u8 | 255u8 => {} _ =>"))),
+            std::string::npos)
+      << text;
+  // One proof per variant, duplicates included.
+  std::size_t proofs = 0;
+  for (std::size_t at = text.find("transmute ::< E"); at != std::string::npos;
+       at = text.find("transmute ::< E", at + 1)) {
+    ++proofs;
+  }
+  EXPECT_EQ(proofs, 6u);
+}
+
+TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
+  const TokenStream out = make_ule::make_ule_impl(Ident{"FooULE", false, Span::text(9, 9)},
+                                                  item_of("struct S {\n  pub a: u32,\n}"));
+  const std::string text = to_string(out);
+  // `struct S { pub a : u32 , }`, then `#[allow(deprecated)] impl`.
+  ASSERT_GT(out.size(), 6u);
+  EXPECT_TRUE(out[3].is_punct('#'));
+  EXPECT_TRUE(out[3].span().is_call_site());
+  bool saw_name = false;
+  bool saw_field_type = false;
+  std::function<void(const TokenStream&)> walk = [&](const TokenStream& tokens) {
+    for (const TokenTree& token : tokens) {
+      if (token.is_ident("FooULE")) {
+        EXPECT_EQ(position(token.span()), "9:9");
+        saw_name = true;
+      } else if (token.is_ident("u32")) {
+        EXPECT_EQ(position(token.span()), "2:10");
+        saw_field_type = true;
+      } else if (token.is_ident("kestvec")) {
+        EXPECT_TRUE(token.span().is_call_site());
+      } else if (const Group* group = token.group()) {
+        walk(group->stream);
+      }
+    }
+  };
+  walk(out);
+  EXPECT_TRUE(saw_name && saw_field_type) << text;
+}
+
+TEST(MakeUleTest, RegisteredAsAnAttributeMacro) {
+  std::uint32_t row = 0;
+  while (row < kMacros.size() && kMacros[row].name != "make_ule")
+    ++row;
+  ASSERT_LT(row, kMacros.size());
+  EXPECT_EQ(kMacros[row].kind, MacroKind::kAttribute);
+  EXPECT_EQ(kMacros[row].display_name, "#[make_ule]");
+  // The argument goes through the identifier parse, after the item's.
+  EXPECT_EQ(error_message(run_macro(row, tokens_of("Foo::Bar"), tokens_of("struct S(u8);"))),
+            "unexpected token");
+  const std::string fn_error =
+      error_message(run_macro(row, tokens_of("FooULE"), tokens_of("fn f() {}")));
+  EXPECT_FALSE(fn_error.empty());
+  EXPECT_EQ(fn_error.find("#[make_ule]"), std::string::npos);
+  const TokenStream ok = run_macro(row, tokens_of("FooULE"), tokens_of("struct S(u8);"));
+  EXPECT_EQ(to_string(ok), to_string(expand("struct S(u8);")));
+}
+
+// Random items built from the pieces users write: every one that parses
+// yields output, and none reaches an internal error (which throws).
+TEST(MakeUleFuzzTest, EveryParsedItemYieldsOutput) {
+  const char* attrs[] = {"#[repr(u8)]",
+                         "#[repr(C, u8)]",
+                         "#[kestvec::derive(Debug, Hash)]",
+                         "#[kestvec::skip_derive(Ord, KestMapKV)]",
+                         "#[kestvec::derive(Serialize)]",
+                         "#[kestvec::format(x)]",
+                         "#[kestvec::derive]",
+                         "#[derive(Copy, Clone)]",
+                         "/// doc"};
+  const char* types[] = {"u8",
+                         "bool",
+                         "[char; 2]",
+                         "r#type",
+                         "<T as Tr>::X",
+                         "m!(u8)",
+                         "Box<dyn Fn()>",
+                         "(u8, u16)",
+                         "()",
+                         "&'static str",
+                         "_",
+                         "!",
+                         "fn() -> u8",
+                         "*const u8"};
+  const char* discriminants[] = {"", "= 0", "= 0x7f", "= 255", "= 256", "= -1", "= N", "= 'a'"};
+  const char* names[] = {"FooULE", "r#type"};
+  std::mt19937 rng(2024);
+  auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
+  int successes = 0;
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    std::string text;
+    for (unsigned a = rng() % 3; a > 0; --a)
+      text += std::string(pick(attrs)) + "\n";
+    const unsigned count = rng() % 4;
+    switch (rng() % 4) {
+      case 0:
+        text += "pub struct S {";
+        for (unsigned f = 0; f < count; ++f)
+          text += " pub(crate) f" + std::to_string(f) + ": " + pick(types) + ",";
+        text += " }";
+        break;
+      case 1:
+        text += "struct S(";
+        for (unsigned f = 0; f < count; ++f)
+          text += std::string(f ? ", " : "") + "pub " + pick(types);
+        text += ");";
+        break;
+      case 2:
+        text += "enum E {";
+        for (unsigned v = 0; v < count; ++v)
+          text += " V" + std::to_string(v) + (rng() % 5 == 0 ? "(u8) " : " ") +
+                  pick(discriminants) + ",";
+        text += " }";
+        break;
+      default:
+        text += "union U { a: u8 }";
+    }
+    SCOPED_TRACE(text);
+    auto tokens = lex(text);
+    ASSERT_TRUE(tokens.ok());
+    auto item = parse_derive_input(*tokens);
+    if (!item)
+      continue;
+    const TokenStream out = make_ule::make_ule_impl(make_ident(pick(names)), std::move(*item));
+    ASSERT_FALSE(out.empty());
+    std::size_t at = 0;
+    while (at < out.size() && !read_rendered_error(out, at))
+      ++at;
+    successes += at == out.size();
+  }
+  EXPECT_GT(successes, 100);
+}
+
+}  // namespace
+}  // namespace kestvec
