@@ -43,6 +43,22 @@
 //!   dereferences to a [`KestSlice`].
 //! - [`maps`]: [`KestMapKV`](maps::KestMapKV), which names the containers
 //!   of a value type.
+//! - Variable-length values: [`EncodeAsVarULE`](ule::EncodeAsVarULE)
+//!   writes an owned value as the bytes of a `VarULE` type and
+//!   [`encode_varule_to_box`](ule::encode_varule_to_box) boxes the result;
+//!   [`MultiFieldsULE`](ule::MultiFieldsULE) stores several variable-length
+//!   fields in one run of bytes; [`VarKestSlice`] and [`VarKestVec`] are
+//!   sequences of variable-length values; [`VarKestCow`] is a borrowed or
+//!   boxed one; [`KestFrom`] builds values that borrow from byte forms.
+//! - [`vecs`]: the index formats [`Index8`](vecs::Index8),
+//!   [`Index16`](vecs::Index16) and [`Index32`](vecs::Index32) of
+//!   `MultiFieldsULE` and `VarKestSlice`, and the byte layout of their
+//!   indexes.
+//!
+//! # Features
+//!
+//! - `serde`: re-exports `serde` for the `Serialize` and `Deserialize`
+//!   implementations that `#[make_varule]` generates on request.
 
 #![no_std]
 
@@ -53,12 +69,19 @@ extern crate std;
 
 pub mod maps;
 pub mod ule;
+pub mod vecs;
 
+mod kestfrom;
 mod kestvec;
 mod slice;
+mod varcow;
+mod varkestvec;
 
+pub use kestfrom::KestFrom;
 pub use kestvec::KestVec;
 pub use slice::KestSlice;
+pub use varcow::VarKestCow;
+pub use varkestvec::{VarKestSlice, VarKestVec};
 
 /// Items the generated code reaches through a path rooted at `kestvec`, so
 /// that a user's crate needs no dependency of its own on them.
@@ -67,8 +90,13 @@ pub use slice::KestSlice;
 /// needs of the macros.
 #[doc(hidden)]
 pub mod __kestvec_internal_reexport {
+    pub use crate::KestFrom;
     /// Re-export of `alloc::borrow` (the generated code names `ToOwned`).
     pub use alloc::borrow;
     /// Re-export of `alloc::boxed` (the generated code names `Box`).
     pub use alloc::boxed;
+    /// Re-export of `serde`, with the `serde` feature (the generated
+    /// `Serialize` and `Deserialize` implementations name it).
+    #[cfg(feature = "serde")]
+    pub use serde;
 }

@@ -23,11 +23,15 @@
 
 mod arrays;
 mod chars;
+mod encode;
 mod error;
+mod multi;
 mod plain;
 mod varule;
 
+pub use encode::{encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
+pub use multi::MultiFieldsULE;
 pub use varule::VarULE;
 
 // The unaligned forms are declared here, and implemented in their own

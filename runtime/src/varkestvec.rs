@@ -1,0 +1,542 @@
+//! [`VarKestSlice`] and [`VarKestVec`]: sequences of variable-length values
+//! stored in one run of bytes.
+
+use crate::ule::{encode_varule_to_box, EncodeAsVarULE, UleError, VarULE};
+use crate::vecs::{self, Index32, IndexFormat};
+use alloc::boxed::Box;
+use core::cmp::Ordering;
+use core::fmt;
+use core::hash::{Hash, Hasher};
+use core::marker::PhantomData;
+use core::ops::Deref;
+
+/// A sequence of `T` values (each a [`VarULE`] type such as `str`, `[u8]` or
+/// a `#[make_varule]` companion) stored in one run of bytes, behind an index
+/// of format `F`.
+///
+/// The bytes of an empty sequence are empty. Otherwise they are the number
+/// of values as one number of `F`'s width (at least 1), followed by the
+/// values laid out as described in [`vecs`](crate::vecs): the starts of
+/// values 1 to `count - 1`, then the values' bytes. Validation checks the
+/// count, the index and every value with `T`'s own validator.
+///
+/// It is a dynamically sized type over bytes (alignment 1, its metadata is
+/// its byte length), and [`VarULE`] itself, so sequences nest.
+///
+/// ```
+/// use kestvec::ule::{encode_varule_to_box, VarULE};
+/// use kestvec::vecs::Index8;
+/// use kestvec::VarKestSlice;
+///
+/// let words: Box<VarKestSlice<str, Index8>> = encode_varule_to_box(&["kest", "", "vec"][..]);
+/// assert_eq!(words.as_bytes(), b"\x03\x04\x04kestvec");
+/// assert_eq!(words.iter().collect::<Vec<_>>(), ["kest", "", "vec"]);
+///
+/// let parsed = VarKestSlice::<str, Index8>::parse_bytes(words.as_bytes()).unwrap();
+/// assert_eq!(parsed.get(2), Some("vec"));
+/// assert!(VarKestSlice::<str, Index8>::parse_bytes(b"\x01\xff").is_err());
+/// ```
+#[repr(transparent)]
+pub struct VarKestSlice<T: VarULE + ?Sized, F: IndexFormat = Index32> {
+    format: PhantomData<F>,
+    values: PhantomData<T>,
+    bytes: [u8],
+}
+
+impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
+    /// The empty sequence.
+    #[inline]
+    pub fn empty() -> &'static Self {
+        // SAFETY: no bytes are the bytes of the empty sequence, which
+        // `validate_bytes` accepts.
+        unsafe { <Self as VarULE>::from_bytes_unchecked(&[]) }
+    }
+
+    /// Validates `bytes` (index and every value) and views them as a
+    /// sequence, without copying.
+    #[inline]
+    pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        <Self as VarULE>::parse_bytes(bytes)
+    }
+
+    /// The number of values.
+    #[inline]
+    pub fn len(&self) -> usize {
+        if self.bytes.is_empty() {
+            0
+        } else {
+            vecs::read_number::<F>(&self.bytes, 0).expect("count was validated")
+        }
+    }
+
+    /// Whether there are no values.
+    #[inline]
+    pub fn is_empty(&self) -> bool {
+        self.bytes.is_empty()
+    }
+
+    /// The value at `index`, or `None` past the end.
+    #[inline]
+    pub fn get(&self, index: usize) -> Option<&T> {
+        let count = self.len();
+        if index >= count {
+            return None;
+        }
+        let (index_bytes, data) = self.bytes[F::WIDTH..].split_at(vecs::index_len::<F>(count)?);
+        let range = vecs::value_range::<F>(index_bytes, data.len(), count, index);
+        // SAFETY: a `VarKestSlice` is made only from bytes that its
+        // validator accepted, or written by an `EncodeAsVarULE`
+        // implementation promising the same, and nothing mutates it: every
+        // value's bytes are valid bytes of `T`.
+        Some(unsafe { T::from_bytes_unchecked(&data[range]) })
+    }
+
+    /// The values, in order.
+    #[inline]
+    pub fn iter(&self) -> impl ExactSizeIterator<Item = &T> + DoubleEndedIterator + '_ {
+        (0..self.len()).map(move |i| self.get(i).expect("index below the length"))
+    }
+}
+
+/// Validates `bytes` as a sequence and returns each value's bytes to `check`.
+fn validate_with<F: IndexFormat>(
+    bytes: &[u8],
+    error: impl Fn() -> UleError,
+    mut check: impl FnMut(&[u8]) -> Result<(), UleError>,
+) -> Result<(), UleError> {
+    if bytes.is_empty() {
+        return Ok(());
+    }
+    let count = vecs::read_number::<F>(bytes, 0).ok_or_else(&error)?;
+    if count == 0 {
+        // The empty sequence has exactly one encoding: no bytes.
+        return Err(error());
+    }
+    let (index, data) = vecs::split_checked::<F>(&bytes[F::WIDTH..], count, &error)?;
+    for i in 0..count {
+        check(&data[vecs::value_range::<F>(index, data.len(), count, i)])?;
+    }
+    Ok(())
+}
+
+// SAFETY: `VarKestSlice` is transparent over `[u8]` (the markers are
+// zero-sized with alignment 1): alignment 1, no padding, and its metadata is
+// its byte length. The validator accepts exactly the byte slices that are a
+// valid count, a valid index and valid `T` values, which are the valid
+// sequences, and the view is a pointer cast that keeps address and length.
+unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        validate_with::<F>(bytes, UleError::parse::<Self>, T::validate_bytes)
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: the layouts agree and the cast keeps the address and the
+        // byte length; the caller passes bytes the validator accepted.
+        unsafe { &*(bytes as *const [u8] as *const Self) }
+    }
+}
+
+/// Encodes a slice of values as the sequence of their `T` encodings.
+// SAFETY: `encode_var_ule_write` writes the count and the index of the
+// values' lengths (the layout `validate_bytes` checks), then each value
+// through its own `EncodeAsVarULE<T>`, which promises valid `T` bytes of
+// exactly the length the index gives it.
+unsafe impl<T, A, F> EncodeAsVarULE<VarKestSlice<T, F>> for [A]
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: IndexFormat,
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        let mut bytes =
+            alloc::vec![0; EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_len(self)];
+        EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_write(self, &mut bytes);
+        cb(&[&bytes])
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        if self.is_empty() {
+            return 0;
+        }
+        assert!(
+            self.len() <= F::MAX,
+            "VarKestSlice: the count {} does not fit the index format {} (at most {})",
+            self.len(),
+            F::NAME,
+            F::MAX
+        );
+        let values = vecs::encoded_len::<F>(self.iter().map(A::encode_var_ule_len), "VarKestSlice");
+        values
+            .checked_add(F::WIDTH)
+            .expect("VarKestSlice: the total length overflows usize")
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        assert_eq!(
+            dst.len(),
+            EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_len(self),
+            "VarKestSlice: the destination is not as long as the encoded values"
+        );
+        if self.is_empty() {
+            return;
+        }
+        let (count, rest) = dst.split_at_mut(F::WIDTH);
+        vecs::write_number::<F>(count, 0, self.len(), "VarKestSlice: the count");
+        let lengths: alloc::vec::Vec<usize> = self.iter().map(A::encode_var_ule_len).collect();
+        let index_len = vecs::index_len::<F>(self.len()).expect("checked by encode_var_ule_len");
+        let (index, data) = rest.split_at_mut(index_len);
+        vecs::write_index::<F>(index, &lengths, "VarKestSlice");
+        let mut data = data;
+        for (value, len) in self.iter().zip(lengths) {
+            let (head, tail) = data.split_at_mut(len);
+            value.encode_var_ule_write(head);
+            data = tail;
+        }
+    }
+}
+
+// SAFETY: forwards to the slice implementation above.
+unsafe impl<T, A, F> EncodeAsVarULE<VarKestSlice<T, F>> for alloc::vec::Vec<A>
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: IndexFormat,
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_as_slices(&self[..], cb)
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_len(&self[..])
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_write(&self[..], dst)
+    }
+}
+
+// SAFETY: forwards to the identity encoding of the sequence it holds.
+unsafe impl<T: VarULE + ?Sized, F: IndexFormat> EncodeAsVarULE<VarKestSlice<T, F>>
+    for VarKestVec<'_, T, F>
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        cb(&[self.as_bytes()])
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        self.as_bytes().len()
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        dst.copy_from_slice(self.as_bytes());
+    }
+}
+
+impl<T: VarULE + ?Sized + PartialEq, F: IndexFormat> PartialEq for VarKestSlice<T, F> {
+    fn eq(&self, other: &Self) -> bool {
+        self.len() == other.len() && self.iter().zip(other.iter()).all(|(a, b)| a == b)
+    }
+}
+
+impl<T: VarULE + ?Sized + Eq, F: IndexFormat> Eq for VarKestSlice<T, F> {}
+
+/// Lexicographic order of the values, as for slices.
+impl<T: VarULE + ?Sized + PartialOrd, F: IndexFormat> PartialOrd for VarKestSlice<T, F> {
+    fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        self.iter().partial_cmp(other.iter())
+    }
+}
+
+impl<T: VarULE + ?Sized + Ord, F: IndexFormat> Ord for VarKestSlice<T, F> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.iter().cmp(other.iter())
+    }
+}
+
+/// Hashes as a slice of the values does.
+impl<T: VarULE + ?Sized + Hash, F: IndexFormat> Hash for VarKestSlice<T, F> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        state.write_usize(self.len());
+        for value in self.iter() {
+            value.hash(state);
+        }
+    }
+}
+
+/// Shows the values, as a list.
+impl<T: VarULE + ?Sized + fmt::Debug, F: IndexFormat> fmt::Debug for VarKestSlice<T, F> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_list().entries(self.iter()).finish()
+    }
+}
+
+/// A sequence of variable-length `T` values, either borrowed from validated
+/// bytes (zero-copy) or owned.
+///
+/// It dereferences to [`VarKestSlice<T, F>`], which reads the values in place.
+///
+/// ```
+/// use kestvec::VarKestVec;
+///
+/// let owned = VarKestVec::<str>::from_elements(&["a", "bc"]);
+/// assert!(!owned.is_borrowed());
+///
+/// let bytes = owned.as_bytes().to_vec();
+/// let borrowed = VarKestVec::<str>::parse_bytes(&bytes).unwrap();
+/// assert!(borrowed.is_borrowed());
+/// assert_eq!(borrowed, owned);
+/// assert_eq!(borrowed.get(1), Some("bc"));
+/// ```
+pub struct VarKestVec<'a, T: VarULE + ?Sized, F: IndexFormat = Index32> {
+    inner: Inner<'a, T, F>,
+}
+
+enum Inner<'a, T: VarULE + ?Sized, F: IndexFormat> {
+    Borrowed(&'a VarKestSlice<T, F>),
+    Owned(Box<VarKestSlice<T, F>>),
+}
+
+impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
+    /// An empty sequence.
+    #[inline]
+    pub fn new() -> Self {
+        Self::from_slice(VarKestSlice::empty())
+    }
+
+    /// Validates `bytes` and borrows them, without copying.
+    #[inline]
+    pub fn parse_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
+        VarKestSlice::parse_bytes(bytes).map(Self::from_slice)
+    }
+
+    /// Borrows a validated sequence.
+    #[inline]
+    pub fn from_slice(slice: &'a VarKestSlice<T, F>) -> Self {
+        Self {
+            inner: Inner::Borrowed(slice),
+        }
+    }
+
+    /// Takes ownership of a boxed sequence.
+    #[inline]
+    pub fn from_boxed_slice(slice: Box<VarKestSlice<T, F>>) -> Self {
+        Self {
+            inner: Inner::Owned(slice),
+        }
+    }
+
+    /// An owned sequence of the values, each encoded as a `T`.
+    ///
+    /// Panics if the values' lengths do not fit the format `F`.
+    pub fn from_elements<A: EncodeAsVarULE<T>>(values: &[A]) -> Self {
+        Self::from_boxed_slice(encode_varule_to_box(values))
+    }
+
+    /// Whether the bytes are borrowed (not copied).
+    #[inline]
+    pub fn is_borrowed(&self) -> bool {
+        matches!(self.inner, Inner::Borrowed(_))
+    }
+
+    /// The sequence as a [`VarKestSlice`]; also reached through `Deref`.
+    #[inline]
+    pub fn as_slice(&self) -> &VarKestSlice<T, F> {
+        match &self.inner {
+            Inner::Borrowed(slice) => slice,
+            Inner::Owned(boxed) => boxed,
+        }
+    }
+
+    /// The stored bytes: what [`VarKestVec::parse_bytes`] reads back.
+    #[inline]
+    pub fn as_bytes(&self) -> &[u8] {
+        self.as_slice().as_bytes()
+    }
+
+    /// An owned copy that borrows nothing.
+    pub fn into_owned(self) -> VarKestVec<'static, T, F> {
+        VarKestVec::from_boxed_slice(match self.inner {
+            Inner::Borrowed(slice) => slice.to_boxed(),
+            Inner::Owned(boxed) => boxed,
+        })
+    }
+}
+
+impl<T: VarULE + ?Sized, F: IndexFormat> Deref for VarKestVec<'_, T, F> {
+    type Target = VarKestSlice<T, F>;
+
+    #[inline]
+    fn deref(&self) -> &VarKestSlice<T, F> {
+        self.as_slice()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: IndexFormat> Default for VarKestVec<'_, T, F> {
+    fn default() -> Self {
+        Self::new()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: IndexFormat> Clone for VarKestVec<'_, T, F> {
+    fn clone(&self) -> Self {
+        Self {
+            inner: match &self.inner {
+                Inner::Borrowed(slice) => Inner::Borrowed(slice),
+                Inner::Owned(boxed) => Inner::Owned(boxed.to_boxed()),
+            },
+        }
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: IndexFormat> From<&'a VarKestSlice<T, F>> for VarKestVec<'a, T, F> {
+    fn from(slice: &'a VarKestSlice<T, F>) -> Self {
+        Self::from_slice(slice)
+    }
+}
+
+impl<T: VarULE + ?Sized + PartialEq, F: IndexFormat> PartialEq for VarKestVec<'_, T, F> {
+    fn eq(&self, other: &Self) -> bool {
+        self.as_slice() == other.as_slice()
+    }
+}
+
+impl<T: VarULE + ?Sized + Eq, F: IndexFormat> Eq for VarKestVec<'_, T, F> {}
+
+impl<T: VarULE + ?Sized + PartialOrd, F: IndexFormat> PartialOrd for VarKestVec<'_, T, F> {
+    fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        self.as_slice().partial_cmp(other.as_slice())
+    }
+}
+
+impl<T: VarULE + ?Sized + Ord, F: IndexFormat> Ord for VarKestVec<'_, T, F> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.as_slice().cmp(other.as_slice())
+    }
+}
+
+impl<T: VarULE + ?Sized + Hash, F: IndexFormat> Hash for VarKestVec<'_, T, F> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        self.as_slice().hash(state);
+    }
+}
+
+impl<T: VarULE + ?Sized + fmt::Debug, F: IndexFormat> fmt::Debug for VarKestVec<'_, T, F> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        fmt::Debug::fmt(self.as_slice(), f)
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use crate::ule::RawBytesULE;
+    use crate::vecs::{Index16, Index8};
+    use std::format;
+    use std::string::String;
+    use std::vec;
+    use std::vec::Vec;
+
+    #[test]
+    fn values_round_trip_through_bytes_in_every_format() {
+        fn check<F: IndexFormat>(words: &[&str]) {
+            let owned = VarKestVec::<str, F>::from_elements(words);
+            let count = if words.is_empty() { 0 } else { F::WIDTH };
+            let index = words.len().saturating_sub(1) * F::WIDTH;
+            assert_eq!(owned.as_bytes().len(), count + index + words.concat().len());
+            let borrowed = VarKestVec::<str, F>::parse_bytes(owned.as_bytes()).unwrap();
+            assert_eq!(borrowed.len(), words.len());
+            assert_eq!(borrowed.iter().collect::<Vec<_>>(), words);
+            assert_eq!(borrowed.iter().next_back(), words.last().copied());
+            assert_eq!(borrowed.get(words.len()), None);
+            assert_eq!(borrowed, owned);
+        }
+        for words in [&[][..], &[""], &["", ""], &["é", "", "kestvec", ""]] {
+            check::<Index8>(words);
+            check::<Index16>(words);
+            check::<Index32>(words);
+        }
+        assert_eq!(
+            VarKestVec::<str, Index16>::from_elements(&["ab", "c"]).as_bytes(),
+            [2, 0, 2, 0, b'a', b'b', b'c']
+        );
+    }
+
+    #[test]
+    fn sequences_nest() {
+        let inner_a = VarKestVec::<[u8], Index8>::from_elements(&[vec![1_u8], vec![]]);
+        let inner_b = VarKestVec::<[u8], Index8>::new();
+        let outer: Box<VarKestSlice<VarKestSlice<[u8], Index8>, Index8>> =
+            encode_varule_to_box(&[inner_a.clone(), inner_b][..]);
+        let parsed =
+            VarKestSlice::<VarKestSlice<[u8], Index8>, Index8>::parse_bytes(outer.as_bytes())
+                .unwrap();
+        assert_eq!(parsed.get(0), Some(&*inner_a));
+        assert!(parsed.get(1).unwrap().is_empty());
+        assert_eq!(format!("{parsed:?}"), "[[[1], []], []]");
+    }
+
+    /// Malformed counts and indexes, and values that fail their own
+    /// validation: all rejected, none panics.
+    #[test]
+    fn validation_rejects_malformed_sequences() {
+        let own = UleError::parse::<VarKestSlice<str, Index8>>();
+        let text = UleError::parse::<str>();
+        let cases: &[(&[u8], UleError)] = &[
+            (&[0], own),                    // a count of zero: the empty sequence has no bytes
+            (&[0, b'x'], own),              // the same, with data
+            (&[2], own),                    // index missing
+            (&[2, 3, b'a', b'b'], own),     // start past the end
+            (&[3, 2, 1, b'a', b'b'], own),  // starts out of order
+            (&[0xff, 0, 0, 0], own),        // a count far beyond the bytes
+            (&[1, 0xff], text),             // one value, invalid UTF-8
+            (&[3, 1, 1, b'a', 0xc3], text), // a truncated character in the last value
+        ];
+        for &(bytes, expected) in cases {
+            assert_eq!(
+                VarKestSlice::<str, Index8>::parse_bytes(bytes),
+                Err(expected),
+                "{bytes:?}"
+            );
+        }
+        // A value of the wrong length for its element type reports the
+        // element's error.
+        assert_eq!(
+            VarKestSlice::<[RawBytesULE<2>], Index8>::parse_bytes(&[2, 2, 0, 0, 0]),
+            Err(UleError::length::<RawBytesULE<2>>(1))
+        );
+        assert!(VarKestSlice::<str, Index32>::parse_bytes(&[1, 0, 0]).is_err());
+        assert!(VarKestSlice::<str, Index32>::parse_bytes(&[])
+            .unwrap()
+            .is_empty());
+    }
+
+    #[test]
+    #[should_panic(expected = "VarKestSlice: value 1 starts at byte 256")]
+    fn values_that_do_not_fit_the_format_panic() {
+        let long = "x".repeat(256);
+        VarKestVec::<str, Index8>::from_elements(&[long.as_str(), ""]);
+    }
+
+    #[test]
+    #[should_panic(expected = "VarKestSlice: the count 256 does not fit the index format Index8")]
+    fn a_count_that_does_not_fit_panics() {
+        VarKestVec::<str, Index8>::from_elements(&[""; 256]);
+    }
+
+    #[test]
+    fn borrowed_and_owned_agree() {
+        let owned = VarKestVec::<str>::from_elements(&[String::from("b"), String::from("a")]);
+        let bytes = owned.as_bytes().to_vec();
+        let borrowed = VarKestVec::<str>::parse_bytes(&bytes).unwrap();
+        let copy = borrowed.clone();
+        assert!(copy.is_borrowed());
+        assert_eq!(copy.as_bytes().as_ptr(), bytes.as_ptr());
+        let owned_copy = borrowed.clone().into_owned();
+        assert!(!owned_copy.is_borrowed() && owned_copy == owned);
+        assert!(VarKestVec::<str>::from_elements(&["a"]) < owned);
+        assert_eq!(format!("{owned:?}"), r#"["b", "a"]"#);
+        assert!(VarKestVec::<str>::default().is_empty());
+        assert_eq!(VarKestVec::from(&*borrowed), owned);
+    }
+}
