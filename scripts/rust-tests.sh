@@ -45,7 +45,7 @@ section "bridge crate: unit tests"
 offline_cargo test --manifest-path "$ROOT/Cargo.toml"
 
 section "runtime crate: unit tests"
-offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml"
+offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml" --all-features
 
 section "end-to-end tests (edition 2021)"
 offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
