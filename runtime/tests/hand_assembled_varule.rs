@@ -1304,3 +1304,46 @@ fn human_readable_serde_goes_through_the_user_struct() {
         .to_string()
         .contains("&PersonULE can only deserialize in zero-copy ways"));
 }
+
+/// A deserializer of one borrowed byte string that is not human-readable,
+/// as a binary format is.
+#[cfg(feature = "serde")]
+struct BinaryBytes<'de>(&'de [u8]);
+
+#[cfg(feature = "serde")]
+impl<'de> serde::Deserializer<'de> for BinaryBytes<'de> {
+    type Error = serde::de::value::Error;
+
+    fn deserialize_any<V: serde::de::Visitor<'de>>(
+        self,
+        visitor: V,
+    ) -> Result<V::Value, Self::Error> {
+        visitor.visit_borrowed_bytes(self.0)
+    }
+
+    fn is_human_readable(&self) -> bool {
+        false
+    }
+
+    serde::forward_to_deserialize_any! {
+        bool i8 i16 i32 i64 i128 u8 u16 u32 u64 u128 f32 f64 char str string
+        bytes byte_buf option unit unit_struct newtype_struct seq tuple
+        tuple_struct map struct enum identifier ignored_any
+    }
+}
+
+#[cfg(feature = "serde")]
+#[test]
+fn binary_serde_borrows_and_validates_the_bytes() {
+    use serde::Deserialize;
+    let bytes = encode::<_, PersonULE>(&person(5, "Bo"));
+    let borrowed = <&PersonULE>::deserialize(BinaryBytes(&bytes)).unwrap();
+    assert!(core::ptr::addr_eq(borrowed, bytes.as_ptr()));
+    let boxed = <Box<PersonULE>>::deserialize(BinaryBytes(&bytes)).unwrap();
+    assert_eq!(&*boxed, borrowed);
+    // Bytes the companion's validator rejects become the format's error,
+    // with the validator's message.
+    let err = <&PersonULE>::deserialize(BinaryBytes(&[1, 0, 0, 0, 0xff])).unwrap_err();
+    assert_eq!(err.to_string(), UleError::parse::<str>().to_string());
+    assert!(<Box<PersonULE>>::deserialize(BinaryBytes(&[1, 0])).is_err());
+}
