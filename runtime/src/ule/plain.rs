@@ -34,17 +34,36 @@ unsafe impl ULE for i8 {
     }
 }
 
+/// Bytes of a `[bool]` checked together before the validator looks at the
+/// result: a block is a run of loads and ORs with no branch, and a slice of
+/// valid bytes costs one branch per block.
+const BOOL_BLOCK: usize = 256;
+
+/// The OR of all the bytes: at most 1 exactly when every byte is 0 or 1,
+/// since any other byte has a bit above the lowest one set.
+#[inline(always)]
+fn or_of_bytes(bytes: &[u8]) -> u8 {
+    bytes.iter().fold(0, |acc, &byte| acc | byte)
+}
+
 // SAFETY: `bool` is one byte with alignment 1 and no padding, and its only
 // valid bytes are 0 (`false`) and 1 (`true`); the validator accepts a slice
-// exactly when all its bytes are one of those.
+// exactly when all its bytes are one of those (the OR of a set of bytes is
+// at most 1 exactly when each of them is).
 unsafe impl ULE for bool {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        if bytes.iter().all(|&byte| byte <= 1) {
-            Ok(())
-        } else {
-            Err(UleError::parse::<Self>())
+        let blocks = bytes.chunks_exact(BOOL_BLOCK);
+        let tail = blocks.remainder();
+        for block in blocks {
+            if or_of_bytes(block) > 1 {
+                return Err(UleError::parse::<Self>());
+            }
         }
+        if or_of_bytes(tail) > 1 {
+            return Err(UleError::parse::<Self>());
+        }
+        Ok(())
     }
 }
 
