@@ -1,0 +1,406 @@
+//! Run-time benchmark of kestvec's validators: the runtime's own slice
+//! validators and the ones `#[derive(ULE)]` generates, side by side with
+//! `copy_from_slice` of the same number of bytes, bytecheck's `CheckBytes` on
+//! types with the same bytes, and the check one would write by hand.
+//!
+//! Every case runs over a 32 KiB and a 64 MiB buffer of valid data. The cases
+//! take turns: each of the rounds times every case once at both sizes, so
+//! that a change in the machine's load falls on all of them alike. A figure
+//! is the best of the rounds, in GB/s (10^9 bytes per second of the layout
+//! being checked); its spread is the interquartile range of the rounds
+//! relative to their median. Ratios divide best figures of the same run.
+//!
+//! Usage: `kestvec-bench-validators [--rounds N] [--svg PATH] [--markdown PATH]`
+
+mod layouts;
+mod report;
+
+use std::hint::black_box;
+use std::time::Instant;
+
+use kestvec::ule::CharULE;
+use layouts::*;
+
+/// The two buffer sizes: one that stays in the first-level cache and one that
+/// streams from memory.
+pub const SIZES: [(&str, usize); 2] = [("32 KiB", 32 << 10), ("64 MiB", 64 << 20)];
+
+/// The layout whose validators (ours and the peers') only check the length:
+/// their time does not grow with the buffer, so it is shown per call and
+/// left out of the goals and the chart.
+pub const LENGTH_ONLY: &str = "raw (8 B)";
+
+/// Bytes checked (or copied) per timed sample, at least: a sample of the small
+/// size repeats the check over the same buffer.
+const BYTES_PER_SAMPLE: usize = 64 << 20;
+
+#[derive(Clone, Copy, PartialEq, Eq, Debug)]
+pub enum Kind {
+    /// `copy_from_slice` of the same number of bytes.
+    Copy,
+    /// A validator of the runtime, or one the derive generates.
+    Ours,
+    /// bytecheck or a hand-written check of the same layout.
+    Peer,
+}
+
+/// What a case runs: a check of valid data, or the copy.
+#[derive(Clone, Copy)]
+enum Work {
+    Check(fn(&[u8]) -> bool),
+    Copy,
+}
+
+pub struct Case {
+    /// The layout checked; ratios to the best peer compare within a layout.
+    pub layout: &'static str,
+    pub name: &'static str,
+    pub kind: Kind,
+    /// Index into the data sets.
+    data: usize,
+    work: Work,
+}
+
+/// The data sets: (a length their sizes are a multiple of, generator). The
+/// bools and chars are also read as arrays of 8 and 4.
+const DATA: [(usize, fn(&mut Random, &mut Vec<u8>)); 6] = [
+    (8, bool_element),
+    (12, char_element),
+    (8, raw_element),
+    (5, point_element),
+    (5, glyph_element),
+    (12, segment_element),
+];
+const BOOLS: usize = 0;
+const CHARS: usize = 1;
+const RAWS: usize = 2;
+const POINTS: usize = 3;
+const GLYPHS: usize = 4;
+const SEGMENTS: usize = 5;
+
+fn cases() -> Vec<Case> {
+    use Kind::{Ours, Peer};
+    let check = |layout, name, kind, data, f| Case {
+        layout,
+        name,
+        kind,
+        data,
+        work: Work::Check(f),
+    };
+    vec![
+        Case {
+            layout: "copy",
+            name: "copy_from_slice",
+            kind: Kind::Copy,
+            data: BOOLS,
+            work: Work::Copy,
+        },
+        check("[bool]", "ours: <bool as ULE>", Ours, BOOLS, ours::<bool>),
+        check("[bool]", "bytecheck [bool]", Peer, BOOLS, bytecheck::<bool>),
+        check(
+            "[bool]",
+            "by hand: OR of 256-byte blocks",
+            Peer,
+            BOOLS,
+            hand_bool,
+        ),
+        check(
+            "[CharULE]",
+            "ours: <CharULE as ULE>",
+            Ours,
+            CHARS,
+            ours::<CharULE>,
+        ),
+        check(
+            "[CharULE]",
+            "bytecheck [Char3]",
+            Peer,
+            CHARS,
+            bytecheck::<Char3>,
+        ),
+        check(
+            "[CharULE]",
+            "by hand: char::from_u32",
+            Peer,
+            CHARS,
+            hand_char,
+        ),
+        check(
+            "[[bool; 8]]",
+            "ours: <[bool; 8] as ULE>",
+            Ours,
+            BOOLS,
+            ours::<[bool; 8]>,
+        ),
+        check(
+            "[[bool; 8]]",
+            "bytecheck [[bool; 8]]",
+            Peer,
+            BOOLS,
+            bytecheck::<[bool; 8]>,
+        ),
+        check(
+            "[[CharULE; 4]]",
+            "ours: <[CharULE; 4] as ULE>",
+            Ours,
+            CHARS,
+            ours::<[CharULE; 4]>,
+        ),
+        check(
+            "[[CharULE; 4]]",
+            "bytecheck [[Char3; 4]]",
+            Peer,
+            CHARS,
+            bytecheck::<[Char3; 4]>,
+        ),
+        check(
+            "raw (8 B)",
+            "ours: derived RawULE",
+            Ours,
+            RAWS,
+            ours::<RawULE>,
+        ),
+        check(
+            "raw (8 B)",
+            "bytecheck RawBC",
+            Peer,
+            RAWS,
+            bytecheck::<RawBC>,
+        ),
+        check(LENGTH_ONLY, "by hand: length", Peer, RAWS, hand_raw),
+        check(
+            "point (5 B, bool)",
+            "ours: derived PointULE",
+            Ours,
+            POINTS,
+            ours::<PointULE>,
+        ),
+        check(
+            "point (5 B, bool)",
+            "bytecheck PointBC",
+            Peer,
+            POINTS,
+            bytecheck::<PointBC>,
+        ),
+        check(
+            "point (5 B, bool)",
+            "by hand: byte 4 <= 1",
+            Peer,
+            POINTS,
+            hand_point,
+        ),
+        check(
+            "glyph (5 B, char)",
+            "ours: derived GlyphULE",
+            Ours,
+            GLYPHS,
+            ours::<GlyphULE>,
+        ),
+        check(
+            "glyph (5 B, char)",
+            "bytecheck GlyphBC",
+            Peer,
+            GLYPHS,
+            bytecheck::<GlyphBC>,
+        ),
+        check(
+            "glyph (5 B, char)",
+            "by hand: char::from_u32",
+            Peer,
+            GLYPHS,
+            hand_glyph,
+        ),
+        check(
+            "segment (12 B, nested)",
+            "ours: derived SegmentULE",
+            Ours,
+            SEGMENTS,
+            ours::<SegmentULE>,
+        ),
+        check(
+            "segment (12 B, nested)",
+            "bytecheck SegmentBC",
+            Peer,
+            SEGMENTS,
+            bytecheck::<SegmentBC>,
+        ),
+        check(
+            "segment (12 B, nested)",
+            "by hand: bytes 4, 9 <= 1",
+            Peer,
+            SEGMENTS,
+            hand_segment,
+        ),
+    ]
+}
+
+/// The source and destination of the copy, in one allocation, placed so that
+/// the destination starts 2 KiB past a 4 KiB boundary of the source. A copy
+/// runs its loads a little ahead of its stores; when the distance between the
+/// buffers is a small multiple of 4 KiB plus a few bytes (two `Vec`s
+/// allocated one after the other), the loads look to the processor as if
+/// they could depend on the stores in flight (4 KiB aliasing) and the copy
+/// slows to a fraction of its speed.
+struct CopyBuffers {
+    memory: Vec<u8>,
+    src: usize,
+    dst: usize,
+    len: usize,
+}
+
+impl CopyBuffers {
+    fn new(source: &[u8]) -> Self {
+        let len = source.len();
+        let mut memory = vec![0_u8; 64 + len.next_multiple_of(4096) + 2 * 4096 + len];
+        // The source starts on a 64-byte line.
+        let src = memory.as_ptr().align_offset(64);
+        let dst = src + len.next_multiple_of(4096) + 4096 + 2048;
+        memory[src..src + len].copy_from_slice(source);
+        Self {
+            memory,
+            src,
+            dst,
+            len,
+        }
+    }
+
+    fn copy(&mut self) {
+        let (head, tail) = self.memory.split_at_mut(self.dst);
+        tail[..self.len].copy_from_slice(&head[self.src..self.src + self.len]);
+        black_box(&mut tail[..self.len]);
+    }
+}
+
+/// The timed figures of one case at one size: GB/s of each round.
+pub struct Figures {
+    pub rounds: Vec<f64>,
+    /// Nanoseconds per call, best round.
+    pub best_ns: f64,
+}
+
+impl Figures {
+    fn sorted(&self) -> Vec<f64> {
+        let mut sorted = self.rounds.clone();
+        sorted.sort_by(f64::total_cmp);
+        sorted
+    }
+
+    pub fn best(&self) -> f64 {
+        self.sorted().last().copied().unwrap_or(0.0)
+    }
+
+    pub fn median(&self) -> f64 {
+        let sorted = self.sorted();
+        sorted[sorted.len() / 2]
+    }
+
+    /// The interquartile range relative to the median, in percent.
+    pub fn spread(&self) -> f64 {
+        let sorted = self.sorted();
+        let n = sorted.len();
+        (sorted[(3 * n) / 4] - sorted[n / 4]) / self.median() * 100.0
+    }
+}
+
+fn main() {
+    let mut rounds = 31;
+    let mut svg = None;
+    let mut markdown = None;
+    let mut args = std::env::args().skip(1);
+    while let Some(arg) = args.next() {
+        let mut value = || args.next().unwrap_or_else(|| panic!("{arg} needs a value"));
+        match arg.as_str() {
+            "--rounds" => rounds = value().parse().expect("--rounds takes a number"),
+            "--svg" => svg = Some(value()),
+            "--markdown" => markdown = Some(value()),
+            _ => {
+                panic!("unknown argument {arg}; usage: [--rounds N] [--svg PATH] [--markdown PATH]")
+            }
+        }
+    }
+
+    let cases = cases();
+    // Each data set at each size, in an allocation of its own.
+    let data: Vec<[Vec<u8>; 2]> = DATA
+        .iter()
+        .enumerate()
+        .map(|(i, &(size, element))| {
+            SIZES.map(|(_, len)| fill(len, size, 0x5eed + i as u64, element))
+        })
+        .collect();
+    let mut copies: Vec<CopyBuffers> = SIZES
+        .iter()
+        .enumerate()
+        .map(|(s, _)| CopyBuffers::new(&data[BOOLS][s]))
+        .collect();
+
+    for case in &cases {
+        if let Work::Check(f) = case.work {
+            for bytes in &data[case.data] {
+                assert!(f(bytes), "{} rejects valid data", case.name);
+                if case.data != BOOLS {
+                    assert!(
+                        !f(&bytes[..bytes.len() - 1]),
+                        "{} accepts a partial value",
+                        case.name
+                    );
+                }
+            }
+        }
+    }
+
+    let mut figures: Vec<[Figures; 2]> = cases
+        .iter()
+        .map(|_| {
+            [(), ()].map(|()| Figures {
+                rounds: Vec::new(),
+                best_ns: f64::INFINITY,
+            })
+        })
+        .collect();
+    for _ in 0..rounds {
+        for (case, figures) in cases.iter().zip(&mut figures) {
+            for (s, (_, len)) in SIZES.iter().enumerate() {
+                let bytes = &data[case.data][s];
+                let reps = (BYTES_PER_SAMPLE / len).max(1);
+                let start = Instant::now();
+                match case.work {
+                    Work::Check(f) => {
+                        for _ in 0..reps {
+                            black_box(f(black_box(bytes)));
+                        }
+                    }
+                    Work::Copy => {
+                        for _ in 0..reps {
+                            copies[s].copy();
+                        }
+                    }
+                }
+                let seconds = start.elapsed().as_secs_f64();
+                let checked = match case.work {
+                    Work::Check(_) => bytes.len(),
+                    Work::Copy => *len,
+                };
+                figures[s]
+                    .rounds
+                    .push((checked * reps) as f64 / seconds / 1e9);
+                figures[s].best_ns = figures[s].best_ns.min(seconds * 1e9 / reps as f64);
+            }
+        }
+    }
+
+    let report = report::Report {
+        cases: &cases,
+        figures: &figures,
+        rounds,
+    };
+    print!("{}", report.text());
+    if let Some(path) = markdown {
+        std::fs::write(&path, report.markdown()).expect("cannot write the markdown table");
+        println!("table written to {path}");
+    }
+    if let Some(path) = svg {
+        std::fs::write(&path, report.svg()).expect("cannot write the chart");
+        println!("chart written to {path}");
+    }
+}
