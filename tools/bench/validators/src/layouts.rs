@@ -208,15 +208,22 @@ impl Random {
 }
 
 /// Fills `len` bytes (rounded down to whole elements) with valid values,
-/// `element` pushing one.
+/// `element` pushing one. Text, whose elements are not all as long, is cut
+/// back to its last whole character and padded with spaces.
 pub fn fill(len: usize, size: usize, seed: u64, element: fn(&mut Random, &mut Vec<u8>)) -> Vec<u8> {
     let len = len - len % size;
     let mut random = Random::new(seed);
-    let mut bytes = Vec::with_capacity(len);
+    let mut bytes = Vec::with_capacity(len + 64);
     while bytes.len() < len {
         element(&mut random, &mut bytes);
     }
-    assert_eq!(bytes.len(), len);
+    if bytes.len() > len {
+        bytes.truncate(len);
+        while core::str::from_utf8(&bytes[bytes.len().saturating_sub(3)..]).is_err() {
+            bytes.pop();
+        }
+        bytes.resize(len, b' ');
+    }
     bytes
 }
 
@@ -246,4 +253,119 @@ pub fn segment_element(r: &mut Random, out: &mut Vec<u8>) {
     point_element(r, out);
     point_element(r, out);
     out.extend((0..2).map(|_| r.byte()));
+}
+
+// ---- make_ule and derive(VarULE) ----------------------------------------------
+
+use crate::byte_enum::{Kind, KindBC, VALUES};
+use kestvec::ule::VarULE;
+use kestvec_derive::{make_ule, VarULE};
+
+/// Integers, a `char`, a `bool` and the byte enum: an 11-byte companion.
+#[make_ule(ReadingULE)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Reading {
+    pub flag: bool,
+    pub id: u32,
+    pub letter: char,
+    pub kind: Kind,
+    pub level: i16,
+}
+
+#[derive(CheckBytes)]
+#[repr(C)]
+pub struct ReadingBC {
+    pub flag: bool,
+    pub id: [u8; 4],
+    pub letter: Char3,
+    pub kind: KindBC,
+    pub level: [u8; 2],
+}
+
+/// Two sized fields and a `str` tail.
+#[derive(VarULE)]
+#[repr(C, packed)]
+pub struct MessageULE {
+    pub id: RawBytesULE<2>,
+    pub urgent: bool,
+    pub text: str,
+}
+
+/// Our validator of the unsized `T`, as a plain function.
+pub fn ours_var<T: VarULE + ?Sized>(bytes: &[u8]) -> bool {
+    T::validate_bytes(bytes).is_ok()
+}
+
+/// bytecheck's check of `bytes` as a `str`.
+pub fn bytecheck_str(bytes: &[u8]) -> bool {
+    let text = ptr::slice_from_raw_parts(bytes.as_ptr(), bytes.len()) as *const str;
+    // SAFETY: `text` covers exactly the bytes of `bytes`, which stay borrowed
+    // during the check.
+    unsafe { <str as CheckBytes<()>>::check_bytes(text, &mut ()) }.is_ok()
+}
+
+/// Which bytes are a `Kind`.
+static KIND_VALID: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut i = 0;
+    while i < VALUES.len() {
+        table[VALUES[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
+pub fn hand_kind(bytes: &[u8]) -> bool {
+    bytes.iter().all(|&b| KIND_VALID[b as usize])
+}
+
+pub fn hand_reading(bytes: &[u8]) -> bool {
+    bytes.len() % 11 == 0
+        && bytes
+            .chunks_exact(11)
+            .all(|c| c[0] <= 1 && is_char(&c[5..8]) && KIND_VALID[c[8] as usize])
+}
+
+pub fn hand_str(bytes: &[u8]) -> bool {
+    core::str::from_utf8(bytes).is_ok()
+}
+
+pub fn hand_message(bytes: &[u8]) -> bool {
+    bytes.len() >= 3 && bytes[2] <= 1 && core::str::from_utf8(&bytes[3..]).is_ok()
+}
+
+pub fn kind_element(r: &mut Random, out: &mut Vec<u8>) {
+    out.push(VALUES[r.byte() as usize % VALUES.len()]);
+}
+
+pub fn reading_element(r: &mut Random, out: &mut Vec<u8>) {
+    out.push(r.flag());
+    out.extend((0..4).map(|_| r.byte()));
+    out.extend_from_slice(&r.scalar());
+    kind_element(r, out);
+    out.extend((0..2).map(|_| r.byte()));
+}
+
+/// Text: mostly ASCII words, with accented letters, CJK and emoji among
+/// them (about a fifth of the characters take more than one byte).
+pub fn text_element(r: &mut Random, out: &mut Vec<u8>) {
+    const WORDS: [&str; 8] = [
+        "the ",
+        "value ",
+        "bytes ",
+        "read ",
+        "in place ",
+        "héllo ",
+        "日本語 ",
+        "ok 😀 ",
+    ];
+    out.extend_from_slice(WORDS[r.byte() as usize % WORDS.len()].as_bytes());
+}
+
+/// A message: a 3-byte header, then text.
+pub fn message_element(r: &mut Random, out: &mut Vec<u8>) {
+    if out.is_empty() {
+        out.extend_from_slice(&[7, 0, 1]);
+    }
+    text_element(r, out);
 }

@@ -12,6 +12,7 @@
 //!
 //! Usage: `kestvec-bench-validators [--rounds N] [--svg PATH] [--markdown PATH]`
 
+mod byte_enum;
 mod layouts;
 mod report;
 
@@ -19,6 +20,7 @@ use std::hint::black_box;
 use std::time::Instant;
 
 use kestvec::ule::CharULE;
+use kestvec::KestSlice;
 use layouts::*;
 
 /// The two buffer sizes: one that stays in the first-level cache and one that
@@ -63,13 +65,17 @@ pub struct Case {
 
 /// The data sets: (a length their sizes are a multiple of, generator). The
 /// bools and chars are also read as arrays of 8 and 4.
-const DATA: [(usize, fn(&mut Random, &mut Vec<u8>)); 6] = [
+const DATA: [(usize, fn(&mut Random, &mut Vec<u8>)); 10] = [
     (8, bool_element),
     (12, char_element),
     (8, raw_element),
     (5, point_element),
     (5, glyph_element),
     (12, segment_element),
+    (1, kind_element),
+    (11, reading_element),
+    (1, text_element),
+    (1, message_element),
 ];
 const BOOLS: usize = 0;
 const CHARS: usize = 1;
@@ -77,161 +83,235 @@ const RAWS: usize = 2;
 const POINTS: usize = 3;
 const GLYPHS: usize = 4;
 const SEGMENTS: usize = 5;
+const KINDS: usize = 6;
+const READINGS: usize = 7;
+const TEXT: usize = 8;
+const MESSAGES: usize = 9;
+
+/// A check: layout, name, kind, data set, function.
+type Check = (&'static str, &'static str, Kind, usize, fn(&[u8]) -> bool);
 
 fn cases() -> Vec<Case> {
     use Kind::{Ours, Peer};
-    let check = |layout, name, kind, data, f| Case {
-        layout,
-        name,
-        kind,
-        data,
-        work: Work::Check(f),
-    };
-    vec![
-        Case {
-            layout: "copy",
-            name: "copy_from_slice",
-            kind: Kind::Copy,
-            data: BOOLS,
-            work: Work::Copy,
-        },
-        check("[bool]", "ours: <bool as ULE>", Ours, BOOLS, ours::<bool>),
-        check("[bool]", "bytecheck [bool]", Peer, BOOLS, bytecheck::<bool>),
-        check(
+    const POINT: &str = "point (5 B, bool)";
+    const GLYPH: &str = "glyph (5 B, char)";
+    const SEGMENT: &str = "segment (12 B, nested)";
+    const KIND: &str = "make_ule enum (200 of 256)";
+    const READING: &str = "make_ule struct (11 B)";
+    const MESSAGE: &str = "VarULE struct, str tail";
+    let checks: Vec<Check> = vec![
+        ("[bool]", "ours: <bool as ULE>", Ours, BOOLS, ours::<bool>),
+        (
+            "[bool]",
+            "ours: KestSlice<bool> as VarULE",
+            Ours,
+            BOOLS,
+            ours_var::<KestSlice<bool>>,
+        ),
+        ("[bool]", "bytecheck [bool]", Peer, BOOLS, bytecheck::<bool>),
+        (
             "[bool]",
             "by hand: OR of 256-byte blocks",
             Peer,
             BOOLS,
             hand_bool,
         ),
-        check(
+        (
             "[CharULE]",
             "ours: <CharULE as ULE>",
             Ours,
             CHARS,
             ours::<CharULE>,
         ),
-        check(
+        (
+            "[CharULE]",
+            "ours: KestSlice<char> as VarULE",
+            Ours,
+            CHARS,
+            ours_var::<KestSlice<char>>,
+        ),
+        (
             "[CharULE]",
             "bytecheck [Char3]",
             Peer,
             CHARS,
             bytecheck::<Char3>,
         ),
-        check(
+        (
             "[CharULE]",
             "by hand: char::from_u32",
             Peer,
             CHARS,
             hand_char,
         ),
-        check(
+        (
             "[[bool; 8]]",
             "ours: <[bool; 8] as ULE>",
             Ours,
             BOOLS,
             ours::<[bool; 8]>,
         ),
-        check(
+        (
             "[[bool; 8]]",
             "bytecheck [[bool; 8]]",
             Peer,
             BOOLS,
             bytecheck::<[bool; 8]>,
         ),
-        check(
+        (
             "[[CharULE; 4]]",
             "ours: <[CharULE; 4] as ULE>",
             Ours,
             CHARS,
             ours::<[CharULE; 4]>,
         ),
-        check(
+        (
             "[[CharULE; 4]]",
             "bytecheck [[Char3; 4]]",
             Peer,
             CHARS,
             bytecheck::<[Char3; 4]>,
         ),
-        check(
-            "raw (8 B)",
+        ("str", "ours: <str as VarULE>", Ours, TEXT, ours_var::<str>),
+        ("str", "bytecheck str", Peer, TEXT, bytecheck_str),
+        ("str", "by hand: core::str::from_utf8", Peer, TEXT, hand_str),
+        (
+            LENGTH_ONLY,
             "ours: derived RawULE",
             Ours,
             RAWS,
             ours::<RawULE>,
         ),
-        check(
-            "raw (8 B)",
+        (
+            LENGTH_ONLY,
             "bytecheck RawBC",
             Peer,
             RAWS,
             bytecheck::<RawBC>,
         ),
-        check(LENGTH_ONLY, "by hand: length", Peer, RAWS, hand_raw),
-        check(
-            "point (5 B, bool)",
+        (LENGTH_ONLY, "by hand: length", Peer, RAWS, hand_raw),
+        (
+            POINT,
             "ours: derived PointULE",
             Ours,
             POINTS,
             ours::<PointULE>,
         ),
-        check(
-            "point (5 B, bool)",
+        (
+            POINT,
             "bytecheck PointBC",
             Peer,
             POINTS,
             bytecheck::<PointBC>,
         ),
-        check(
-            "point (5 B, bool)",
-            "by hand: byte 4 <= 1",
-            Peer,
-            POINTS,
-            hand_point,
-        ),
-        check(
-            "glyph (5 B, char)",
+        (POINT, "by hand: byte 4 <= 1", Peer, POINTS, hand_point),
+        (
+            GLYPH,
             "ours: derived GlyphULE",
             Ours,
             GLYPHS,
             ours::<GlyphULE>,
         ),
-        check(
-            "glyph (5 B, char)",
+        (
+            GLYPH,
             "bytecheck GlyphBC",
             Peer,
             GLYPHS,
             bytecheck::<GlyphBC>,
         ),
-        check(
-            "glyph (5 B, char)",
-            "by hand: char::from_u32",
-            Peer,
-            GLYPHS,
-            hand_glyph,
-        ),
-        check(
-            "segment (12 B, nested)",
+        (GLYPH, "by hand: char::from_u32", Peer, GLYPHS, hand_glyph),
+        (
+            SEGMENT,
             "ours: derived SegmentULE",
             Ours,
             SEGMENTS,
             ours::<SegmentULE>,
         ),
-        check(
-            "segment (12 B, nested)",
+        (
+            SEGMENT,
             "bytecheck SegmentBC",
             Peer,
             SEGMENTS,
             bytecheck::<SegmentBC>,
         ),
-        check(
-            "segment (12 B, nested)",
+        (
+            SEGMENT,
             "by hand: bytes 4, 9 <= 1",
             Peer,
             SEGMENTS,
             hand_segment,
         ),
-    ]
+        (
+            KIND,
+            "ours: make_ule KindULE",
+            Ours,
+            KINDS,
+            ours::<byte_enum::KindULE>,
+        ),
+        (
+            KIND,
+            "bytecheck KindBC",
+            Peer,
+            KINDS,
+            bytecheck::<byte_enum::KindBC>,
+        ),
+        (KIND, "by hand: 256-entry table", Peer, KINDS, hand_kind),
+        (
+            READING,
+            "ours: make_ule ReadingULE",
+            Ours,
+            READINGS,
+            ours::<ReadingULE>,
+        ),
+        (
+            READING,
+            "bytecheck ReadingBC",
+            Peer,
+            READINGS,
+            bytecheck::<ReadingBC>,
+        ),
+        (
+            READING,
+            "by hand: bool, char, table",
+            Peer,
+            READINGS,
+            hand_reading,
+        ),
+        (
+            MESSAGE,
+            "ours: derived MessageULE",
+            Ours,
+            MESSAGES,
+            ours_var::<MessageULE>,
+        ),
+        (
+            MESSAGE,
+            "by hand: flag, from_utf8",
+            Peer,
+            MESSAGES,
+            hand_message,
+        ),
+    ];
+    let copy = Case {
+        layout: "copy",
+        name: "copy_from_slice",
+        kind: Kind::Copy,
+        data: BOOLS,
+        work: Work::Copy,
+    };
+    std::iter::once(copy)
+        .chain(
+            checks
+                .into_iter()
+                .map(|(layout, name, kind, data, f)| Case {
+                    layout,
+                    name,
+                    kind,
+                    data,
+                    work: Work::Check(f),
+                }),
+        )
+        .collect()
 }
 
 /// The source and destination of the copy, in one allocation, placed so that
@@ -338,7 +418,7 @@ fn main() {
         if let Work::Check(f) = case.work {
             for bytes in &data[case.data] {
                 assert!(f(bytes), "{} rejects valid data", case.name);
-                if case.data != BOOLS {
+                if !matches!(case.data, BOOLS | KINDS | TEXT | MESSAGES) {
                     assert!(
                         !f(&bytes[..bytes.len() - 1]),
                         "{} accepts a partial value",

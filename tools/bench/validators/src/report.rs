@@ -43,7 +43,7 @@ impl Report<'_> {
         match (case.kind, case.layout) {
             (_, LENGTH_ONLY) => None,
             (Kind::Ours, "[bool]" | "[CharULE]") => Some(Goal::Copy([1.0, 1.5])),
-            (Kind::Ours, _) if case.name.contains("derived") => Some(Goal::Peer),
+            (Kind::Ours, _) => Some(Goal::Peer),
             _ => None,
         }
     }
