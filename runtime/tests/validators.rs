@@ -5,7 +5,7 @@
 //! last whole block) and slices of every length.
 //!
 //! The lengths are chosen to span at least two whole blocks plus a tail for
-//! blocks of up to 256 bools or 128 chars.
+//! blocks of up to 256 bools or 512 chars.
 
 use kestvec::ule::{CharULE, UleError, ULE};
 
@@ -138,8 +138,8 @@ fn char_rejects_the_range_edges_at_every_position() {
         (0x10_DFFF, true),
         (0x00DF, true),
     ];
-    // Two blocks of 128 chars, one period of 16 and 7 more.
-    let count = 279;
+    // Two blocks of 512 chars, one period of 16 and 7 more.
+    let count = 1047;
     for near_misses in [false, true] {
         let valid = chars(count, near_misses);
         assert_eq!(CharULE::validate_bytes(&valid), Ok(()));
@@ -167,7 +167,7 @@ fn char_rejects_the_range_edges_at_every_position() {
 
 #[test]
 fn char_checks_slices_of_every_length() {
-    let valid = chars(300, true);
+    let valid = chars(1100, true);
     for len in 0..=valid.len() {
         let mut bytes = valid[..len].to_vec();
         assert_eq!(
@@ -197,7 +197,7 @@ fn char_agrees_with_char_from_u32_on_random_slices() {
     let mut random = Random(0xc4a7_5eed);
     let mut rejected = 0;
     for _ in 0..3000 {
-        let count = random.below(400) as usize;
+        let count = random.below(1200) as usize;
         let mut bytes = Vec::with_capacity(3 * count + 2);
         for _ in 0..count {
             let value = match random.below(600) {
@@ -228,8 +228,9 @@ fn char_agrees_with_char_from_u32_on_random_slices() {
 
 #[test]
 fn arrays_reject_a_bad_element_anywhere() {
-    // `[bool; 8]` over 75 arrays (600 bytes) and `[CharULE; 4]` over 70
-    // arrays (280 chars): a bad element in any array is the element's error.
+    // `[bool; 8]` over 75 arrays (600 bytes) and `[CharULE; 4]` over 270
+    // arrays (1080 chars): a bad element in any array is the element's
+    // error.
     let valid = bools(600);
     assert_eq!(<[bool; 8]>::parse_bytes(&valid).map(<[_]>::len), Ok(75));
     let mut bytes = valid.clone();
@@ -246,8 +247,8 @@ fn arrays_reject_a_bad_element_anywhere() {
         Err(UleError::length::<[bool; 8]>(599))
     );
 
-    let valid = chars(280, true);
-    assert_eq!(<[CharULE; 4]>::parse_bytes(&valid).map(<[_]>::len), Ok(70));
+    let valid = chars(1080, true);
+    assert_eq!(<[CharULE; 4]>::parse_bytes(&valid).map(<[_]>::len), Ok(270));
     let mut bytes = valid.clone();
     for at in (0..bytes.len()).step_by(3) {
         bytes[at..at + 3].copy_from_slice(&le3(0xD800));

@@ -62,7 +62,7 @@ const LANES: usize = 16;
 /// Bytes per period: `LANES` values of 3 bytes, three groups.
 const PERIOD: usize = 3 * LANES;
 /// Periods checked together between two branches on the result.
-const BLOCK_PERIODS: usize = 8;
+const BLOCK_PERIODS: usize = 32;
 
 /// Whether the periods of `bytes`, a whole number of them, are scalar
 /// values.
