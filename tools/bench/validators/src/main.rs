@@ -438,8 +438,18 @@ fn main() {
             })
         })
         .collect();
+    // The order of the cases changes from round to round: a case's speed
+    // depends a little on the case run before it (the same function, listed
+    // twice in one round, measured up to a fifth apart), and a fixed order
+    // would give each case the same neighbour every time.
+    let mut order: Vec<usize> = (0..cases.len()).collect();
+    let mut shuffle = Random::new(0x0dde_5eed);
     for _ in 0..rounds {
-        for (case, figures) in cases.iter().zip(&mut figures) {
+        for i in (1..order.len()).rev() {
+            order.swap(i, shuffle.next() as usize % (i + 1));
+        }
+        for &c in &order {
+            let (case, figures) = (&cases[c], &mut figures[c]);
             for (s, (_, len)) in SIZES.iter().enumerate() {
                 let bytes = &data[case.data][s];
                 let reps = (BYTES_PER_SAMPLE / len).max(1);
