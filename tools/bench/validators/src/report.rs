@@ -123,7 +123,7 @@ impl Report<'_> {
                 };
                 let verdict = if ratio >= target { "met" } else { "MISSED" };
                 parts.push(format!(
-                    "{size_name} {ratio:.2}x {against} (goal {target:.1}x) {verdict}"
+                    "{size_name} {ratio:.3}x {against} (goal {target:.1}x) {verdict}"
                 ));
             }
             writeln!(out, "{:<32} {}", case.name, parts.join("; ")).unwrap();
@@ -288,7 +288,7 @@ impl Report<'_> {
 }
 
 fn md_name(case: &Case) -> String {
-    let name = case.name.replace('|', "\\|");
+    let name = escape(case.name).replace('|', "\\|");
     if case.kind == Kind::Ours {
         format!("**{name}**")
     } else {
