@@ -128,7 +128,7 @@ pub struct SegmentBC {
 pub fn bytecheck<T: CheckBytes<()>>(bytes: &[u8]) -> bool {
     const { assert!(align_of::<T>() == 1) };
     let size = size_of::<T>();
-    if bytes.len() % size != 0 {
+    if !bytes.len().is_multiple_of(size) {
         return false;
     }
     let values = ptr::slice_from_raw_parts(bytes.as_ptr().cast::<T>(), bytes.len() / size);
@@ -151,23 +151,23 @@ fn is_char(bytes: &[u8]) -> bool {
 }
 
 pub fn hand_char(bytes: &[u8]) -> bool {
-    bytes.len() % 3 == 0 && bytes.chunks_exact(3).all(is_char)
+    bytes.len().is_multiple_of(3) && bytes.chunks_exact(3).all(is_char)
 }
 
 pub fn hand_raw(bytes: &[u8]) -> bool {
-    bytes.len() % 8 == 0
+    bytes.len().is_multiple_of(8)
 }
 
 pub fn hand_point(bytes: &[u8]) -> bool {
-    bytes.len() % 5 == 0 && bytes.chunks_exact(5).all(|c| c[4] <= 1)
+    bytes.len().is_multiple_of(5) && bytes.chunks_exact(5).all(|c| c[4] <= 1)
 }
 
 pub fn hand_glyph(bytes: &[u8]) -> bool {
-    bytes.len() % 5 == 0 && bytes.chunks_exact(5).all(|c| is_char(&c[2..]))
+    bytes.len().is_multiple_of(5) && bytes.chunks_exact(5).all(|c| is_char(&c[2..]))
 }
 
 pub fn hand_segment(bytes: &[u8]) -> bool {
-    bytes.len() % 12 == 0 && bytes.chunks_exact(12).all(|c| c[4] <= 1 && c[9] <= 1)
+    bytes.len().is_multiple_of(12) && bytes.chunks_exact(12).all(|c| c[4] <= 1 && c[9] <= 1)
 }
 
 // ---- valid data ---------------------------------------------------------------
@@ -210,7 +210,7 @@ impl Random {
 /// Fills `len` bytes (rounded down to whole elements) with valid values,
 /// `element` pushing one. Text, whose elements are not all as long, is cut
 /// back to its last whole character and padded with spaces.
-pub fn fill(len: usize, size: usize, seed: u64, element: fn(&mut Random, &mut Vec<u8>)) -> Vec<u8> {
+pub fn fill(len: usize, size: usize, seed: u64, element: crate::Element) -> Vec<u8> {
     let len = len - len % size;
     let mut random = Random::new(seed);
     let mut bytes = Vec::with_capacity(len + 64);
@@ -320,7 +320,7 @@ pub fn hand_kind(bytes: &[u8]) -> bool {
 }
 
 pub fn hand_reading(bytes: &[u8]) -> bool {
-    bytes.len() % 11 == 0
+    bytes.len().is_multiple_of(11)
         && bytes
             .chunks_exact(11)
             .all(|c| c[0] <= 1 && is_char(&c[5..8]) && KIND_VALID[c[8] as usize])

@@ -63,9 +63,12 @@ pub struct Case {
     work: Work,
 }
 
+/// Pushes one valid element.
+type Element = fn(&mut Random, &mut Vec<u8>);
+
 /// The data sets: (a length their sizes are a multiple of, generator). The
 /// bools and chars are also read as arrays of 8 and 4.
-const DATA: [(usize, fn(&mut Random, &mut Vec<u8>)); 10] = [
+const DATA: [(usize, Element); 10] = [
     (8, bool_element),
     (12, char_element),
     (8, raw_element),
