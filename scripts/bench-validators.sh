@@ -19,17 +19,7 @@ cpu="${KV_BENCH_CPU:-$(($(nproc) - 1))}"
 
 # bytecheck comes from Debian's packaged registry, like the test crates'
 # dependencies.
-package=librust-bytecheck-dev
-if [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" != "install ok installed" ]]; then
-  if [[ "$(id -u)" -ne 0 ]]; then
-    echo "bench-validators: $package is missing; install it as root" >&2
-    exit 1
-  fi
-  echo "bench-validators: installing $package"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "$package"
-fi
+"$root/scripts/deps.sh" validators
 
 CARGO_TARGET_DIR="$target" cargo build --release --quiet \
   --manifest-path "$root/tools/bench/validators/Cargo.toml" \

@@ -4,7 +4,7 @@
 # packages crates as librust-*-dev; they land in /usr/share/cargo/registry,
 # see scripts/cargo-offline.toml).
 #
-#   scripts/deps.sh [GROUP...]    groups: test (the default), bench, fuzz
+#   scripts/deps.sh [GROUP...]    groups: test (the default), bench, validators, fuzz
 #
 # Does nothing when everything is present; otherwise needs root.
 set -euo pipefail
@@ -14,6 +14,8 @@ declare -A groups=(
   # The peer the benchmark compares against, its runtime crate, and the
   # micro-benchmarks' library.
   [bench]="cmake ninja-build g++ libbenchmark-dev python3 librust-zerocopy-derive-dev librust-zerocopy-dev"
+  # The peer of the validator benchmark.
+  [validators]="librust-bytecheck-dev"
   [fuzz]="cmake ninja-build clang"
 )
 
