@@ -78,9 +78,10 @@ void harvest(const TokenStream& tokens, const std::set<std::string>& input_names
   }
 }
 
-// `__kestvec_name` and `__KESTVEC_NAME` as a user would call them.
+// `__kestvec_name` and `__KESTVEC_NAME` as a user would call them; the
+// module-level size constant of derive(VarULE) is named after its struct.
 std::string without_reserved_prefix(const std::string& name) {
-  for (std::string_view prefix : {"__kestvec_", "__KESTVEC_"}) {
+  for (std::string_view prefix : {"__kestvec_", "__KESTVEC_", "__IMPL_VarULE_FOR_"}) {
     if (name.starts_with(prefix))
       return name.substr(prefix.size());
   }

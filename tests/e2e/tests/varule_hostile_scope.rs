@@ -1,7 +1,7 @@
 // derive(VarULE) means the same in any user scope. The same structs are
 // derived in three modules: `plain`; `hostile`, beside a unit struct (a type
-// and a constant at once) for every name the template binds or declares,
-// as a user would write it (without our reserved prefix); and `bare`, under
+// and a constant at once) for every name the templates bind or declare, as
+// a user would write it (without our reserved prefix); and `bare`, under
 // `#![no_implicit_prelude]`. One struct is `#[deprecated]`, which must not
 // make the expansion warn. Each struct must give the same verdict on every
 // input in all three modules.
@@ -43,15 +43,17 @@ mod plain {
 }
 
 mod hostile {
-    #![allow(dead_code, non_camel_case_types, clippy::upper_case_acronyms)]
-    macro_rules! unit_structs {
-        ($($name:ident)*) => { $(pub struct $name;)* };
+    macro_rules! hostile_names {
+        ($($name:ident)*) => {
+            $(
+                #[allow(non_camel_case_types, dead_code, clippy::upper_case_acronyms)]
+                pub struct $name;
+            )*
+        };
     }
-    unit_structs! {
-        ZERO SIZE_0 SIZE_1 SIZE_2 OFFSET_0 OFFSET_1 OFFSET_2 bytes_one bytes field_bytes
-        last_field_bytes unsized_bytes unsized_ref metadata entire_struct_as_slice buffer whole
-        tail value
-    }
+    // The names harvested from every template's golden expansions (see
+    // hostile_scope.rs).
+    include!("common/hostile_names.rs");
     varule_items!();
 }
 
