@@ -183,8 +183,12 @@ pub(crate) unsafe fn box_from_valid_bytes<V: VarULE + ?Sized>(bytes: Box<[u8]>) 
             && core::mem::align_of_val(value) == 1,
         "VarULE::from_bytes_unchecked did not return a view of its own bytes"
     );
-    // The pointer carries the metadata that `from_bytes_unchecked` chose;
-    // stable Rust cannot attach it to `raw` directly.
+    // The box's pointer is the view's, so that it carries the metadata
+    // `from_bytes_unchecked` chose: stable Rust has no way to put that
+    // metadata on `raw` itself (`<*mut T>::with_metadata_of` is unstable),
+    // so its provenance comes through the shared view. The compiler does
+    // not exploit that, but Rust's experimental aliasing models (Stacked and
+    // Tree Borrows) do not yet bless freeing memory through such a pointer.
     let fat = (value as *const V).cast_mut();
     // SAFETY: `fat` has the address of the allocation of `len` bytes with
     // alignment 1 that `bytes` owned, and describes a value of `len` bytes

@@ -94,37 +94,9 @@ pub unsafe trait VarULE: 'static {
     /// copied bytes, never from the byte length: the length of a struct's
     /// slice tail counts elements, not bytes.
     fn to_boxed(&self) -> Box<Self> {
-        let bytes: Box<[u8]> = Box::from(self.as_bytes());
-        let len = bytes.len();
-        let raw: *mut [u8] = Box::into_raw(bytes);
-        // SAFETY: `raw` comes from `Box::into_raw`, so it points to `len`
-        // initialised bytes that nothing else uses until `Box::from_raw`
-        // below takes them back; `copied` is not used after that.
-        let copied: &[u8] = unsafe { &*raw };
         // SAFETY: the bytes are a copy of a valid value's bytes, which
         // `validate_bytes` accepts.
-        let value: &Self = unsafe { Self::from_bytes_unchecked(copied) };
-        // `from_bytes_unchecked` promises both; checked because a broken
-        // promise would free the box with the wrong layout.
-        assert!(
-            core::ptr::addr_eq(value as *const Self, raw.cast_const())
-                && core::mem::size_of_val(value) == len
-                && core::mem::align_of_val(value) == 1,
-            "VarULE::from_bytes_unchecked did not return a view of its own bytes"
-        );
-        // The box's pointer is the view's: stable Rust has no way to put the
-        // view's metadata on `raw` itself (`<*mut T>::with_metadata_of` is
-        // unstable), so its provenance comes through the shared view of the
-        // copy. The compiler does not exploit that, but Rust's experimental
-        // aliasing models (Stacked and Tree Borrows) do not yet bless freeing
-        // memory through such a pointer.
-        let fat = (value as *const Self).cast_mut();
-        // SAFETY: `fat` has the address of the allocation made by `bytes`
-        // (a `[u8]` of `len` bytes, alignment 1), and describes a value of
-        // `len` bytes with alignment 1 (checked above): the same layout, so
-        // the box frees it correctly. The bytes are a valid value, and no
-        // other pointer to the allocation is used afterwards.
-        unsafe { Box::from_raw(fat) }
+        unsafe { super::encode::box_from_valid_bytes(Box::from(self.as_bytes())) }
     }
 }
 
