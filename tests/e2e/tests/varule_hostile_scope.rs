@@ -62,40 +62,19 @@ mod bare {
     varule_items!();
 }
 
-use kestvec::ule::{UleError, VarULE};
+use kestvec::ule::VarULE;
 
-/// The verdict without the type it names: the rejected length, or `None`
-/// for bytes that do not parse.
-fn kind(error: UleError) -> Option<usize> {
-    match error {
-        UleError::InvalidLength { len, .. } => Some(len),
-        UleError::ParseError { .. } => None,
-        other => panic!("unexpected error {other:?}"),
-    }
-}
+include!("common/verdicts.rs");
 
 /// Byte strings up to 12 bytes long, of bytes valid or invalid for the
 /// fields above (booleans, chars, UTF-8).
-fn inputs() -> Vec<Vec<u8>> {
-    const BYTES: [u8; 6] = [0, 1, 2, b'a', 0xd8, 0xff];
-    let mut out = vec![Vec::new()];
-    for len in 1..=12 {
-        for seed in 0..60 {
-            out.push(
-                (0..len)
-                    .map(|i| BYTES[(seed * 7 + i * (seed + 3)) % BYTES.len()])
-                    .collect(),
-            );
-        }
-        out.push(vec![0; len]);
-        out.push(vec![1; len]);
-    }
-    out
+fn varule_inputs() -> Vec<Vec<u8>> {
+    inputs(12, &[0, 1, 2, b'a', 0xd8, 0xff], 60)
 }
 
 fn same_verdicts<A: VarULE + ?Sized, B: VarULE + ?Sized, C: VarULE + ?Sized>() -> usize {
     let mut accepted = 0;
-    for bytes in inputs() {
+    for bytes in varule_inputs() {
         let plain = A::validate_bytes(&bytes).map_err(kind);
         assert_eq!(
             B::validate_bytes(&bytes).map_err(kind),
@@ -124,7 +103,7 @@ fn same_verdicts<A: VarULE + ?Sized, B: VarULE + ?Sized, C: VarULE + ?Sized>() -
 #[allow(deprecated)]
 fn every_scope_validates_alike() {
     // Every struct accepts some inputs and rejects others.
-    let total = inputs().len();
+    let total = varule_inputs().len();
     for accepted in [
         same_verdicts::<plain::Message, hostile::Message, bare::Message>(),
         same_verdicts::<plain::Numbers, hostile::Numbers, bare::Numbers>(),

@@ -27,40 +27,19 @@ mod bare {
     include!("make_ule_items.rs");
 }
 
-use kestvec::ule::{UleError, ULE};
+use kestvec::ule::ULE;
 
-/// The error without the type it names: the rejected length, or `None` for a
-/// value that does not parse.
-fn kind(error: UleError) -> Option<usize> {
-    match error {
-        UleError::InvalidLength { len, .. } => Some(len),
-        UleError::ParseError { .. } => None,
-        other => panic!("unexpected error {other:?}"),
-    }
-}
+include!("verdicts.rs");
 
 /// Byte slices of every length up to three values and one byte more, made
 /// of bytes that are valid or invalid for the fields above.
-fn inputs(size: usize) -> Vec<Vec<u8>> {
-    const BYTES: [u8; 5] = [0, 1, 2, 0xd8, 0xff];
-    let mut out = vec![Vec::new()];
-    for len in 1..=3 * size + 1 {
-        for seed in 0..40 {
-            out.push(
-                (0..len)
-                    .map(|i| BYTES[(seed * 7 + i * (seed + 3)) % BYTES.len()])
-                    .collect(),
-            );
-        }
-        out.push(vec![0; len]);
-        out.push(vec![1; len]);
-    }
-    out
+fn ule_inputs(size: usize) -> Vec<Vec<u8>> {
+    inputs(3 * size + 1, &[0, 1, 2, 0xd8, 0xff], 40)
 }
 
 fn same_answers<A: ULE, B: ULE, C: ULE>(size: usize) -> usize {
     let mut accepted = 0;
-    for bytes in inputs(size) {
+    for bytes in ule_inputs(size) {
         // Errors name the type, which differs between the modules only in
         // its path; what must agree is the verdict and its kind.
         let plain = A::validate_bytes(&bytes).map_err(kind);
