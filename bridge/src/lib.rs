@@ -166,6 +166,67 @@ pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
     expand(const { Macro::attribute("make_ule") }, attr, item)
 }
 
+/// Adds a companion variable-length type, named by the argument, to a
+/// struct whose fields include variable-length data: `&str`, `&[T]`,
+/// `Cow<str>`, `Cow<[T]>`, `String`, `Vec<T>`, `Box<str>`, `Box<[T]>`,
+/// `KestVec`, `VarKestVec`, `VarKestCow`, or a field of another
+/// make_varule struct marked `#[kestvec::varule(ItsULE)]`.
+///
+/// The companion is a dynamically sized struct: the `ULE` form of every
+/// fixed-size field, then the variable-length data as one tail (several
+/// variable-length fields share an index, `kestvec::vecs::Index16` unless
+/// `#[kestvec::format(...)]` names `Index8` or `Index32`; each gets a getter
+/// on the companion). It implements `VarULE`, so it is read in place from
+/// bytes; the struct implements `EncodeAsVarULE` for it. When the struct
+/// has a lifetime and borrows its variable-length fields (references,
+/// `Cow`, the runtime's vectors), it also gets `KestFrom<'a, Companion>` and
+/// `From<&'a Companion>`. The companion gets byte-wise `PartialEq`, `Eq`
+/// and, with `#[kestvec::derive(Hash)]`, `Hash`; `Ord` (the struct's own
+/// ordering), `KestMapKV` and `ToOwned` unless
+/// `#[kestvec::skip_derive(Ord, KestMapKV, ToOwned)]`;
+/// `#[kestvec::derive(Debug, Serialize, Deserialize)]` add printing and
+/// serde support (human-readable formats see the struct, others the bytes).
+/// `#[kestvec::skip_derive(From)]` drops the `From` conversion.
+///
+/// ```
+/// use std::borrow::Cow;
+/// use kestvec::ule::{encode_varule_to_box, VarULE};
+/// use kestvec::VarKestVec;
+/// use kestvec_derive::make_varule;
+///
+/// #[make_varule(PlaceULE)]
+/// #[kestvec::derive(Debug)]
+/// #[derive(Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+/// pub struct Place<'a> {
+///     pub population: u32,
+///     pub name: Cow<'a, str>,
+///     pub aliases: VarKestVec<'a, str>,
+/// }
+///
+/// let oslo = Place {
+///     population: 709_000,
+///     name: Cow::Borrowed("Oslo"),
+///     aliases: VarKestVec::from_elements(&["Christiania", "Kristiania"]),
+/// };
+/// let boxed: Box<PlaceULE> = encode_varule_to_box(&oslo);
+/// let read = PlaceULE::parse_bytes(boxed.as_bytes()).unwrap();
+/// assert_eq!(read.name(), "Oslo");
+/// assert_eq!(Place::from(read), oslo);
+/// assert_eq!(format!("{read:?}"), format!("{oslo:?}"));
+///
+/// let places: VarKestVec<PlaceULE> = VarKestVec::from_elements(&[oslo.clone()]);
+/// assert_eq!(places.get(0).map(Place::from), Some(oslo));
+/// assert!(PlaceULE::parse_bytes(&boxed.as_bytes()[..5]).is_err());
+/// ```
+///
+/// Misuse is reported at the offending part of the item, for example
+/// "#[make_varule] must be applied to a struct with at least one field" at
+/// the struct.
+#[proc_macro_attribute]
+pub fn make_varule(attr: TokenStream, item: TokenStream) -> TokenStream {
+    expand(const { Macro::attribute("make_varule") }, attr, item)
+}
+
 /// The core's registration table (`src/entry/macros.def`): one row per
 /// macro, in the order of the functions above. Each function finds its row
 /// here when the crate compiles, so a macro missing from the table does not

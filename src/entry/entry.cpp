@@ -1,6 +1,7 @@
 #include "entry/entry.hpp"
 
 #include "make_ule/make_ule.hpp"
+#include "make_varule/make_varule.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"

@@ -1,0 +1,69 @@
+#include "make_varule/make_varule.hpp"
+#include "syntax/quote.hpp"
+#include "syntax/render.hpp"
+
+namespace kestvec::make_varule {
+namespace {
+
+// A sized field is copied out of the packed companion by value (its `ULE`
+// form is `Copy`) and converted back.
+const Template kKestFromSizedInit{
+    "#setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.#accessor)",
+    {"setter", "field_ty", "accessor"}};
+
+// `From` is named by path: under `#![no_implicit_prelude]` the bare name
+// does not resolve, and a user's trait of that name must not take its place.
+const Template kFromImpl{R"(
+  #[allow(deprecated)]
+  impl<#lt> ::core::convert::From<&#lt #ule_name> for #name<#lt> {
+    fn from(__kestvec_other: &#lt #ule_name) -> Self {
+      <Self as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name>>::kest_from(
+          __kestvec_other)
+    }
+  }
+)",
+                         {"lt", "ule_name", "name"}};
+
+const Template kKestFromImpl{R"(
+  #[allow(deprecated)]
+  impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> {
+    fn kest_from(__kestvec_other: &#lt #ule_name) -> Self {
+      Self #field_inits
+    }
+  }
+  #from_impl
+)",
+                             {"lt", "ule_name", "name", "field_inits", "from_impl"}};
+
+}  // namespace
+
+TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
+                                  const DeriveInput& item, const Ident& name, const Ident& ule_name,
+                                  const std::optional<Lifetime>& lt, Span first, Span last,
+                                  bool skip_from) {
+  if (!unsized.has_kf())
+    return {};
+  if (!lt)
+    return render_error(
+        Error(first, last, "Can only generate KestFrom impls for types with lifetimes"));
+
+  const TokenStream lt_tokens = lt->to_tokens();
+  std::vector<TokenStream> inits;
+  inits.reserve(sized.size() + unsized.fields().size());
+  for (const FieldInfo& field : sized) {
+    inits.push_back(kKestFromSizedInit.fill(
+        {{"setter", field.setter()}, {"field_ty", field.field->ty}, {"accessor", field.accessor}}));
+  }
+  unsized.push_kf_setters(lt_tokens, inits);
+
+  TokenStream from_impl;
+  if (!skip_from)
+    from_impl = kFromImpl.fill({{"lt", lt_tokens}, {"ule_name", ule_name}, {"name", name}});
+  return kKestFromImpl.fill({{"lt", lt_tokens},
+                             {"ule_name", ule_name},
+                             {"name", name},
+                             {"field_inits", wrap_field_inits(inits, item.fields)},
+                             {"from_impl", std::move(from_impl)}});
+}
+
+}  // namespace kestvec::make_varule

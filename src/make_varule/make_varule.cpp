@@ -1,0 +1,174 @@
+#include "make_varule/make_varule.hpp"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "make_varule/encode.hpp"
+#include "syntax/internal_error.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/quote.hpp"
+#include "syntax/render.hpp"
+#include "ule/derive.hpp"
+#include "varule/derive.hpp"
+
+namespace kestvec::make_varule {
+namespace {
+
+constexpr const char* kGenericsMessage =
+    "#[make_varule] must be applied to a struct without any type or const parameters and at most "
+    "one lifetime";
+
+// The struct's fields, split; pointers into the item, which must outlive it.
+struct FieldSplit {
+  std::vector<FieldInfo> sized;
+  std::vector<UnsizedField> unsized;
+};
+
+// Whether a lifetime parameter was written with a colon (`'a:`, with or
+// without bounds after it).
+bool has_colon(const GenericParam& param) {
+  for (const TokenTree& token : param.tokens) {
+    if (token.is_punct(':'))
+      return true;
+  }
+  return false;
+}
+
+// The checks that come before the fields: generics, option attributes,
+// lifetime bounds, the kind of item, a field at all. On success the option
+// attributes have been removed from the item.
+Expected<KestVecAttrs> check_item(DeriveInput& input) {
+  const Generics& generics = input.generics;
+  std::size_t lifetimes = 0;
+  for (const GenericParam& param : generics.params)
+    lifetimes += param.kind == GenericParam::Kind::kLifetime;
+  if (generics.has_type_params() || generics.has_const_params() || lifetimes > 1)
+    return error_spanning(generics.tokens, kGenericsMessage);
+
+  // The whole item's span, taken while the option attributes are still on
+  // it.
+  const Span first = input.first_span();
+  const Span last = input.last_span();
+  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/true));
+
+  for (const GenericParam& param : generics.params) {
+    if (param.kind == GenericParam::Kind::kLifetime &&
+        (!param.lifetime.bounds.empty() || has_colon(param)))
+      return error_spanning(generics.tokens,
+                            "#[make_varule] must be applied to a struct without lifetime bounds");
+  }
+  if (input.kind != DeriveInput::Kind::kStruct)
+    return Error(first, last, "#[make_varule] must be applied to a struct");
+  if (input.fields.empty())
+    return Error(first, last, "#[make_varule] must be applied to a struct with at least one field");
+  return attrs;
+}
+
+// Reads every field's option attributes, then sorts the fields into sized
+// and unsized ones; a struct without variable-length fields, or a tuple
+// struct with one before a sized field, is an error.
+Expected<FieldSplit> split_fields(Fields& fields) {
+  std::vector<std::optional<Ident>> customs;
+  customs.reserve(fields.fields.size());
+  for (Field& field : fields.fields) {
+    KV_TRY_ASSIGN(custom, extract_field_attributes(field.attrs));
+    customs.push_back(std::move(custom));
+  }
+
+  FieldSplit split;
+  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+    auto classified = UnsizedField::new_for_field(fields.fields[i], i, customs[i]);
+    if (auto* unsized = std::get_if<UnsizedField>(&classified)) {
+      split.unsized.push_back(std::move(*unsized));
+    } else {
+      split.sized.push_back(FieldInfo::new_for_field(fields.fields[i], i));
+    }
+  }
+
+  const std::size_t n = fields.fields.size();
+  if (split.unsized.empty()) {
+    const Field& last = fields.fields.back();
+    auto classified = UnsizedField::new_for_field(last, n - 1, customs.back());
+    const std::string* message = std::get_if<std::string>(&classified);
+    if (message == nullptr)
+      internal_error("#[make_varule]: the last field classified differently twice");
+    return Error(last.first_span(), last.last_span(), *message);
+  }
+  const UnsizedField& first_unsized = split.unsized.front();
+  if (first_unsized.field.index != n - split.unsized.size() && !first_unsized.field.field->ident) {
+    const Field& field = *first_unsized.field.field;
+    return Error(field.first_span(), field.last_span(),
+                 "#[make_varule] requires its unsized fields to be at the end for tuple structs");
+  }
+  return split;
+}
+
+const Template kUnsizedDecl{"#vis #setter #ty", {"vis", "setter", "ty"}};
+
+const Template kCompanionStruct{R"(
+  #[repr(#repr)]
+  #[doc = #doc]
+  #[allow(missing_docs)]
+  #vis struct #ule_name #fields #semi
+)",
+                                {"repr", "doc", "vis", "ule_name", "fields", "semi"}};
+
+const Template kGettersBlock{"impl #ule_name { #getters }", {"ule_name", "getters"}};
+
+const Template kLtGenerics{"<#lt>", {"lt"}};
+
+}  // namespace
+
+TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
+  auto attrs = check_item(input);
+  if (!attrs)
+    return render_error(attrs.error());
+  auto split = split_fields(input.fields);
+  if (!split)
+    return render_error(split.error());
+
+  const Ident& name = input.ident;
+  const Span first = input.first_span();
+  const Span last = input.last_span();
+  const UnsizedFields unsized(std::move(split->unsized), attrs->format);
+
+  std::vector<TokenStream> decls = ule::make_ule_fields(split->sized);
+  decls.push_back(kUnsizedDecl.fill({{"vis", unsized.varule_vis()},
+                                     {"setter", unsized.varule_setter()},
+                                     {"ty", unsized.varule_ty()}}));
+  const TokenStream companion_tokens = kCompanionStruct.fill(
+      {{"repr", repr_for(input.fields)},
+       {"doc", make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
+                                   "`]. See [`" + name.text + "`] for documentation.")},
+       {"vis", input.vis},
+       {"ule_name", ule_name},
+       {"fields", wrap_field_inits(decls, input.fields)},
+       {"semi", semi_for(input.fields)}});
+  auto companion = parse_derive_input(companion_tokens);
+  if (!companion)
+    internal_error("the companion struct of #[make_varule] does not parse: " +
+                   companion.error().message);
+
+  std::optional<Lifetime> lt;
+  std::optional<TokenStream> lt_generics;
+  for (const GenericParam& param : input.generics.params) {
+    if (param.kind == GenericParam::Kind::kLifetime) {
+      lt = param.lifetime.lifetime;
+      lt_generics = kLtGenerics.fill({{"lt", lt->to_tokens()}});
+    }
+  }
+
+  TokenStream out = input.to_tokens();
+  extend(out, companion_tokens);
+  if (auto getters = unsized.maybe_multi_getters())
+    extend(out, kGettersBlock.fill({{"ule_name", ule_name}, {"getters", std::move(*getters)}}));
+  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics));
+  extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
+                                    attrs->skip_from));
+  extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
+  extend(out, make_trait_impls(name, ule_name, *attrs));
+  return out;
+}
+
+}  // namespace kestvec::make_varule

@@ -1,0 +1,189 @@
+#include <string>
+
+#include "make_varule/make_varule.hpp"
+#include "syntax/quote.hpp"
+
+namespace kestvec::make_varule {
+namespace {
+
+// `#conv` below is the `KestFrom` conversion of a companion reference back
+// to the user's struct; its lifetime is inferred. `#serde` is the runtime's
+// re-export of serde.
+
+// Companions order as the values they convert back to.
+const Template kVarOrdImpls{R"(
+  impl ::core::cmp::PartialOrd for #ule_name {
+    fn partial_cmp(&self, __kestvec_other: &Self)
+        -> ::core::option::Option<::core::cmp::Ordering> {
+      ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
+    }
+  }
+  #[allow(deprecated)]
+  impl ::core::cmp::Ord for #ule_name {
+    fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
+      let __kestvec_this = #conv::kest_from(self);
+      let __kestvec_other = #conv::kest_from(__kestvec_other);
+      <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
+    }
+  }
+)",
+                            {"ule_name", "conv", "name"}};
+
+// Equal exactly when the bytes are equal.
+const Template kVarEqImpls{R"(
+  impl ::core::cmp::PartialEq for #ule_name {
+    fn eq(&self, __kestvec_other: &Self) -> ::core::primitive::bool {
+      <Self as kestvec::ule::VarULE>::as_bytes(self)
+          == <Self as kestvec::ule::VarULE>::as_bytes(__kestvec_other)
+    }
+  }
+  impl ::core::cmp::Eq for #ule_name {}
+)",
+                           {"ule_name"}};
+
+const Template kVarMapGlue{R"(
+  impl<'a> kestvec::maps::KestMapKV<'a> for #ule_name {
+    type Container = kestvec::VarKestVec<'a, #ule_name>;
+    type Slice = kestvec::VarKestSlice<#ule_name>;
+    type GetType = #ule_name;
+    type OwnedType = kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name>;
+  }
+)",
+                           {"ule_name"}};
+
+// Human-readable formats see the user's struct, others the companion's
+// bytes as one byte string.
+const Template kVarSerialize{R"(
+  #[allow(deprecated)]
+  impl #serde::Serialize for #ule_name {
+    fn serialize<__KestvecS>(&self, __kestvec_serializer: __KestvecS)
+        -> ::core::result::Result<
+            <__KestvecS as #serde::Serializer>::Ok, <__KestvecS as #serde::Serializer>::Error>
+    where __KestvecS: #serde::Serializer {
+      if <__KestvecS as #serde::Serializer>::is_human_readable(&__kestvec_serializer) {
+        let __kestvec_this = #conv::kest_from(self);
+        <#name as #serde::Serialize>::serialize(&__kestvec_this, __kestvec_serializer)
+      } else {
+        <__KestvecS as #serde::Serializer>::serialize_bytes(
+            __kestvec_serializer, <Self as kestvec::ule::VarULE>::as_bytes(self))
+      }
+    }
+  }
+)",
+                             {"serde", "ule_name", "conv", "name"}};
+
+// A box is read from a human-readable format through the user's struct and
+// its encoder, from any other by borrowing the bytes and copying them. A
+// reference can only borrow: the bytes are validated, and a human-readable
+// format always fails.
+const Template kVarDeserialize{R"(
+  #[allow(deprecated)]
+  impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> {
+    fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
+        -> ::core::result::Result<Self, <__KestvecD as #serde::Deserializer<'de>>::Error>
+    where __KestvecD: #serde::Deserializer<'de> {
+      if <__KestvecD as #serde::Deserializer<'de>>::is_human_readable(&__kestvec_deserializer) {
+        let __kestvec_this =
+            <#name as #serde::Deserialize<'de>>::deserialize(__kestvec_deserializer)?;
+        ::core::result::Result::Ok(kestvec::ule::encode_varule_to_box(&__kestvec_this))
+      } else {
+        let __kestvec_deserialized =
+            <&#ule_name as #serde::Deserialize<'de>>::deserialize(__kestvec_deserializer)?;
+        ::core::result::Result::Ok(
+            <#ule_name as kestvec::ule::VarULE>::to_boxed(__kestvec_deserialized))
+      }
+    }
+  }
+  impl<'a, 'de: 'a> #serde::Deserialize<'de> for &'a #ule_name {
+    fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
+        -> ::core::result::Result<Self, <__KestvecD as #serde::Deserializer<'de>>::Error>
+    where __KestvecD: #serde::Deserializer<'de> {
+      if !<__KestvecD as #serde::Deserializer<'de>>::is_human_readable(&__kestvec_deserializer) {
+        let __kestvec_bytes =
+            <&'de [::core::primitive::u8] as #serde::Deserialize<'de>>::deserialize(
+                __kestvec_deserializer)?;
+        ::core::result::Result::map_err(
+            <#ule_name as kestvec::ule::VarULE>::parse_bytes(__kestvec_bytes),
+            <<__KestvecD as #serde::Deserializer<'de>>::Error as #serde::de::Error>::custom)
+      } else {
+        ::core::result::Result::Err(
+            <<__KestvecD as #serde::Deserializer<'de>>::Error as #serde::de::Error>::custom(#msg))
+      }
+    }
+  }
+)",
+                               {"serde", "ule_name", "name", "msg"}};
+
+// A companion prints as the value it converts back to.
+const Template kVarDebug{R"(
+  #[allow(deprecated)]
+  impl ::core::fmt::Debug for #ule_name {
+    fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+      let __kestvec_this = #conv::kest_from(self);
+      <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
+    }
+  }
+)",
+                         {"ule_name", "conv", "name"}};
+
+const Template kVarToOwned{R"(
+  impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for #ule_name {
+    type Owned = kestvec::__kestvec_internal_reexport::boxed::Box<Self>;
+    fn to_owned(&self) -> <Self as kestvec::__kestvec_internal_reexport::borrow::ToOwned>::Owned {
+      kestvec::ule::encode_varule_to_box(self)
+    }
+  }
+)",
+                           {"ule_name"}};
+
+// The bytes in one write, as equality compares them.
+const Template kVarHash{R"(
+  impl ::core::hash::Hash for #ule_name {
+    fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH)
+    where __KestvecH: ::core::hash::Hasher {
+      <__KestvecH as ::core::hash::Hasher>::write(
+          __kestvec_state, <#ule_name as kestvec::ule::VarULE>::as_bytes(self));
+    }
+  }
+)",
+                        {"ule_name"}};
+
+const Template kSerdePath{"kestvec::__kestvec_internal_reexport::serde", {}};
+
+const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>",
+                         {"name", "ule_name"}};
+
+}  // namespace
+
+TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs) {
+  const TokenStream conv = kConvPath.fill({{"name", name}, {"ule_name", ule_name}});
+  TokenStream out;
+  if (!attrs.skip_ord)
+    extend(out, kVarOrdImpls.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+  extend(out, kVarEqImpls.fill({{"ule_name", ule_name}}));
+  if (!attrs.skip_kv)
+    extend(out, kVarMapGlue.fill({{"ule_name", ule_name}}));
+  if (attrs.serialize) {
+    extend(out, kVarSerialize.fill({{"serde", kSerdePath.fill({})},
+                                    {"ule_name", ule_name},
+                                    {"conv", conv},
+                                    {"name", name}}));
+  }
+  if (attrs.deserialize) {
+    extend(out, kVarDeserialize.fill(
+                    {{"serde", kSerdePath.fill({})},
+                     {"ule_name", ule_name},
+                     {"name", name},
+                     {"msg", make_string_literal("&" + ule_name.text +
+                                                 " can only deserialize in zero-copy ways")}}));
+  }
+  if (attrs.debug)
+    extend(out, kVarDebug.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+  if (!attrs.skip_toowned)
+    extend(out, kVarToOwned.fill({{"ule_name", ule_name}}));
+  if (attrs.hash)
+    extend(out, kVarHash.fill({{"ule_name", ule_name}}));
+  return out;
+}
+
+}  // namespace kestvec::make_varule
