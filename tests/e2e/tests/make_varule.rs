@@ -217,7 +217,10 @@ fn owned_fields_round_trip_through_the_getters() {
     };
     let bytes = encode::<_, LabelULE>(&label);
     let view = LabelULE::parse_bytes(&bytes).unwrap();
-    assert_eq!(<char as kestvec::ule::AsULE>::from_unaligned(view.code), '€');
+    assert_eq!(
+        <char as kestvec::ule::AsULE>::from_unaligned(view.code),
+        '€'
+    );
     let back = Label {
         text: view.text().to_owned(),
         code: <char as kestvec::ule::AsULE>::from_unaligned(view.code),
@@ -273,7 +276,10 @@ fn validators_reject_corrupt_companions() {
         (corrupt(8, 0), UleError::parse::<VarKestSlice<str>>()), // notes: count 0
         (corrupt(12, 0xc3), UleError::parse::<str>()),    // a note not UTF-8
         (corrupt(17, 0x80), UleError::parse::<str>()),    // nested name not UTF-8
-        (good[..good.len() - 5].to_vec(), UleError::parse::<PersonULE>()), // nested cut
+        (
+            good[..good.len() - 5].to_vec(),
+            UleError::parse::<PersonULE>(),
+        ), // nested cut
     ];
     for (bytes, expected) in cases {
         assert_eq!(
@@ -300,10 +306,16 @@ fn validators_reject_corrupt_companions() {
     let mut bytes = good.clone();
     let flag = bytes.len() - 2;
     bytes[flag] = 2; // not a bool
-    assert_eq!(LabelULE::parse_bytes(&bytes).err(), Some(UleError::parse::<bool>()));
+    assert_eq!(
+        LabelULE::parse_bytes(&bytes).err(),
+        Some(UleError::parse::<bool>())
+    );
     let mut bytes = good.clone();
     *bytes.last_mut().unwrap() = 0xff; // `short` not UTF-8
-    assert_eq!(LabelULE::parse_bytes(&bytes).err(), Some(UleError::parse::<str>()));
+    assert_eq!(
+        LabelULE::parse_bytes(&bytes).err(),
+        Some(UleError::parse::<str>())
+    );
     assert_eq!(
         LabelULE::parse_bytes(&good[..good.len() - 2]).err(),
         Some(UleError::parse::<MultiFieldsULE<4, Index32>>())

@@ -13,18 +13,21 @@ macro_rules! hostile_names {
 mod plain {
     include!("ule_items.rs");
     include!("make_ule_items.rs");
+    include!("make_varule_items.rs");
 }
 
 mod hostile {
     include!("hostile_names.rs");
     include!("ule_items.rs");
     include!("make_ule_items.rs");
+    include!("make_varule_items.rs");
 }
 
 #[no_implicit_prelude]
 mod bare {
     include!("ule_items.rs");
     include!("make_ule_items.rs");
+    include!("make_varule_items.rs");
 }
 
 use kestvec::ule::ULE;
@@ -121,4 +124,71 @@ fn every_scope_makes_the_same_companions() {
     let old = hostile::Stale { a: 1, b: true };
     assert_eq!(format!("{:?}", old.to_unaligned()), format!("{old:?}"));
     assert_eq!(format!("{:?}", bare::StaleKind::Only.to_unaligned()), "Only");
+}
+
+/// The make_varule companions: the same validator verdicts, conversions,
+/// ordering and printing in every scope.
+#[test]
+#[allow(deprecated)]
+fn every_scope_makes_the_same_variable_length_companions() {
+    use kestvec::ule::{encode_varule_to_box, VarULE};
+
+    fn same_verdicts<A: VarULE + ?Sized, B: VarULE + ?Sized, C: VarULE + ?Sized>() -> usize {
+        let mut accepted = 0;
+        for bytes in inputs(12, &[0, 1, 2, 3, b'a', 0xd8, 0xff], 60) {
+            let plain = A::validate_bytes(&bytes).map_err(kind);
+            assert_eq!(B::validate_bytes(&bytes).map_err(kind), plain, "hostile: {bytes:?}");
+            assert_eq!(C::validate_bytes(&bytes).map_err(kind), plain, "bare: {bytes:?}");
+            accepted += usize::from(plain.is_ok());
+        }
+        accepted
+    }
+    assert!(same_verdicts::<plain::PersonULE, hostile::PersonULE, bare::PersonULE>() > 1);
+    assert!(same_verdicts::<plain::RecordULE, hostile::RecordULE, bare::RecordULE>() > 1);
+    assert!(same_verdicts::<plain::PairULE, hostile::PairULE, bare::PairULE>() > 1);
+    assert!(same_verdicts::<plain::LabelULE, hostile::LabelULE, bare::LabelULE>() > 1);
+    assert!(same_verdicts::<plain::ArchivedULE, hostile::ArchivedULE, bare::ArchivedULE>() > 1);
+
+    macro_rules! record {
+        ($m:ident, $id:expr, $name:expr) => {
+            $m::Record {
+                title: "t",
+                flag: true,
+                data: &[1, 2],
+                who: $m::Person {
+                    id: $id,
+                    name: std::borrow::Cow::Borrowed($name),
+                },
+            }
+        };
+    }
+    macro_rules! check_module {
+        ($m:ident) => {{
+            let a = record!($m, 2, "b");
+            let b = record!($m, 1, "z");
+            let boxed_a: Box<$m::RecordULE> = encode_varule_to_box(&a);
+            let boxed_b: Box<$m::RecordULE> = encode_varule_to_box(&b);
+            assert_eq!($m::Record::from(&*boxed_a), a);
+            assert_eq!(boxed_a.cmp(&boxed_b), a.cmp(&b));
+            assert_eq!(format!("{:?}", boxed_a), format!("{a:?}"));
+            assert!(*boxed_a != *boxed_b && *boxed_a == *boxed_a.to_owned());
+            let pair = $m::Pair('é', "p", kestvec::VarKestVec::from_elements(&["q"]));
+            let boxed: Box<$m::PairULE> = encode_varule_to_box(&pair);
+            assert_eq!($m::Pair::from(&*boxed).2.get(0), Some("q"));
+            let label = $m::Label {
+                text: "l".into(),
+                parts: Box::from(&[3_u8][..]),
+                flags: vec![true],
+            };
+            let boxed: Box<$m::LabelULE> = encode_varule_to_box(&label);
+            assert_eq!((boxed.text(), boxed.parts(), boxed.flags()), ("l", &[3_u8][..], &[true][..]));
+            let stale = $m::Archived { old: "o" };
+            let boxed: Box<$m::ArchivedULE> = encode_varule_to_box(&stale);
+            assert_eq!(format!("{:?}", boxed), format!("{stale:?}"));
+            boxed_a.as_bytes().to_vec()
+        }};
+    }
+    let plain_bytes = check_module!(plain);
+    assert_eq!(check_module!(hostile), plain_bytes);
+    assert_eq!(check_module!(bare), plain_bytes);
 }

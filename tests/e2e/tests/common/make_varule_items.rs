@@ -1,0 +1,73 @@
+// make_varule items covering every template of the macro: one
+// variable-length field with every optional trait but serde, several behind
+// an `Index8` tail with a nested companion, a tuple struct, owned fields
+// without a lifetime, and a deprecated struct. Included into modules with
+// different scopes (see hostile_scope.rs), so it names everything by path
+// and relies on no prelude.
+
+use ::kestvec_derive::make_varule;
+use ::std::borrow::Cow;
+use ::std::boxed::Box;
+use ::std::string::String;
+use ::std::vec::Vec;
+use ::kestvec::VarKestVec;
+
+#[make_varule(PersonULE)]
+#[kestvec::derive(Debug, Hash)]
+#[derive(
+    ::core::clone::Clone,
+    ::core::fmt::Debug,
+    ::core::cmp::PartialEq,
+    ::core::cmp::Eq,
+    ::core::cmp::PartialOrd,
+    ::core::cmp::Ord,
+)]
+pub struct Person<'a> {
+    pub id: u32,
+    pub name: Cow<'a, str>,
+}
+
+#[make_varule(RecordULE)]
+#[kestvec::format(kestvec::vecs::Index8)]
+#[kestvec::derive(Debug)]
+#[derive(
+    ::core::fmt::Debug,
+    ::core::cmp::PartialEq,
+    ::core::cmp::Eq,
+    ::core::cmp::PartialOrd,
+    ::core::cmp::Ord,
+)]
+pub struct Record<'a> {
+    pub title: &'a str,
+    pub flag: bool,
+    pub data: &'a [u8],
+    #[kestvec::varule(PersonULE)]
+    pub who: Person<'a>,
+}
+
+#[make_varule(PairULE)]
+#[kestvec::skip_derive(Ord)]
+#[kestvec::derive(Hash)]
+pub struct Pair<'a>(pub char, pub &'a str, pub VarKestVec<'a, str>);
+
+#[make_varule(LabelULE)]
+#[kestvec::skip_derive(Ord)]
+pub struct Label {
+    pub text: String,
+    pub parts: Box<[u8]>,
+    pub flags: Vec<bool>,
+}
+
+#[deprecated = "kept for old data"]
+#[make_varule(ArchivedULE)]
+#[kestvec::derive(Debug)]
+#[derive(
+    ::core::fmt::Debug,
+    ::core::cmp::PartialEq,
+    ::core::cmp::Eq,
+    ::core::cmp::PartialOrd,
+    ::core::cmp::Ord,
+)]
+pub struct Archived<'a> {
+    pub old: &'a str,
+}
