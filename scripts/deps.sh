@@ -10,7 +10,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [test]="cmake ninja-build g++ libgtest-dev clang-format librust-trybuild-dev"
+  [test]="cmake ninja-build g++ libgtest-dev clang-format librust-trybuild-dev librust-bincode-dev"
   # The peer the benchmark compares against, its runtime crate, and the
   # micro-benchmarks' library.
   [bench]="cmake ninja-build g++ libbenchmark-dev python3 librust-zerocopy-derive-dev librust-zerocopy-dev"

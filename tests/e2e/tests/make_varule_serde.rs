@@ -1,0 +1,99 @@
+//! The serde implementations of `#[make_varule]` companions: human-readable
+//! formats (serde_json) see the user's struct, binary ones (bincode) the
+//! companion's bytes, which a reference borrows in place after validation.
+
+use std::borrow::Cow;
+
+use kestvec::ule::{encode_varule_to_box, UleError, VarULE};
+use kestvec_derive::make_varule;
+use serde::{Deserialize, Serialize};
+
+#[make_varule(PersonULE)]
+#[kestvec::derive(Serialize, Deserialize, Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Person<'a> {
+    pub id: u32,
+    #[serde(borrow)]
+    pub name: Cow<'a, str>,
+}
+
+#[make_varule(EntryULE)]
+#[kestvec::derive(Serialize, Deserialize)]
+#[kestvec::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq, Serialize, Deserialize)]
+pub struct Entry<'a> {
+    pub key: &'a str,
+    pub rank: i16,
+    #[serde(borrow)]
+    pub note: Cow<'a, str>,
+}
+
+fn ada() -> Person<'static> {
+    Person {
+        id: 36,
+        name: Cow::Borrowed("Ada"),
+    }
+}
+
+#[test]
+fn human_readable_formats_see_the_struct() {
+    let boxed: Box<PersonULE> = encode_varule_to_box(&ada());
+    let json = serde_json::to_string(&*boxed).unwrap();
+    assert_eq!(json, r#"{"id":36,"name":"Ada"}"#);
+    let back: Box<PersonULE> = serde_json::from_str(&json).unwrap();
+    assert_eq!(back, boxed);
+
+    let entry = Entry {
+        key: "k",
+        rank: -2,
+        note: Cow::Borrowed("n"),
+    };
+    let boxed: Box<EntryULE> = encode_varule_to_box(&entry);
+    let json = serde_json::to_string(&*boxed).unwrap();
+    assert_eq!(json, serde_json::to_string(&entry).unwrap());
+    assert!(serde_json::from_str::<Box<EntryULE>>(&json).unwrap() == boxed);
+
+    let err = serde_json::from_str::<&PersonULE>(&json).unwrap_err();
+    assert!(
+        err.to_string()
+            .contains("&PersonULE can only deserialize in zero-copy ways"),
+        "{err}"
+    );
+}
+
+#[test]
+fn binary_formats_carry_the_bytes_and_borrow_them() {
+    let boxed: Box<PersonULE> = encode_varule_to_box(&ada());
+    let encoded = bincode::serialize(&*boxed).unwrap();
+    // A length, then the companion's bytes.
+    assert_eq!(encoded[8..], *boxed.as_bytes());
+
+    let borrowed: &PersonULE = bincode::deserialize(&encoded).unwrap();
+    assert_eq!(borrowed, &*boxed);
+    assert!(encoded
+        .as_ptr_range()
+        .contains(&borrowed.as_bytes().as_ptr()));
+    let owned: Box<PersonULE> = bincode::deserialize(&encoded).unwrap();
+    assert_eq!(owned, boxed);
+
+    // Bytes the companion rejects are the format's error, with the
+    // validator's message, for the reference and for the box.
+    let mut corrupt = encoded.clone();
+    *corrupt.last_mut().unwrap() = 0xff;
+    let err = bincode::deserialize::<&PersonULE>(&corrupt).unwrap_err();
+    assert_eq!(err.to_string(), UleError::parse::<str>().to_string());
+    assert!(bincode::deserialize::<Box<PersonULE>>(&corrupt).is_err());
+    let short = bincode::serialize(&serde_bytes_of(&[1, 0])).unwrap();
+    assert!(bincode::deserialize::<&PersonULE>(&short).is_err());
+}
+
+/// Bytes that serialise as a byte string, as the companion's do.
+fn serde_bytes_of(bytes: &[u8]) -> impl Serialize + '_ {
+    struct Bytes<'a>(&'a [u8]);
+    impl Serialize for Bytes<'_> {
+        fn serialize<S: serde::Serializer>(&self, s: S) -> Result<S::Ok, S::Error> {
+            s.serialize_bytes(self.0)
+        }
+    }
+    Bytes(bytes)
+}
