@@ -46,6 +46,6 @@ fn companions_round_trip() {
     assert_eq!(format!("{view:?}"), format!("{place:?}"));
     assert!(PlaceULE::parse_bytes(&boxed.as_bytes()[..8]).is_err());
 
-    let names: VarKestVec<NameULE> = VarKestVec::from_elements(&[place.2.clone()]);
+    let names: VarKestVec<NameULE> = VarKestVec::from_elements(std::slice::from_ref(&place.2));
     assert_eq!(names.get(0).map(Name::from), Some(place.2));
 }
