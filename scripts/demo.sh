@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo: shows what #[derive(ULE)] generates for an example struct, then
-# runs a small crate that uses it.
+# runs a small crate that uses all four macros (stations, then a gazetteer).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build-cpp.sh" "$root/build" >/dev/null
