@@ -12,24 +12,28 @@ Error item_error(const DeriveInput& input, std::string message) {
   return Error(input.first_span(), input.last_span(), std::move(message));
 }
 
-// The checks, in order; the first failure is the whole output.
-std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
+}  // namespace
+
+std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::string_view macro) {
+  const std::string name(macro);
   if (!ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
     return item_error(
-        input, "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
+        input, name + " must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
   }
   if (!input.generics.params.empty()) {
     return error_spanning(input.generics.tokens,
-                          "derive(ULE) must be applied to a struct without any generics");
+                          name + " must be applied to a struct without any generics");
   }
   if (input.kind != DeriveInput::Kind::kStruct) {
-    return item_error(input, "derive(ULE) must be applied to a struct");
+    return item_error(input, name + " must be applied to a struct");
   }
   if (input.fields.empty()) {
-    return item_error(input, "derive(ULE) must be applied to a non-empty struct");
+    return item_error(input, name + " must be applied to a non-empty struct");
   }
   return std::nullopt;
 }
+
+namespace {
 
 // Template names resolve where the derive is written, so the prelude's
 // `Result`, `Ok`, `Err` and `Some` are spelled out, and every name the
@@ -77,10 +81,10 @@ const Template kImpl{R"(
 }  // namespace
 
 TokenStream derive_impl(const DeriveInput& input) {
-  if (auto error = check_plain_bytes_struct(input))
+  constexpr std::string_view kMacro = "derive(ULE)";
+  if (auto error = check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
 
-  constexpr std::string_view kMacro = "derive(ULE)";
   OffsetChain validators =
       generate_ule_validators(FieldInfo::make_list(input.fields.fields), input.ident, kMacro);
   return kImpl.fill(

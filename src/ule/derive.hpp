@@ -2,10 +2,12 @@
 // validator that checks every value of a byte slice field by field.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "syntax/error.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
 
@@ -14,6 +16,12 @@ namespace kestvec::ule {
 // The implementation, or a compile error when the struct cannot be a
 // plain-bytes type. Never re-emits the item.
 TokenStream derive_impl(const DeriveInput& input);
+
+// The checks both derives make before generating, in order, with their
+// messages naming `macro` (`derive(ULE)`): a `#[repr(C, packed)]` or
+// `#[repr(transparent)]` struct, without generics, with at least one field.
+// The first failure, or nullopt.
+std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::string_view macro);
 
 // Field-by-field validation over the offset chain, each field with the
 // compile-time proof that it lies where it is checked (`LayoutProof`; `name`

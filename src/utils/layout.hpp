@@ -46,10 +46,11 @@ class LayoutProof {
   // offset constant `end`.
   TokenStream size_and_alignment(const Ident& end) const;
 
- private:
-  // The message of a failed assertion: what differs, then the likely cause.
+  // The message of a failed assertion, for proofs a generator writes
+  // itself: `what` differs, then the likely cause.
   Literal message(std::string_view what) const;
 
+ private:
   std::string_view macro_;
   const Ident& name_;
 };

@@ -7,41 +7,13 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/layout.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec::varule {
 namespace {
 
 constexpr std::string_view kMacro = "derive(VarULE)";
-
-Error item_error(const DeriveInput& input, std::string message) {
-  return Error(input.first_span(), input.last_span(), std::move(message));
-}
-
-// The checks, in order; the first failure is the whole output.
-std::optional<Error> check_plain_bytes_struct(const DeriveInput& input) {
-  if (!ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
-    return item_error(input,
-                      "derive(VarULE) must be applied to a #[repr(C, packed)] or "
-                      "#[repr(transparent)] type");
-  }
-  if (!input.generics.params.empty()) {
-    return error_spanning(input.generics.tokens,
-                          "derive(VarULE) must be applied to a struct without any generics");
-  }
-  if (input.kind != DeriveInput::Kind::kStruct)
-    return item_error(input, "derive(VarULE) must be applied to a struct");
-  if (input.fields.empty())
-    return item_error(input, "derive(VarULE) must be applied to a non-empty struct");
-  return std::nullopt;
-}
-
-// A failed layout assertion's message: what differs, then the likely cause.
-Literal proof_message(const std::string& what) {
-  return make_string_literal(std::string(kMacro) + ": " + what + "; an attribute applied after #[" +
-                             std::string(kMacro) +
-                             "] may have changed the struct's representation");
-}
 
 // Compile-time proofs of what the field-by-field checks cannot state: the
 // tail starts where the sized fields end and the struct has alignment 1.
@@ -76,6 +48,7 @@ const Template kVarUleLayoutProof{
 
 TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_accessor,
                                      const Ident& ule_size, const Ident& end) {
+  const LayoutProof proof(kMacro, name);
   return kVarUleLayoutProof.fill(
       {{"name", name},
        {"tail_accessor", tail_accessor},
@@ -84,10 +57,10 @@ TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_
        {"size_message",
         make_string_literal(std::string(kMacro) + ": `" + ule_size.text +
                             "` is not where the sized fields of `" + name.text + "` end")},
-       {"tail_message", proof_message("the last field of `" + name.text +
+       {"tail_message", proof.message("the last field of `" + name.text +
                                       "` does not start where the fields before it end, so the "
                                       "struct is padded")},
-       {"align_message", proof_message("`" + name.text + "` does not have alignment 1")}});
+       {"align_message", proof.message("`" + name.text + "` does not have alignment 1")}});
 }
 
 const Template kVarUleSizeTerm{"+ ::core::mem::size_of::<#field_ty>()", {"field_ty"}};
@@ -147,7 +120,7 @@ const Template kVarUleItems{R"(
 }  // namespace
 
 TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator) {
-  if (auto error = check_plain_bytes_struct(input))
+  if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
 
   const std::vector<Field>& fields = input.fields.fields;
