@@ -2,6 +2,7 @@
 #include <string>
 
 #include "make_ule/make_ule.hpp"
+#include "syntax/lex_chars.hpp"
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "utils/repr.hpp"
@@ -125,15 +126,6 @@ std::optional<std::uint64_t> get_expr_int(const TokenStream& expr) {
     // Strings, characters, byte literals.
     return std::nullopt;
   }
-  auto digit_value = [](char ch) -> unsigned {
-    if (ch >= '0' && ch <= '9')
-      return static_cast<unsigned>(ch - '0');
-    if (ch >= 'a' && ch <= 'f')
-      return static_cast<unsigned>(ch - 'a' + 10);
-    if (ch >= 'A' && ch <= 'F')
-      return static_cast<unsigned>(ch - 'A' + 10);
-    return 99;
-  };
   std::uint64_t value = 0;
   bool any_digit = false;
   for (; i < text.size(); ++i) {
@@ -142,9 +134,10 @@ std::optional<std::uint64_t> get_expr_int(const TokenStream& expr) {
       continue;
     // In hexadecimal, `e` and `f` are digits; elsewhere a letter starts the
     // suffix.
-    const unsigned digit = digit_value(ch);
-    if (digit >= 16 || (base != 16 && (ch < '0' || ch > '9')))
+    const int hex = lexing::hex_value(static_cast<unsigned char>(ch));
+    if (hex < 0 || (base != 16 && (ch < '0' || ch > '9')))
       break;
+    const auto digit = static_cast<unsigned>(hex);
     if (digit >= base)
       return std::nullopt;
     if (value > (UINT64_MAX - digit) / base)
