@@ -11,7 +11,7 @@
 //! ```
 //! # #[cfg(feature = "derive")]
 //! # fn main() {
-//! use kestvec::ule::{AsULE, ULE};
+//! use kestvec::ule::ULE;
 //! use kestvec::{make_ule, KestVec};
 //!
 //! #[make_ule(ReadingULE)]

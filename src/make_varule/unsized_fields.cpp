@@ -50,6 +50,11 @@ const Template kGetterCall{"#getter()", {"getter"}};
 const Template kMultiEncodedLen{"#multi_ty::compute_encoded_len_for([#len_exprs])",
                                 {"multi_ty", "len_exprs"}};
 
+const Template kMultiTryEncodedLen{"#multi_ty::try_compute_encoded_len_for([#len_exprs])?",
+                                   {"multi_ty", "len_exprs"}};
+
+const Template kTryLen{"#call?", {"call"}};
+
 const Template kMultiEncodeWrite{
     "let __kestvec_lengths = [#len_exprs]; "
     "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
@@ -436,19 +441,29 @@ void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStre
   }
 }
 
-TokenStream UnsizedFields::len_exprs() const {
-  const TokenStream method{make_ident("encode_var_ule_len")};
+TokenStream UnsizedFields::len_exprs(std::string_view method) const {
+  const TokenStream method_tokens{make_ident(std::string(method))};
   std::vector<TokenStream> calls;
   calls.reserve(fields_.size());
   for (const UnsizedField& field : fields_)
-    calls.push_back(field.encode_func(method, {}));
+    calls.push_back(field.encode_func(method_tokens, {}));
   return join_with_commas(calls);
 }
 
 TokenStream UnsizedFields::encode_len() const {
   if (!is_multi())
     return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
-  return kMultiEncodedLen.fill({{"multi_ty", multi_ty()}, {"len_exprs", len_exprs()}});
+  return kMultiEncodedLen.fill(
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len")}});
+}
+
+TokenStream UnsizedFields::try_encode_len() const {
+  if (!is_multi()) {
+    return kTryLen.fill(
+        {{"call", fields_.front().encode_func({make_ident("try_encode_var_ule_len")}, {})}});
+  }
+  return kMultiTryEncodedLen.fill(
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len")}});
 }
 
 TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
@@ -464,7 +479,7 @@ TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
                                           {"position", usize_literal(i)},
                                           {"encodeable_value", std::move(encodeable_value)}}));
   }
-  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs()},
+  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len")},
                                  {"multi_ty", multi_ty()},
                                  {"out", out},
                                  {"field_writes", std::move(writes)}});

@@ -136,6 +136,9 @@ class UnsizedFields {
 
   // An expression of type `usize`: the encoded length of the unsized part.
   TokenStream encode_len() const;
+  // The same through the `try_` lengths: an expression of type `usize` that
+  // returns a field's `kestvec::ule::EncodeError`, or the index's, with `?`.
+  TokenStream try_encode_len() const;
   // Statements writing the unsized part into `out`, a `&mut [u8]` of exactly
   // that length.
   TokenStream encode_write(const TokenStream& out) const;
@@ -143,8 +146,9 @@ class UnsizedFields {
  private:
   // `kestvec::ule::MultiFieldsULE::<#count, #format>`.
   TokenStream multi_ty() const;
-  // Each field's `encode_var_ule_len` call, comma-joined.
-  TokenStream len_exprs() const;
+  // Each field's call of `method` (`encode_var_ule_len`,
+  // `try_encode_var_ule_len`), comma-joined.
+  TokenStream len_exprs(std::string_view method) const;
 
   std::vector<UnsizedField> fields_;
   TokenStream format_;

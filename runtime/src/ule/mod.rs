@@ -29,7 +29,8 @@ mod multi;
 mod plain;
 mod varule;
 
-pub use encode::{encode_varule_to_box, EncodeAsVarULE};
+pub use crate::vecs::EncodeError;
+pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;
 pub use varule::VarULE;

@@ -1,7 +1,7 @@
 //! [`MultiFieldsULE`]: several variable-length fields in one run of bytes.
 
 use super::{EncodeAsVarULE, UleError, VarULE};
-use crate::vecs::{self, Index16, IndexFormat};
+use crate::vecs::{self, EncodeError, Index16, IndexFormat};
 use core::fmt;
 use core::marker::PhantomData;
 
@@ -71,8 +71,20 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// Panics with a message naming the format if a field would start at an
     /// offset the format cannot store, or if the total overflows `usize`.
     #[inline]
+    #[track_caller]
     pub fn compute_encoded_len_for(lengths: [usize; N]) -> usize {
         vecs::encoded_len::<F>(lengths.into_iter(), "MultiFieldsULE")
+    }
+
+    /// [`compute_encoded_len_for`](Self::compute_encoded_len_for), with an
+    /// error naming the format instead of a panic. Its argument is the
+    /// fields' own `try_` lengths, so that a field that cannot be encoded
+    /// gives its error too.
+    #[inline]
+    pub fn try_compute_encoded_len_for(
+        lengths: [Result<usize, EncodeError>; N],
+    ) -> Result<usize, EncodeError> {
+        vecs::try_encoded_len::<F>(lengths.into_iter(), "MultiFieldsULE")
     }
 
     /// Writes the index for fields of the given lengths at the start of
