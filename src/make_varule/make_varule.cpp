@@ -81,6 +81,9 @@ Expected<FieldSplit> split_fields(Fields& fields) {
     auto classified = UnsizedField::new_for_field(fields.fields[i], i, customs[i]);
     if (auto* unsized = std::get_if<UnsizedField>(&classified)) {
       split.unsized.push_back(std::move(*unsized));
+    } else if (auto rejected = UnsizedField::rejected(fields.fields[i])) {
+      const Field& field = fields.fields[i];
+      return Error(field.first_span(), field.last_span(), std::move(*rejected));
     } else {
       split.sized.push_back(FieldInfo::new_for_field(fields.fields[i], i));
     }

@@ -321,6 +321,19 @@ Classified<UnsizedField> UnsizedField::new_for_field(const Field& field, std::si
                       FieldInfo::new_for_field(field, index)};
 }
 
+std::optional<std::string> UnsizedField::rejected(const Field& field) {
+  // A `VarKestCow` is never `AsULE`: taken for a sized field, it would fail
+  // far from here (its lifetime is undeclared in the companion).
+  const Type& ty = look_through_groups(field.ty);
+  if (ty.kind != Type::Kind::kPath || ty.path.segments.size() != 1 ||
+      !is_plain_ident(ty.path.segments.front().ident, "VarKestCow")) {
+    return std::nullopt;
+  }
+  return "#[make_varule] recognises `VarKestCow<'a, str>` and `VarKestCow<'a, [T]>` only; for a "
+         "field of another #[make_varule] struct, write that struct's own type with "
+         "#[kestvec::varule(ItsULE)] on the field";
+}
+
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
   return {kind.encodeable_ty(),
           kind.encodeable_value(kSelfField.fill({{"accessor", field.accessor}}))};

@@ -94,6 +94,10 @@ struct UnsizedField {
   // message of `UnsizedFieldKind::classify`.
   static Classified<UnsizedField> new_for_field(const Field& field, std::size_t index,
                                                 std::optional<Ident> custom);
+  // For a field that `new_for_field` did not take but that cannot be sized
+  // either (a `VarKestCow` of anything but `str` or a slice), the error to
+  // report at it; nullopt for a field that may be sized.
+  static std::optional<std::string> rejected(const Field& field);
 
   // The encodeable type, and the encodeable value of `self.#accessor`.
   std::pair<TokenStream, TokenStream> encodeable_tokens() const;
