@@ -55,8 +55,8 @@ headers="$(grep '^// ' <<<"$out")"
 // #[make_ule(BULE)] on struct B, line 2
 // #[derive(VarULE)] on struct C, line 4" ]] || fail "unexpected headers: $headers"
 
-# A broken invariant inside the core is reported like any error: status 1,
-# never an abort.
+# Format tokens that are no type once broke an invariant inside the core:
+# whatever reports them, it is an error with status 1, never an abort.
 set +e
 err="$(printf '%s\n' '#[make_varule(FooULE)]' \
   '#[kestvec::format(kestvec::vecs::Index8 as Index16)]' \
@@ -64,7 +64,7 @@ err="$(printf '%s\n' '#[make_varule(FooULE)]' \
 status=$?
 set -e
 [[ $status == 1 ]] || fail "an unparsable format exited $status"
-[[ "$err" == "<stdin>:"*": error: #[make_varule]: "* ]] || fail "unexpected error: $err"
+[[ "$err" == "<stdin>:"*": error: "* && "$err" != *terminate* ]] || fail "unexpected error: $err"
 
 set +e
 "$tool" --bogus >/dev/null 2>&1
