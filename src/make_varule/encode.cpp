@@ -62,8 +62,8 @@ const Template kEncodeImpls{
       fn try_encode_var_ule_len(
           &self,
       ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
-        let __kestvec_len: usize = #sized_terms #unsized_try_len;
-        ::core::result::Result::Ok(__kestvec_len)
+        let __kestvec_tail_len: usize = #unsized_try_len;
+        ::core::result::Result::Ok(#sized_terms __kestvec_tail_len)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(

@@ -44,9 +44,10 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
             + <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
       }
       fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
-        let __kestvec_len: usize = ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>()
-            + <str as kestvec::ule::EncodeAsVarULE<str>>::try_encode_var_ule_len(&*self.name, )?;
-        ::core::result::Result::Ok(__kestvec_len)
+        let __kestvec_tail_len: usize =
+            <str as kestvec::ule::EncodeAsVarULE<str>>::try_encode_var_ule_len(&*self.name, )?;
+        ::core::result::Result::Ok(
+            ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>() + __kestvec_tail_len)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(

@@ -5,7 +5,7 @@ hostile_names! {
     buffer byte bytes bytes_all bytes_one cmp de deserialize deserialized deserializer dst
     encode_var_ule_as_slices encode_var_ule_len encode_var_ule_write entire_struct_as_slice eq
     field_1 field_2 field_bytes fmt formatter from from_bytes_unchecked from_unaligned hash
-    kest_from last_field_bytes len lengths metadata multi new_from_u8 other out partial_cmp
-    serialize serializer src state tail this to_owned to_unaligned try_encode_var_ule_len unaligned
+    kest_from last_field_bytes lengths metadata multi new_from_u8 other out partial_cmp serialize
+    serializer src state tail tail_len this to_owned to_unaligned try_encode_var_ule_len unaligned
     unaligned_slice unsized_bytes unsized_ref validate_bytes value whole
 }
