@@ -24,6 +24,17 @@ CXX=clang++ "$root/scripts/build-cpp.sh" "$root/build-clang" -DKV_TESTS=ON -DKV_
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 ctest --test-dir "$root/build-clang" --output-on-failure -j "$jobs"
 
+# Without GoogleTest the build holds kestvec-expand and no tests (configured
+# only: the targets it would build are what is checked).
+echo "== CMake without GoogleTest"
+cmake -S "$root" -B "$root/build-no-gtest" -G Ninja -DKV_TESTS=AUTO \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+if ! grep -q '^build kestvec-expand' "$root/build-no-gtest/build.ninja" ||
+  grep -q kestvec_tests "$root/build-no-gtest/build.ninja"; then
+  echo "FAIL: without GoogleTest, CMake should build kestvec-expand and no tests" >&2
+  exit 1
+fi
+
 if [[ "${KV_SANITIZE:-0}" == 1 ]]; then
   echo "== C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   "$root/scripts/build-cpp.sh" "$root/build-sanitize" -DKV_TESTS=ON -DKV_SANITIZE=ON -DKV_WERROR=ON
