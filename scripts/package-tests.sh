@@ -8,7 +8,8 @@
 #   depends on `kestvec` alone, with the `derive` feature, and sees nothing
 #   but the unpacked copies builds every `rust` example of the READMEs as an
 #   example and a doctest, in editions 2021 and 2024, passes clippy with
-#   warnings denied and runs the examples in debug and release.
+#   warnings denied and runs the examples in debug and release; and one
+#   that renames the dependency and names it `kestvec` with `extern crate`.
 #
 # Crates come from Debian's packaged registry (scripts/cargo-offline.toml).
 set -euo pipefail
@@ -147,5 +148,60 @@ for edition in 2021 2024; do
     done
   done
 done
+
+section "packages: a user crate that renames the dependency"
+# The generated code names the runtime `kestvec`; `extern crate … as kestvec`
+# is how a crate that calls it something else provides that name.
+dir="$work/user-renamed"
+rm -rf "$dir"
+mkdir -p "$dir/src"
+cat >"$dir/Cargo.toml" <<EOF
+[package]
+name = "kestvec-user-renamed"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[workspace]
+
+[dependencies]
+kv = { package = "kestvec", version = "0.1", features = ["derive"] }
+
+[patch.crates-io]
+kestvec = { path = "$runtime_dir" }
+kestvec-derive = { path = "$derive_dir" }
+EOF
+cat >"$dir/src/main.rs" <<'RUST'
+extern crate kv as kestvec;
+
+use kv::ule::{encode_varule_to_box, VarULE, ULE};
+
+#[kv::make_ule(LevelULE)]
+#[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+#[repr(u8)]
+pub enum Level {
+    Low = 0,
+    High = 1,
+}
+
+#[kv::make_varule(LabelULE)]
+#[derive(Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+pub struct Label<'a> {
+    pub level: Level,
+    pub text: &'a str,
+}
+
+fn main() {
+    assert!(LevelULE::parse_bytes(&[1, 2]).is_err());
+    assert_eq!(Level::new_from_u8(0), Some(Level::Low));
+    let label = Label { level: Level::High, text: "hot" };
+    let boxed: Box<LabelULE> = encode_varule_to_box(&label);
+    assert_eq!(Label::from(&*boxed), label);
+    assert!(LabelULE::parse_bytes(&boxed.as_bytes()[..1]).is_ok());
+}
+RUST
+offline_cargo clippy --quiet --manifest-path "$dir/Cargo.toml" --target-dir "$work/user-target" \
+  -- -D warnings
+offline_cargo run --quiet --manifest-path "$dir/Cargo.toml" --target-dir "$work/user-target"
 
 section "packages: all passed"
