@@ -87,6 +87,13 @@ const Template kMakeUleStructHash{R"(
 )",
                                   {"ule_name"}};
 
+// A companion of no bytes would be a value that a `KestVec` stores as
+// nothing at all, losing the count of values; `derive(ULE)` accepts such a
+// struct (only the empty slice is valid), so the companion is refused here.
+const Template kMakeUleStructHoldsBytes{
+    "const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);",
+    {"ule_name", "message"}};
+
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs) {
   if (fields.empty()) {
@@ -114,6 +121,14 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
        {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(*companion));
+  extend(out, kMakeUleStructHoldsBytes.fill(
+                  {{"ule_name", ule_name},
+                   {"message",
+                    make_string_literal("#[make_ule]: every field of `" + name.text +
+                                        "` is zero-sized, so `" + ule_name.text +
+                                        "` holds no bytes and a KestVec of it could not record how "
+                                        "many values it holds; give `" +
+                                        name.text + "` a field whose values hold data")}}));
 
   if (!attrs.skip_ord)
     extend(out, kMakeUleStructOrd.fill({{"name", name}, {"ule_name", ule_name}}));

@@ -83,6 +83,10 @@ struct UnsizedFieldKind {
   TokenStream encodeable_value(TokenStream value) const;
   // Whether the field can be made by borrowing from the companion.
   bool has_kf() const;
+  // The type of one stored element, for the kinds that store a sequence of
+  // sized values as their bytes alone (`KestVec` and the slice kinds);
+  // nullopt for the others.
+  std::optional<TokenStream> sized_element_ty() const;
   std::string debug_string() const;
 };
 
@@ -133,6 +137,11 @@ class UnsizedFields {
   // user's struct's lifetime, and the initialisers read the companion
   // reference `__kestvec_other`.
   void push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const;
+
+  // Items asserting at compile time that no field stores a sequence of
+  // zero-sized elements, whose count its bytes could not record; `name` is
+  // the user's struct, for the messages.
+  TokenStream element_size_checks(const Ident& name) const;
 
   // An expression of type `usize`: the encoded length of the unsized part.
   TokenStream encode_len() const;
