@@ -27,7 +27,7 @@ use core::fmt;
 /// `KestSlice` (or [`KestVec`](crate::KestVec)) of zero-sized forms is a
 /// compile error, raised where its code is instantiated:
 ///
-/// ```compile_fail
+/// ```compile_fail,E0080
 /// use kestvec::KestVec;
 ///
 /// let units: KestVec<[u8; 0]> = [[], [], []].into_iter().collect();

@@ -1,7 +1,7 @@
 //! [`VarKestSlice`] and [`VarKestVec`]: sequences of variable-length values
 //! stored in one run of bytes.
 
-use crate::ule::{encode_varule_to_box, EncodeAsVarULE, UleError, VarULE};
+use crate::ule::{encode_varule_to_box, Depth, EncodeAsVarULE, UleError, VarULE};
 use crate::vecs::{self, Index32, IndexFormat};
 use alloc::boxed::Box;
 use core::cmp::Ordering;
@@ -126,7 +126,14 @@ fn validate_with<F: IndexFormat>(
 // sequences, and the view is a pointer cast that keeps address and length.
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        validate_with::<F>(bytes, UleError::parse::<Self>, T::validate_bytes)
+        Self::validate_bytes_at(bytes, Depth::TOP)
+    }
+
+    /// The values lie one level deeper than the sequence.
+    fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
+        validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
+            T::validate_bytes_at(value, depth.enter::<Self>()?)
+        })
     }
 
     #[inline]

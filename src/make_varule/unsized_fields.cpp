@@ -38,8 +38,9 @@ const Template kMultiValidator{
     "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
     {"multi_ty", "field_checks"}};
 
-const Template kMultiFieldCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;",
-                                {"varule_ty", "position"}};
+const Template kMultiFieldCheck{
+    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
+    {"varule_ty", "position"}};
 
 const Template kMultiGetter{
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "

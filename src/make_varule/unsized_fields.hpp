@@ -17,9 +17,10 @@
 // binds has a reserved prefix: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
-// two names this code reads: the tail validator reads
+// the names this code reads: the tail validator reads
 // `__kestvec_last_field_bytes` (the VarULE derive's binding of the bytes
-// after the sized fields), and the `KestFrom` initialisers read the
+// after the sized fields) and `__kestvec_parts_depth` (the depth the fields
+// are validated at, one level below the companion), and the `KestFrom` initialisers read the
 // companion reference `__kestvec_other`. Runtime functions that are trait
 // methods are called through the trait (`<T as kestvec::ule::VarULE>::…`),
 // since the user's scope need not import the trait.

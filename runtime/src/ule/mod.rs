@@ -23,12 +23,14 @@
 
 mod arrays;
 mod chars;
+mod depth;
 mod encode;
 mod error;
 mod multi;
 mod plain;
 mod varule;
 
+pub use depth::Depth;
 pub use encode::{encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;

@@ -12,12 +12,14 @@ pub struct Pad {
 }
 
 #[make_varule(UnitsULE)]
+#[kestvec::skip_derive(Ord)]
 pub struct Units<'a> {
     pub tag: u8,
     pub units: KestVec<'a, [u8; 0]>,
 }
 
 #[make_varule(EmptiesULE)]
+#[kestvec::skip_derive(Ord)]
 pub struct Empties {
     pub name: String,
     pub empties: Vec<[bool; 0]>,
