@@ -7,6 +7,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/cfg.hpp"
 #include "utils/layout.hpp"
 #include "utils/repr.hpp"
 
@@ -63,7 +64,9 @@ TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_
        {"align_message", proof.message("`" + name.text + "` does not have alignment 1")}});
 }
 
-const Template kVarUleSizeTerm{"+ ::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+const Template kVarUleSizeTerm{"+ #size", {"size"}};
+
+const Template kVarUleFieldSize{"::core::mem::size_of::<#field_ty>()", {"field_ty"}};
 
 // The tail lies one level deeper than the struct (`__kestvec_parts_depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
@@ -148,8 +151,12 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
-  for (const FieldInfo& field : sized)
-    extend(size_terms, kVarUleSizeTerm.fill({{"field_ty", field.field->ty}}));
+  for (const FieldInfo& field : sized) {
+    extend(size_terms,
+           kVarUleSizeTerm.fill(
+               {{"size",
+                 cfg_size(field.cfg(), kVarUleFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+  }
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own

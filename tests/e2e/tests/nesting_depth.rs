@@ -57,7 +57,7 @@ fn chain(levels: usize) -> Node<'static> {
     };
     for tag in 1..levels {
         node = Node {
-            tag: tag as u8,
+            tag: u8::try_from(tag).unwrap(),
             children: VarKestVec::from_elements(&[node]),
         };
     }
@@ -123,6 +123,6 @@ fn values_within_the_limit_round_trip() {
         let deeper = encode_varule_to_box(&deeper);
         (parsed, NodeULE::parse_bytes(deeper.as_bytes()).map(|_| ()))
     });
-    assert_eq!(back.0, Ok((deepest - 1) as u8));
+    assert_eq!(back.0, Ok(u8::try_from(deepest - 1).unwrap()));
     assert!(matches!(back.1, Err(UleError::TooDeep { .. })), "{:?}", back.1);
 }
