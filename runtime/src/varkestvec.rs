@@ -531,6 +531,35 @@ mod tests {
         VarKestVec::<str, Index8>::from_elements(&[""; 256]);
     }
 
+    /// A sequence validates its values one level deeper than itself, so
+    /// the depth limit falls on the values: a sequence at the limit may be
+    /// empty, but holds nothing.
+    #[test]
+    fn values_are_validated_one_level_deeper() {
+        type Words = VarKestSlice<str>;
+        let at =
+            |levels: u32| (0..levels).fold(Depth::TOP, |depth, _| depth.enter::<str>().unwrap());
+        let words = VarKestVec::<str>::from_elements(&["a"]);
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(Words::validate_bytes_at(&[], at(Depth::LIMIT)), Ok(()));
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT - 1)),
+            Ok(())
+        );
+        let nested: Box<VarKestSlice<Words>> = encode_varule_to_box(&vec![vec!["a"]]);
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes_at(nested.as_bytes(), at(Depth::LIMIT - 1)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes(nested.as_bytes()),
+            Ok(())
+        );
+    }
+
     #[test]
     fn borrowed_and_owned_agree() {
         let owned = VarKestVec::<str>::from_elements(&[String::from("b"), String::from("a")]);

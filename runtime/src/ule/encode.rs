@@ -154,7 +154,10 @@ where
     // A value nested deeper than the validator's depth limit is valid and
     // encodes fine; only its validation from bytes is refused.
     debug_assert!(
-        matches!(V::validate_bytes(&bytes), Ok(()) | Err(UleError::TooDeep { .. })),
+        matches!(
+            V::validate_bytes(&bytes),
+            Ok(()) | Err(UleError::TooDeep { .. })
+        ),
         "EncodeAsVarULE wrote bytes that its VarULE type rejects"
     );
     // SAFETY: `EncodeAsVarULE`'s contract makes the written bytes valid

@@ -65,10 +65,7 @@ fn make_ule_struct_holds_exactly_the_configured_fields() {
     assert_eq!(back.get(0), Some(value));
     // The configured bool is validated where it lies.
     assert!(ReadingULE::parse_bytes(&[1, 2, 2, 9]).is_err());
-    assert_eq!(
-        format!("{:?}", value.to_unaligned()),
-        format!("{value:?}")
-    );
+    assert_eq!(format!("{:?}", value.to_unaligned()), format!("{value:?}"));
 }
 
 #[test]
@@ -82,7 +79,10 @@ fn make_ule_enum_accepts_exactly_the_configured_variants() {
     }
     assert!(LevelULE::parse_bytes(&[0, 2, 3]).is_ok());
     assert!(LevelULE::parse_bytes(&[1]).is_err());
-    assert_eq!(Level::from_unaligned(Level::Present.to_unaligned()), Level::Present);
+    assert_eq!(
+        Level::from_unaligned(Level::Present.to_unaligned()),
+        Level::Present
+    );
 }
 
 #[test]

@@ -106,7 +106,10 @@ fn crafted_deep_nesting_through_several_fields_is_an_error() {
     }
     bytes.extend_from_slice(&[0, 0]);
     let result = on_small_stack(move || BranchULE::parse_bytes(&bytes).map(|_| ()));
-    assert!(matches!(result, Err(UleError::TooDeep { .. })), "{result:?}");
+    assert!(
+        matches!(result, Err(UleError::TooDeep { .. })),
+        "{result:?}"
+    );
 }
 
 #[test]
@@ -124,5 +127,9 @@ fn values_within_the_limit_round_trip() {
         (parsed, NodeULE::parse_bytes(deeper.as_bytes()).map(|_| ()))
     });
     assert_eq!(back.0, Ok(u8::try_from(deepest - 1).unwrap()));
-    assert!(matches!(back.1, Err(UleError::TooDeep { .. })), "{:?}", back.1);
+    assert!(
+        matches!(back.1, Err(UleError::TooDeep { .. })),
+        "{:?}",
+        back.1
+    );
 }
