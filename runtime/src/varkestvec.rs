@@ -2,7 +2,7 @@
 //! stored in one run of bytes.
 
 use crate::ule::{
-    encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE, UleError, VarULE,
+    encode_varule_to_box, try_encode_varule_to_box, Depth, EncodeAsVarULE, UleError, VarULE,
 };
 use crate::vecs::{self, EncodeError, Index32, IndexFormat};
 use alloc::boxed::Box;
@@ -128,7 +128,14 @@ fn validate_with<F: IndexFormat>(
 // sequences, and the view is a pointer cast that keeps address and length.
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        validate_with::<F>(bytes, UleError::parse::<Self>, T::validate_bytes)
+        Self::validate_bytes_at(bytes, Depth::TOP)
+    }
+
+    /// The values lie one level deeper than the sequence.
+    fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
+        validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
+            T::validate_bytes_at(value, depth.enter::<Self>()?)
+        })
     }
 
     #[inline]
@@ -550,6 +557,35 @@ mod tests {
     #[should_panic(expected = "VarKestSlice: the count 256 does not fit the index format Index8")]
     fn a_count_that_does_not_fit_panics() {
         VarKestVec::<str, Index8>::from_elements(&[""; 256]);
+    }
+
+    /// A sequence validates its values one level deeper than itself, so
+    /// the depth limit falls on the values: a sequence at the limit may be
+    /// empty, but holds nothing.
+    #[test]
+    fn values_are_validated_one_level_deeper() {
+        type Words = VarKestSlice<str>;
+        let at =
+            |levels: u32| (0..levels).fold(Depth::TOP, |depth, _| depth.enter::<str>().unwrap());
+        let words = VarKestVec::<str>::from_elements(&["a"]);
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(Words::validate_bytes_at(&[], at(Depth::LIMIT)), Ok(()));
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT - 1)),
+            Ok(())
+        );
+        let nested: Box<VarKestSlice<Words>> = encode_varule_to_box(&vec![vec!["a"]]);
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes_at(nested.as_bytes(), at(Depth::LIMIT - 1)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes(nested.as_bytes()),
+            Ok(())
+        );
     }
 
     #[test]

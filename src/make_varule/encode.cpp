@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/quote.hpp"
+#include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
 namespace kestvec::make_varule {
@@ -15,8 +16,10 @@ const Template kCompanionFieldProof{
     "|__kestvec_value| __kestvec_value.#accessor;",
     {"ule_name", "accessor", "start", "message", "field_ty"}};
 
-const Template kEncodedSizeTerm{
-    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>() +", {"field_ty"}};
+const Template kEncodedSizeTerm{"#size +", {"size"}};
+
+const Template kEncodedFieldSize{
+    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>()", {"field_ty"}};
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
@@ -127,8 +130,12 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
                              const Ident& name, const Ident& ule_name,
                              const std::optional<TokenStream>& lt_generics) {
   TokenStream sized_terms;
-  for (const FieldInfo& field : sized)
-    extend(sized_terms, kEncodedSizeTerm.fill({{"field_ty", field.field->ty}}));
+  for (const FieldInfo& field : sized) {
+    extend(sized_terms,
+           kEncodedSizeTerm.fill(
+               {{"size",
+                 cfg_size(field.cfg(), kEncodedFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+  }
 
   OffsetChain chain = generate_per_field_offsets(
       sized, /*fields_are_asule=*/true,

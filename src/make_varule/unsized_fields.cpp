@@ -22,6 +22,12 @@ const Template kEncodeCall{
     "#extra)",
     {"encodeable_ty", "varule_ty", "method", "encodeable_value", "extra"}};
 
+const Template kAsUleForm{"<#ty as kestvec::ule::AsULE>::ULE", {"ty"}};
+
+const Template kElementHoldsBytes{
+    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);",
+    {"element_ty", "message"}};
+
 const Template kDefaultIndexFormat{"kestvec::vecs::Index16", {}};
 
 const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
@@ -32,8 +38,9 @@ const Template kMultiValidator{
     "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
     {"multi_ty", "field_checks"}};
 
-const Template kMultiFieldCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;",
-                                {"varule_ty", "position"}};
+const Template kMultiFieldCheck{
+    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
+    {"varule_ty", "position"}};
 
 const Template kMultiGetter{
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
@@ -296,6 +303,20 @@ bool UnsizedFieldKind::has_kf() const {
   return kind != Kind::kGrowable && kind != Kind::kBoxed;
 }
 
+std::optional<TokenStream> UnsizedFieldKind::sized_element_ty() const {
+  switch (kind) {
+    case Kind::kKestVec:
+      return kAsUleForm.fill({{"ty", *ty}});
+    case Kind::kVarKestVec:
+    case Kind::kCustom:
+      return std::nullopt;
+    default:
+      if (own.kind == OwnULETy::Kind::kSlice)
+        return own.elem->tokens;
+      return std::nullopt;
+  }
+}
+
 std::string UnsizedFieldKind::debug_string() const {
   std::string out = kind_name(kind);
   switch (kind) {
@@ -452,6 +473,26 @@ void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStre
                                        {"varule_ty", unsized.kind.varule_ty()},
                                        {"read", std::move(read)}}));
   }
+}
+
+TokenStream UnsizedFields::element_size_checks(const Ident& name) const {
+  TokenStream checks;
+  for (const UnsizedField& unsized : fields_) {
+    std::optional<TokenStream> element_ty = unsized.kind.sized_element_ty();
+    if (!element_ty)
+      continue;
+    const Field& field = *unsized.field.field;
+    const std::string what = field.ident ? "field `" + field.ident->text + "`"
+                                         : "field " + std::to_string(unsized.field.index);
+    extend(checks,
+           kElementHoldsBytes.fill(
+               {{"element_ty", std::move(*element_ty)},
+                {"message", make_string_literal(
+                                "#[make_varule]: the elements of " + what + " of `" + name.text +
+                                "` are zero-sized, so its bytes could not record how "
+                                "many there are; store elements whose values hold data")}}));
+  }
+  return checks;
 }
 
 TokenStream UnsizedFields::len_exprs(std::string_view method) const {

@@ -17,9 +17,10 @@
 // binds has a reserved prefix: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
-// two names this code reads: the tail validator reads
+// the names this code reads: the tail validator reads
 // `__kestvec_last_field_bytes` (the VarULE derive's binding of the bytes
-// after the sized fields), and the `KestFrom` initialisers read the
+// after the sized fields) and `__kestvec_parts_depth` (the depth the fields
+// are validated at, one level below the companion), and the `KestFrom` initialisers read the
 // companion reference `__kestvec_other`. Runtime functions that are trait
 // methods are called through the trait (`<T as kestvec::ule::VarULE>::…`),
 // since the user's scope need not import the trait.
@@ -83,6 +84,10 @@ struct UnsizedFieldKind {
   TokenStream encodeable_value(TokenStream value) const;
   // Whether the field can be made by borrowing from the companion.
   bool has_kf() const;
+  // The type of one stored element, for the kinds that store a sequence of
+  // sized values as their bytes alone (`KestVec` and the slice kinds);
+  // nullopt for the others.
+  std::optional<TokenStream> sized_element_ty() const;
   std::string debug_string() const;
 };
 
@@ -137,6 +142,11 @@ class UnsizedFields {
   // user's struct's lifetime, and the initialisers read the companion
   // reference `__kestvec_other`.
   void push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const;
+
+  // Items asserting at compile time that no field stores a sequence of
+  // zero-sized elements, whose count its bytes could not record; `name` is
+  // the user's struct, for the messages.
+  TokenStream element_size_checks(const Ident& name) const;
 
   // An expression of type `usize`: the encoded length of the unsized part.
   TokenStream encode_len() const;

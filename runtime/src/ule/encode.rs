@@ -1,6 +1,6 @@
 //! Writing owned values out as the bytes of a [`VarULE`] type.
 
-use super::{EncodeError, VarULE, ULE};
+use super::{EncodeError, UleError, VarULE, ULE};
 use alloc::boxed::Box;
 use alloc::string::String;
 use alloc::vec;
@@ -206,8 +206,13 @@ where
 {
     let mut bytes: Box<[u8]> = vec![0; len].into_boxed_slice();
     value.encode_var_ule_write(&mut bytes);
+    // A value nested deeper than the validator's depth limit is valid and
+    // encodes fine; only its validation from bytes is refused.
     debug_assert!(
-        V::validate_bytes(&bytes).is_ok(),
+        matches!(
+            V::validate_bytes(&bytes),
+            Ok(()) | Err(UleError::TooDeep { .. })
+        ),
         "EncodeAsVarULE wrote bytes that its VarULE type rejects"
     );
     // SAFETY: `EncodeAsVarULE`'s contract makes the written bytes valid
@@ -220,7 +225,9 @@ where
 ///
 /// # Safety
 ///
-/// `bytes` must be bytes that `V::validate_bytes` accepts.
+/// `bytes` must be the bytes of a valid `V`: bytes that `V::validate_bytes`
+/// accepts, or would accept but for nesting deeper than
+/// [`Depth::LIMIT`](super::Depth::LIMIT).
 pub(crate) unsafe fn box_from_valid_bytes<V: VarULE + ?Sized>(bytes: Box<[u8]>) -> Box<V> {
     let len = bytes.len();
     let raw: *mut [u8] = Box::into_raw(bytes);

@@ -23,6 +23,7 @@
 
 mod arrays;
 mod chars;
+mod depth;
 mod encode;
 mod error;
 mod multi;
@@ -30,6 +31,7 @@ mod plain;
 mod varule;
 
 pub use crate::vecs::EncodeError;
+pub use depth::Depth;
 pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;

@@ -1,6 +1,6 @@
 //! [`MultiFieldsULE`]: several variable-length fields in one run of bytes.
 
-use super::{EncodeAsVarULE, UleError, VarULE};
+use super::{Depth, EncodeAsVarULE, UleError, VarULE};
 use crate::vecs::{self, EncodeError, Index16, IndexFormat};
 use core::fmt;
 use core::marker::PhantomData;
@@ -157,6 +157,23 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     #[inline]
     pub unsafe fn validate_field<T: VarULE + ?Sized>(&self, index: usize) -> Result<(), UleError> {
         T::validate_bytes(self.field_bytes(index))
+    }
+
+    /// Checks that field `index` holds valid bytes of a `T` that lies
+    /// `depth` levels inside the value being validated: what a companion's
+    /// validator calls, with the depth of the companion's parts (see
+    /// [`VarULE::validate_bytes_at`]).
+    ///
+    /// # Safety
+    ///
+    /// As for [`validate_field`](Self::validate_field).
+    #[inline]
+    pub unsafe fn validate_field_at<T: VarULE + ?Sized>(
+        &self,
+        index: usize,
+        depth: Depth,
+    ) -> Result<(), UleError> {
+        T::validate_bytes_at(self.field_bytes(index), depth)
     }
 
     /// Views field `index` as a `T`, without validating it.
