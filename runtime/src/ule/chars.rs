@@ -33,74 +33,89 @@ impl CharULE {
 //
 // A 3-byte value `[low, mid, top]` is a scalar value exactly when
 // `top <= 0x10` and it is not a surrogate, that is not `top == 0` with `mid`
-// in `0xD8..=0xDF`. Sixteen values fill 48 bytes, a *period*: three groups
-// of 16 bytes in which each lane always holds the same byte of a value
+// in `0xD8..=0xDF`. `L` values fill `3 * L` bytes, a *period*: three groups
+// of `L` bytes in which each lane always holds the same byte of a value
 // (byte `j` of a period is byte `j % 3` of its value). So the bytes are read
-// sixteen at a time and checked lane by lane by two running reductions per
-// group, which the compiler turns into a few vector instructions each (on
-// x86-64 without extra target features, SSE2: `pmaxub` for the first, a
-// byte shift, `pxor`, `psubb`, `por` and `pminub` for the second):
+// `L` at a time and checked lane by lane by two running reductions per
+// group, which the compiler turns into one vector instruction each per
+// group, plus three for the key: `L` is 16 on the baseline path (SSE2 on
+// x86-64: `pmaxub`, `pxor`, `psubb`, `por`, `pminub`) and 32 on the AVX2
+// path (the same in `ymm` registers):
 //
 // - `high`, the largest byte seen in each lane, must stay at most `0x10` in
 //   the top lanes;
-// - `keys`, the smallest `(byte ^ 0xD8) | next.wrapping_neg()` seen in each
-//   lane, where `next` is the byte that follows, must stay at least 8 in the
-//   mid lanes: for a mid byte the key is below 8 exactly when
-//   `mid ^ 0xD8 < 8` (`mid` is in `0xD8..=0xDF`) and the top byte after it
-//   is 0, as the negation of a top byte from 1 to 0x10 is at least 0xF0 (a
-//   larger top byte is caught by `high`).
+// - `keys`, the smallest `(mid ^ 0xD8) | top.wrapping_neg()` seen in each
+//   lane, must stay at least 8 in the lanes that pair a mid byte with the
+//   top byte of its value: the key is below 8 exactly when `mid` is in
+//   `0xD8..=0xDF` and `top` is 0, as the negation of a top byte from 1 to
+//   0x10 is at least 0xF0 (a larger top byte is caught by `high`).
+//
+// A key pairs each byte of a group with the byte after it (the first two
+// groups, whose mid lanes are checked) or before it (the last group, whose
+// top lanes are checked), read with a second load one byte further on or
+// back. Every value has its mid byte in the first two groups or its top
+// byte in the last one, and the loads stay inside the period, so the last
+// period of a slice reads nothing past it.
 //
 // The other lanes of each reduction are computed too, as that costs
-// nothing, and ignored; so is the byte after the last lane of a period,
-// which is a top byte. The validator branches once per block of periods;
+// nothing, and ignored. The validator branches once per block of periods;
 // the values after the last whole period are checked one by one, still
 // without a branch per value. Every invalid slice gives the same error, so
 // where a block failed is not needed.
 
-/// Bytes per group: the width of the vectors the reductions run on.
+/// Bytes per group on the baseline path: the width of its vectors.
 const LANES: usize = 16;
-/// Bytes per period: `LANES` values of 3 bytes, three groups.
-const PERIOD: usize = 3 * LANES;
+/// Bytes per group on the AVX2 path.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+const AVX2_LANES: usize = 32;
 /// Periods checked together between two branches on the result.
 const BLOCK_PERIODS: usize = 32;
 
-/// Whether the periods of `bytes`, a whole number of them, are scalar
-/// values.
+/// Whether the periods of `bytes`, a whole number of periods of `3 * L`
+/// bytes, are scalar values.
 #[inline(always)]
-fn periods_are_scalars(bytes: &[u8]) -> bool {
-    let mut high = [[0_u8; LANES]; 3];
-    let mut keys = [[0xFF_u8; LANES]; 3];
-    for period in bytes.chunks_exact(PERIOD) {
-        let mut groups = [[0_u8; LANES]; 3];
-        for (group, bytes) in groups.iter_mut().zip(period.chunks_exact(LANES)) {
-            group.copy_from_slice(bytes);
-        }
+fn periods_are_scalars<const L: usize>(bytes: &[u8]) -> bool {
+    let mut high = [[0_u8; L]; 3];
+    let mut keys = [[0xFF_u8; L]; 3];
+    for period in bytes.chunks_exact(3 * L) {
         for group in 0..3 {
-            let bytes = groups[group];
-            // The byte after each lane. The last lane of the first and the
-            // last group holds a low and a top byte, whose keys are ignored,
-            // and only the middle group's needs the next group's first byte.
-            let mut next = [0_u8; LANES];
-            next[..LANES - 1].copy_from_slice(&bytes[1..]);
-            if group == 1 {
-                next[LANES - 1] = groups[2][0];
-            }
-            for lane in 0..LANES {
+            let start = group * L;
+            let bytes = load::<L>(period, start);
+            // The mid and the top byte of the keys: this group and the bytes
+            // one further on, or the bytes one back and this group.
+            let (mids, tops) = if group < 2 {
+                (bytes, load::<L>(period, start + 1))
+            } else {
+                (load::<L>(period, start - 1), bytes)
+            };
+            for lane in 0..L {
                 high[group][lane] = high[group][lane].max(bytes[lane]);
                 keys[group][lane] =
-                    keys[group][lane].min((bytes[lane] ^ 0xD8) | next[lane].wrapping_neg());
+                    keys[group][lane].min((mids[lane] ^ 0xD8) | tops[lane].wrapping_neg());
             }
         }
     }
     let mut bad = false;
     for group in 0..3 {
-        for lane in 0..LANES {
-            let byte = (group * LANES + lane) % 3;
+        // The byte of its value that the key of each lane pairs with the
+        // byte after it: the mid byte, or in the last group the top byte
+        // with the one before.
+        let key_byte = if group < 2 { 1 } else { 2 };
+        for lane in 0..L {
+            let byte = (group * L + lane) % 3;
             bad |= (byte == 2) & (high[group][lane] > 0x10);
-            bad |= (byte == 1) & (keys[group][lane] < 8);
+            bad |= (byte == key_byte) & (keys[group][lane] < 8);
         }
     }
     !bad
+}
+
+/// The `L` bytes of `period` from `start`.
+#[inline(always)]
+fn load<const L: usize>(period: &[u8], start: usize) -> [u8; L] {
+    let mut lanes = [0_u8; L];
+    lanes.copy_from_slice(&period[start..start + L]);
+    lanes
 }
 
 /// Whether every value in `bytes`, a whole number of values, is a scalar
@@ -117,29 +132,60 @@ fn values_are_scalars(bytes: &[u8]) -> bool {
     !bad
 }
 
+/// The validator on groups of `L` lanes: blocks of periods, then what is
+/// left of the periods, then the values after the last period.
+#[inline(always)]
+fn validate_on_lanes<const L: usize>(bytes: &[u8]) -> Result<(), UleError> {
+    check_length::<CharULE>(bytes.len())?;
+    let blocks = bytes.chunks_exact(BLOCK_PERIODS * 3 * L);
+    let rest = blocks.remainder();
+    for block in blocks {
+        if !periods_are_scalars::<L>(block) {
+            return Err(UleError::parse::<CharULE>());
+        }
+    }
+    let (periods, values) = rest.split_at(rest.len() - rest.len() % (3 * L));
+    if periods_are_scalars::<L>(periods) & values_are_scalars(values) {
+        Ok(())
+    } else {
+        Err(UleError::parse::<CharULE>())
+    }
+}
+
+/// The validator on the baseline path.
+#[inline(always)]
+pub(super) fn validate_chars(bytes: &[u8]) -> Result<(), UleError> {
+    validate_on_lanes::<LANES>(bytes)
+}
+
+/// The validator on the AVX2 path.
+///
+/// # Safety
+///
+/// The processor must have AVX2.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+#[target_feature(enable = "avx2")]
+pub(super) unsafe fn validate_chars_avx2(bytes: &[u8]) -> Result<(), UleError> {
+    validate_on_lanes::<AVX2_LANES>(bytes)
+}
+
 // SAFETY: `CharULE` is a transparent wrapper of `[u8; 3]`: alignment 1 and
 // no padding. The validator accepts a slice exactly when its length is a
 // multiple of 3 and every 3-byte chunk is a scalar value, which are the
-// valid `CharULE` values: the periods, in blocks and then one block's worth
-// or less, and the values after the last period are checked, and together
-// they are the whole slice.
+// valid `CharULE` values: on either path the periods, in blocks and then
+// one block's worth or less, and the values after the last period are
+// checked, and together they are the whole slice.
 unsafe impl ULE for CharULE {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        check_length::<Self>(bytes.len())?;
-        let blocks = bytes.chunks_exact(BLOCK_PERIODS * PERIOD);
-        let rest = blocks.remainder();
-        for block in blocks {
-            if !periods_are_scalars(block) {
-                return Err(UleError::parse::<Self>());
-            }
+        // A slice shorter than two AVX2 periods gains nothing from the wide
+        // code, and the check of a single `char` field never asks for it.
+        #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+        if bytes.len() >= 6 * AVX2_LANES && super::simd::has_avx2() {
+            // SAFETY: the processor has AVX2.
+            return unsafe { validate_chars_avx2(bytes) };
         }
-        let (periods, values) = rest.split_at(rest.len() - rest.len() % PERIOD);
-        if periods_are_scalars(periods) & values_are_scalars(values) {
-            Ok(())
-        } else {
-            Err(UleError::parse::<Self>())
-        }
+        validate_chars(bytes)
     }
 }
 

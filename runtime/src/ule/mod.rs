@@ -27,11 +27,14 @@ mod encode;
 mod error;
 mod multi;
 mod plain;
+mod simd;
 mod varule;
 
 pub use encode::{encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;
+#[doc(hidden)]
+pub use simd::SimdPath as __SimdPath;
 pub use varule::VarULE;
 
 // The unaligned forms are declared here, and implemented in their own

@@ -41,29 +41,62 @@ const BOOL_BLOCK: usize = 256;
 
 /// The OR of all the bytes: at most 1 exactly when every byte is 0 or 1,
 /// since any other byte has a bit above the lowest one set.
+///
+/// The compiler turns it into loads and ORs of whole vectors: 16 bytes wide
+/// on the baseline path (SSE2 on x86-64), 32 on the AVX2 path.
 #[inline(always)]
 fn or_of_bytes(bytes: &[u8]) -> u8 {
     bytes.iter().fold(0, |acc, &byte| acc | byte)
 }
 
+/// The validator, whichever vectors `or_of_bytes` is compiled for.
+#[inline(always)]
+fn validate_blocks(bytes: &[u8]) -> Result<(), UleError> {
+    let blocks = bytes.chunks_exact(BOOL_BLOCK);
+    let tail = blocks.remainder();
+    for block in blocks {
+        if or_of_bytes(block) > 1 {
+            return Err(UleError::parse::<bool>());
+        }
+    }
+    if or_of_bytes(tail) > 1 {
+        return Err(UleError::parse::<bool>());
+    }
+    Ok(())
+}
+
+/// The validator on the baseline path.
+#[inline(always)]
+pub(super) fn validate_bools(bytes: &[u8]) -> Result<(), UleError> {
+    validate_blocks(bytes)
+}
+
+/// The validator on the AVX2 path.
+///
+/// # Safety
+///
+/// The processor must have AVX2.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+#[target_feature(enable = "avx2")]
+pub(super) unsafe fn validate_bools_avx2(bytes: &[u8]) -> Result<(), UleError> {
+    validate_blocks(bytes)
+}
+
 // SAFETY: `bool` is one byte with alignment 1 and no padding, and its only
-// valid bytes are 0 (`false`) and 1 (`true`); the validator accepts a slice
-// exactly when all its bytes are one of those (the OR of a set of bytes is
-// at most 1 exactly when each of them is).
+// valid bytes are 0 (`false`) and 1 (`true`); the validator, on either
+// path, accepts a slice exactly when all its bytes are one of those (the
+// OR of a set of bytes is at most 1 exactly when each of them is).
 unsafe impl ULE for bool {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        let blocks = bytes.chunks_exact(BOOL_BLOCK);
-        let tail = blocks.remainder();
-        for block in blocks {
-            if or_of_bytes(block) > 1 {
-                return Err(UleError::parse::<Self>());
-            }
+        // Less than a block gains nothing from the wide code, and the check
+        // of a single `bool` field never asks for it.
+        #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+        if bytes.len() >= BOOL_BLOCK && super::simd::has_avx2() {
+            // SAFETY: the processor has AVX2.
+            return unsafe { validate_bools_avx2(bytes) };
         }
-        if or_of_bytes(tail) > 1 {
-            return Err(UleError::parse::<Self>());
-        }
-        Ok(())
+        validate_bools(bytes)
     }
 }
 

@@ -100,16 +100,38 @@ pub unsafe trait VarULE: 'static {
     }
 }
 
+/// Whether `bytes` are UTF-8: exactly the slices `core::str::from_utf8`
+/// accepts.
+///
+/// With the `simdutf8` feature, simdutf8's basic validator decides, which
+/// accepts the same slices. It checks 64 bytes at a time with AVX2 or
+/// SSE4.2 code, chosen when first called with `std` and by the target's
+/// compile-time features without it, and hands shorter slices, and every
+/// slice on a target without those features, to `core::str::from_utf8`.
+#[inline]
+fn is_utf8(bytes: &[u8]) -> bool {
+    #[cfg(feature = "simdutf8")]
+    {
+        simdutf8::basic::from_utf8(bytes).is_ok()
+    }
+    #[cfg(not(feature = "simdutf8"))]
+    {
+        core::str::from_utf8(bytes).is_ok()
+    }
+}
+
 // SAFETY: `str` has alignment 1, no padding, and its metadata is its byte
-// length. The validator accepts exactly the valid UTF-8 slices, which are
-// the valid `str` values, and `from_utf8_unchecked` keeps address and
-// length.
+// length. The validator accepts exactly the valid UTF-8 slices (those
+// `core::str::from_utf8` accepts), which are the valid `str` values, and
+// `from_utf8_unchecked` keeps address and length.
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        core::str::from_utf8(bytes)
-            .map(|_| ())
-            .map_err(|_| UleError::parse::<Self>())
+        if is_utf8(bytes) {
+            Ok(())
+        } else {
+            Err(UleError::parse::<Self>())
+        }
     }
 
     #[inline]
