@@ -10,12 +10,15 @@
 set -euo pipefail
 
 declare -A groups=(
-  [test]="cmake ninja-build g++ libgtest-dev clang-format librust-trybuild-dev librust-bincode-dev"
+  # simdutf8: the runtime's default UTF-8 validator, which every test crate
+  # builds with.
+  [test]="cmake ninja-build g++ libgtest-dev clang-format librust-trybuild-dev librust-bincode-dev librust-simdutf8-dev"
   # The peer the benchmark compares against, its runtime crate, and the
   # micro-benchmarks' library.
   [bench]="cmake ninja-build g++ libbenchmark-dev python3 librust-zerocopy-derive-dev librust-zerocopy-dev"
-  # The peer of the validator benchmark.
-  [validators]="librust-bytecheck-dev"
+  # The peers of the validator benchmark (simdutf8 is also the runtime's
+  # default UTF-8 validator).
+  [validators]="librust-bytecheck-dev librust-simdutf8-dev"
   [fuzz]="cmake ninja-build clang"
 )
 
