@@ -95,19 +95,47 @@ fn periods_are_scalars<const L: usize>(bytes: &[u8]) -> bool {
             }
         }
     }
-    let mut bad = false;
+    // Each lane against its bounds, with saturating subtractions that are
+    // zero exactly within them, so that the check is a few vector
+    // instructions too.
+    let (high_max, key_min) = const { bounds::<L>() };
+    let mut excess = [0_u8; L];
     for group in 0..3 {
-        // The byte of its value that the key of each lane pairs with the
-        // byte after it: the mid byte, or in the last group the top byte
-        // with the one before.
-        let key_byte = if group < 2 { 1 } else { 2 };
         for lane in 0..L {
-            let byte = (group * L + lane) % 3;
-            bad |= (byte == 2) & (high[group][lane] > 0x10);
-            bad |= (byte == key_byte) & (keys[group][lane] < 8);
+            excess[lane] |= high[group][lane].saturating_sub(high_max[group][lane])
+                | key_min[group][lane].saturating_sub(keys[group][lane]);
         }
     }
-    !bad
+    excess == [0; L]
+}
+
+/// The bounds of the reductions in each lane of a period of `3 * L` bytes:
+/// the largest valid `high` (`0x10` in the top lanes, any byte elsewhere)
+/// and the smallest valid key (8 in the lanes that pair a mid byte with
+/// the top byte of its value, any key elsewhere).
+const fn bounds<const L: usize>() -> ([[u8; L]; 3], [[u8; L]; 3]) {
+    let mut high_max = [[0xFF_u8; L]; 3];
+    let mut key_min = [[0_u8; L]; 3];
+    let mut group = 0;
+    while group < 3 {
+        // The first two groups pair each byte with the one after it, whose
+        // key matters at a mid byte; the last pairs each with the one
+        // before, whose key matters at a top byte.
+        let key_byte = if group < 2 { 1 } else { 2 };
+        let mut lane = 0;
+        while lane < L {
+            let byte = (group * L + lane) % 3;
+            if byte == 2 {
+                high_max[group][lane] = 0x10;
+            }
+            if byte == key_byte {
+                key_min[group][lane] = 8;
+            }
+            lane += 1;
+        }
+        group += 1;
+    }
+    (high_max, key_min)
 }
 
 /// The `L` bytes of `period` from `start`.

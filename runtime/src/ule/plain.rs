@@ -41,21 +41,33 @@ const BOOL_BLOCK: usize = 256;
 
 /// The OR of all the bytes: at most 1 exactly when every byte is 0 or 1,
 /// since any other byte has a bit above the lowest one set.
-///
-/// The compiler turns it into loads and ORs of whole vectors: 16 bytes wide
-/// on the baseline path (SSE2 on x86-64), 32 on the AVX2 path.
 #[inline(always)]
 fn or_of_bytes(bytes: &[u8]) -> u8 {
     bytes.iter().fold(0, |acc, &byte| acc | byte)
 }
 
-/// The validator, whichever vectors `or_of_bytes` is compiled for.
+/// Whether every byte of `block`, `BOOL_BLOCK` of them, is 0 or 1: the OR
+/// of its 8-byte words has no bit set but the lowest of each byte. The
+/// compiler turns it into loads and ORs of whole vectors (16 bytes wide on
+/// the baseline path, SSE2 on x86-64, and 32 on the AVX2 path) and one test
+/// of the result against the mask, without folding the vector to a byte.
+#[inline(always)]
+fn block_is_bools(block: &[u8]) -> bool {
+    let or = block.chunks_exact(8).fold(0_u64, |acc, word| {
+        let mut bytes = [0_u8; 8];
+        bytes.copy_from_slice(word);
+        acc | u64::from_ne_bytes(bytes)
+    });
+    or & !0x0101_0101_0101_0101 == 0
+}
+
+/// The validator, whichever vectors it is compiled for.
 #[inline(always)]
 fn validate_blocks(bytes: &[u8]) -> Result<(), UleError> {
     let blocks = bytes.chunks_exact(BOOL_BLOCK);
     let tail = blocks.remainder();
     for block in blocks {
-        if or_of_bytes(block) > 1 {
+        if !block_is_bools(block) {
             return Err(UleError::parse::<bool>());
         }
     }
