@@ -231,3 +231,87 @@ fn corrupted_real_text() {
     }
     assert!((4_000..20_000).contains(&rejected), "{rejected} rejected");
 }
+
+/// A `VarKestSlice<str>` checks all its texts in one pass; it must answer
+/// as checking them one by one would, with the same errors.
+#[test]
+fn text_sequences_agree_with_value_by_value() {
+    use kestvec::ule::encode_varule_to_box;
+    use kestvec::vecs::{Index16, Index32, IndexFormat};
+    use kestvec::VarKestSlice;
+
+    /// The index checked alone (as bytes), then each value.
+    fn expected<F: IndexFormat>(bytes: &[u8]) -> Result<(), UleError> {
+        let values = VarKestSlice::<[u8], F>::parse_bytes(bytes)
+            .map_err(|_| UleError::parse::<VarKestSlice<str, F>>())?;
+        if values
+            .iter()
+            .all(|value| core::str::from_utf8(value).is_ok())
+        {
+            Ok(())
+        } else {
+            Err(UleError::parse::<str>())
+        }
+    }
+
+    fn check<F: IndexFormat>(bytes: &[u8]) -> bool {
+        let result = VarKestSlice::<str, F>::validate_bytes(bytes);
+        assert_eq!(result, expected::<F>(bytes), "{bytes:02x?}");
+        result.is_ok()
+    }
+
+    // Pieces of text, some of them halves of a character, so that values
+    // whose concatenation is UTF-8 are not always UTF-8 one by one.
+    const PIECES: [&[u8]; 12] = [
+        b"",
+        b"a",
+        b"kest",
+        "é".as_bytes(),
+        "€".as_bytes(),
+        "😀".as_bytes(),
+        "日本語".as_bytes(),
+        b"\xc3",
+        b"\xa9",
+        b"\xe2\x82",
+        b"\xac",
+        b"\xf0\x9f\x98",
+    ];
+    let mut random = Random(0x5e9_7e47);
+    let mut outcomes = [0_usize; 2];
+    for round in 0..20_000 {
+        let count = random.below(12);
+        let values: Vec<Vec<u8>> = (0..count)
+            .map(|_| {
+                // One piece, or a run of text long enough for the vector
+                // code when put together.
+                let mut value = PIECES[random.below(PIECES.len())].to_vec();
+                if random.below(8) == 0 {
+                    value.extend("ascii and ä".repeat(random.below(8)).as_bytes());
+                }
+                value
+            })
+            .collect();
+        let slices: Vec<&[u8]> = values.iter().map(Vec::as_slice).collect();
+        let mut bytes = if round % 2 == 0 {
+            encode_varule_to_box::<_, VarKestSlice<[u8], Index32>>(&slices[..])
+                .as_bytes()
+                .to_vec()
+        } else {
+            encode_varule_to_box::<_, VarKestSlice<[u8], Index16>>(&slices[..])
+                .as_bytes()
+                .to_vec()
+        };
+        // Now and then a byte changed, in the index or in the text.
+        if !bytes.is_empty() && random.below(4) == 0 {
+            let at = random.below(bytes.len());
+            bytes[at] = random.next() as u8;
+        }
+        let valid = if round % 2 == 0 {
+            check::<Index32>(&bytes)
+        } else {
+            check::<Index16>(&bytes)
+        };
+        outcomes[usize::from(valid)] += 1;
+    }
+    assert!(outcomes.iter().all(|&n| n > 2_000), "{outcomes:?}");
+}

@@ -36,6 +36,7 @@ pub use multi::MultiFieldsULE;
 #[doc(hidden)]
 pub use simd::SimdPath as __SimdPath;
 pub use varule::VarULE;
+pub(crate) use varule::{is_str, starts_at_char, text_values_are_utf8};
 
 // The unaligned forms are declared here, and implemented in their own
 // files, so that the type names in error messages are the public paths.

@@ -120,6 +120,36 @@ fn is_utf8(bytes: &[u8]) -> bool {
     }
 }
 
+/// Whether the text values laid out back to back in `data` (value `i` is
+/// `data[starts[i]..starts[i + 1]]`, the first starting at 0 and the last
+/// ending at the end) are each UTF-8, given `starts_at_char`: whether no
+/// value but an empty one starts with a continuation byte.
+///
+/// Each value is UTF-8 exactly when their concatenation, `data`, is and
+/// every value starts on a character boundary: the start of a value is the
+/// end of `data` or the first byte of the next value that is not empty.
+/// So a sequence of short texts is checked with one pass of the vector
+/// validator over all of them, instead of one call per value, most of them
+/// too short for the vector code.
+#[inline]
+pub(crate) fn text_values_are_utf8(data: &[u8], starts_at_char: bool) -> bool {
+    starts_at_char && is_utf8(data)
+}
+
+/// Whether `value` is empty or starts with a byte that is not a
+/// continuation byte (`0x80..=0xBF`), that is, on a character boundary if
+/// it is part of UTF-8 text.
+#[inline]
+pub(crate) fn starts_at_char(value: &[u8]) -> bool {
+    value.first().is_none_or(|&byte| (byte as i8) >= -0x40)
+}
+
+/// Whether `T` is `str`, so that containers can check many texts at once.
+#[inline(always)]
+pub(crate) fn is_str<T: ?Sized + 'static>() -> bool {
+    core::any::TypeId::of::<T>() == core::any::TypeId::of::<str>()
+}
+
 // SAFETY: `str` has alignment 1, no padding, and its metadata is its byte
 // length. The validator accepts exactly the valid UTF-8 slices (those
 // `core::str::from_utf8` accepts), which are the valid `str` values, and
