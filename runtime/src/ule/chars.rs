@@ -50,12 +50,17 @@ impl CharULE {
 //   `0xD8..=0xDF` and `top` is 0, as the negation of a top byte from 1 to
 //   0x10 is at least 0xF0 (a larger top byte is caught by `high`).
 //
-// A key pairs each byte of a group with the byte after it (the first two
-// groups, whose mid lanes are checked) or before it (the last group, whose
-// top lanes are checked), read with a second load one byte further on or
-// back. Every value has its mid byte in the first two groups or its top
-// byte in the last one, and the loads stay inside the period, so the last
-// period of a slice reads nothing past it.
+// A key pairs each byte of a group with the byte after it, so that its mid
+// lanes are checked. On 16-byte vectors the bytes after a group are the
+// group shifted by one byte (in the middle group, whose last lane is a mid
+// byte, with the first byte of the last group shifted in). On 32-byte
+// vectors (AVX2) a shift by one byte crosses the two halves of the register
+// and costs more than a second load, one byte further on; in the last group
+// that load would read the byte after the period, so there the key pairs
+// each byte with the one before, one byte back, and its top lanes are
+// checked. Either way every value has its mid byte in a group whose mid
+// lanes are checked or its top byte in one whose top lanes are, and no load
+// leaves the period.
 //
 // The other lanes of each reduction are computed too, as that costs
 // nothing, and ignored. The validator branches once per block of periods;
@@ -78,15 +83,17 @@ fn periods_are_scalars<const L: usize>(bytes: &[u8]) -> bool {
     let mut high = [[0_u8; L]; 3];
     let mut keys = [[0xFF_u8; L]; 3];
     for period in bytes.chunks_exact(3 * L) {
+        let mut groups = [[0_u8; L]; 3];
+        for (group, bytes) in groups.iter_mut().zip(period.chunks_exact(L)) {
+            group.copy_from_slice(bytes);
+        }
         for group in 0..3 {
-            let start = group * L;
-            let bytes = load::<L>(period, start);
-            // The mid and the top byte of the keys: this group and the bytes
-            // one further on, or the bytes one back and this group.
+            let bytes = groups[group];
+            // The mid and the top byte of the keys.
             let (mids, tops) = if group < 2 {
-                (bytes, load::<L>(period, start + 1))
+                (bytes, load::<L>(period, group * L + 1))
             } else {
-                (load::<L>(period, start - 1), bytes)
+                (load::<L>(period, group * L - 1), bytes)
             };
             for lane in 0..L {
                 high[group][lane] = high[group][lane].max(bytes[lane]);
@@ -118,9 +125,8 @@ const fn bounds<const L: usize>() -> ([[u8; L]; 3], [[u8; L]; 3]) {
     let mut key_min = [[0_u8; L]; 3];
     let mut group = 0;
     while group < 3 {
-        // The first two groups pair each byte with the one after it, whose
-        // key matters at a mid byte; the last pairs each with the one
-        // before, whose key matters at a top byte.
+        // A key that pairs each byte with the one after it matters at a mid
+        // byte; one that pairs it with the one before, at a top byte.
         let key_byte = if group < 2 { 1 } else { 2 };
         let mut lane = 0;
         while lane < L {
@@ -136,6 +142,46 @@ const fn bounds<const L: usize>() -> ([[u8; L]; 3], [[u8; L]; 3]) {
         group += 1;
     }
     (high_max, key_min)
+}
+
+/// Whether the periods of `bytes`, a whole number of periods of 48 bytes,
+/// are scalar values: the baseline's 16 lanes, whose keys pair each byte
+/// with the next by shifting the group.
+#[inline(always)]
+fn periods_are_scalars_shifted(bytes: &[u8]) -> bool {
+    let mut high = [[0_u8; LANES]; 3];
+    let mut keys = [[0xFF_u8; LANES]; 3];
+    for period in bytes.chunks_exact(3 * LANES) {
+        let mut groups = [[0_u8; LANES]; 3];
+        for (group, bytes) in groups.iter_mut().zip(period.chunks_exact(LANES)) {
+            group.copy_from_slice(bytes);
+        }
+        for group in 0..3 {
+            let bytes = groups[group];
+            // The byte after each lane. The last lane of the first and the
+            // last group holds a low and a top byte, whose keys are ignored,
+            // and only the middle group's needs the next group's first byte.
+            let mut next = [0_u8; LANES];
+            next[..LANES - 1].copy_from_slice(&bytes[1..]);
+            if group == 1 {
+                next[LANES - 1] = groups[2][0];
+            }
+            for lane in 0..LANES {
+                high[group][lane] = high[group][lane].max(bytes[lane]);
+                keys[group][lane] =
+                    keys[group][lane].min((bytes[lane] ^ 0xD8) | next[lane].wrapping_neg());
+            }
+        }
+    }
+    let mut bad = false;
+    for group in 0..3 {
+        for lane in 0..LANES {
+            let byte = (group * LANES + lane) % 3;
+            bad |= (byte == 2) & (high[group][lane] > 0x10);
+            bad |= (byte == 1) & (keys[group][lane] < 8);
+        }
+    }
+    !bad
 }
 
 /// The `L` bytes of `period` from `start`.
@@ -160,30 +206,36 @@ fn values_are_scalars(bytes: &[u8]) -> bool {
     !bad
 }
 
-/// The validator on groups of `L` lanes: blocks of periods, then what is
-/// left of the periods, then the values after the last period.
-#[inline(always)]
-fn validate_on_lanes<const L: usize>(bytes: &[u8]) -> Result<(), UleError> {
-    check_length::<CharULE>(bytes.len())?;
-    let blocks = bytes.chunks_exact(BLOCK_PERIODS * 3 * L);
-    let rest = blocks.remainder();
-    for block in blocks {
-        if !periods_are_scalars::<L>(block) {
-            return Err(UleError::parse::<CharULE>());
+/// The body of the validator on periods of `$period` bytes, which the
+/// function `$periods_are_scalars` checks: blocks of periods, then what is
+/// left of the periods, then the values after the last period. A macro, so
+/// that each path calls its check directly and the compiler lays it out in
+/// the loop.
+macro_rules! validate_in_blocks {
+    ($bytes:expr, $period:expr, $periods_are_scalars:expr) => {{
+        let bytes: &[u8] = $bytes;
+        check_length::<CharULE>(bytes.len())?;
+        let blocks = bytes.chunks_exact(BLOCK_PERIODS * $period);
+        let rest = blocks.remainder();
+        for block in blocks {
+            if !$periods_are_scalars(block) {
+                return Err(UleError::parse::<CharULE>());
+            }
         }
-    }
-    let (periods, values) = rest.split_at(rest.len() - rest.len() % (3 * L));
-    if periods_are_scalars::<L>(periods) & values_are_scalars(values) {
-        Ok(())
-    } else {
-        Err(UleError::parse::<CharULE>())
-    }
+        let (periods, values) = rest.split_at(rest.len() - rest.len() % $period);
+        if $periods_are_scalars(periods) & values_are_scalars(values) {
+            Ok(())
+        } else {
+            Err(UleError::parse::<CharULE>())
+        }
+    }};
 }
 
-/// The validator on the baseline path.
+/// The validator on the baseline path, for slices of more than a few
+/// periods.
 #[inline(always)]
 pub(super) fn validate_chars(bytes: &[u8]) -> Result<(), UleError> {
-    validate_on_lanes::<LANES>(bytes)
+    validate_in_blocks!(bytes, 3 * LANES, periods_are_scalars_shifted)
 }
 
 /// The validator on the AVX2 path.
@@ -193,23 +245,36 @@ pub(super) fn validate_chars(bytes: &[u8]) -> Result<(), UleError> {
 /// The processor must have AVX2.
 #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #[target_feature(enable = "avx2")]
+#[inline(never)]
 pub(super) unsafe fn validate_chars_avx2(bytes: &[u8]) -> Result<(), UleError> {
-    validate_on_lanes::<AVX2_LANES>(bytes)
+    validate_in_blocks!(bytes, 3 * AVX2_LANES, periods_are_scalars::<AVX2_LANES>)
 }
+
+/// Slices shorter than this many bytes are checked one value at a time,
+/// inline: two periods of the baseline. The check of a single `char` field
+/// of a derived struct is then a few instructions, with no call.
+const SHORT: usize = 6 * LANES;
 
 // SAFETY: `CharULE` is a transparent wrapper of `[u8; 3]`: alignment 1 and
 // no padding. The validator accepts a slice exactly when its length is a
 // multiple of 3 and every 3-byte chunk is a scalar value, which are the
-// valid `CharULE` values: on either path the periods, in blocks and then
-// one block's worth or less, and the values after the last period are
-// checked, and together they are the whole slice.
+// valid `CharULE` values: a short slice value by value, a longer one on
+// either path, where the periods, in blocks and then one block's worth or
+// less, and the values after the last period are checked, and together
+// they are the whole slice.
 unsafe impl ULE for CharULE {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        // A slice shorter than two AVX2 periods gains nothing from the wide
-        // code, and the check of a single `char` field never asks for it.
+        if bytes.len() < SHORT {
+            check_length::<Self>(bytes.len())?;
+            return if values_are_scalars(bytes) {
+                Ok(())
+            } else {
+                Err(UleError::parse::<Self>())
+            };
+        }
         #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
-        if bytes.len() >= 6 * AVX2_LANES && super::simd::has_avx2() {
+        if super::simd::has_avx2() {
             // SAFETY: the processor has AVX2.
             return unsafe { validate_chars_avx2(bytes) };
         }

@@ -77,8 +77,9 @@ fn validate_blocks(bytes: &[u8]) -> Result<(), UleError> {
     Ok(())
 }
 
-/// The validator on the baseline path.
-#[inline(always)]
+/// The validator on the baseline path, for slices of a block or more. Out
+/// of line, so that it is compiled the same for every caller.
+#[inline(never)]
 pub(super) fn validate_bools(bytes: &[u8]) -> Result<(), UleError> {
     validate_blocks(bytes)
 }
@@ -90,21 +91,30 @@ pub(super) fn validate_bools(bytes: &[u8]) -> Result<(), UleError> {
 /// The processor must have AVX2.
 #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #[target_feature(enable = "avx2")]
+#[inline(never)]
 pub(super) unsafe fn validate_bools_avx2(bytes: &[u8]) -> Result<(), UleError> {
     validate_blocks(bytes)
 }
 
 // SAFETY: `bool` is one byte with alignment 1 and no padding, and its only
-// valid bytes are 0 (`false`) and 1 (`true`); the validator, on either
-// path, accepts a slice exactly when all its bytes are one of those (the
-// OR of a set of bytes is at most 1 exactly when each of them is).
+// valid bytes are 0 (`false`) and 1 (`true`); the validator, inline for
+// less than a block and on either path for more, accepts a slice exactly
+// when all its bytes are one of those (the OR of a set of bytes is at most
+// 1 exactly when each of them is).
 unsafe impl ULE for bool {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        // Less than a block gains nothing from the wide code, and the check
-        // of a single `bool` field never asks for it.
+        // Less than a block is checked inline: the check of a single `bool`
+        // field of a derived struct is a compare, with no call.
+        if bytes.len() < BOOL_BLOCK {
+            return if or_of_bytes(bytes) > 1 {
+                Err(UleError::parse::<Self>())
+            } else {
+                Ok(())
+            };
+        }
         #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
-        if bytes.len() >= BOOL_BLOCK && super::simd::has_avx2() {
+        if super::simd::has_avx2() {
             // SAFETY: the processor has AVX2.
             return unsafe { validate_bools_avx2(bytes) };
         }

@@ -21,7 +21,7 @@ mod varlen;
 use std::hint::black_box;
 use std::time::Instant;
 
-use kestvec::ule::{CharULE, MultiFieldsULE};
+use kestvec::ule::{__SimdPath as SimdPath, CharULE, MultiFieldsULE};
 use kestvec::vecs::Index16;
 use kestvec::{KestSlice, VarKestSlice};
 use layouts::*;
@@ -563,11 +563,21 @@ fn main() {
     if let Some(only) = &only {
         cases.retain(|c| c.kind == Kind::Copy || c.layout.contains(only.as_str()));
     }
-    // Each data set at each size, in an allocation of its own.
+    // Each data set the cases read, at each size, in an allocation of its
+    // own (the bools also for the copy).
     let data: Vec<[Vec<u8>; 2]> = DATA
         .iter()
         .enumerate()
-        .map(|(i, &make)| SIZES.map(|(_, len)| make(len, 0x5eed + i as u64)))
+        .map(|(i, &make)| {
+            let used = i == BOOLS || cases.iter().any(|c| c.data == i);
+            SIZES.map(|(_, len)| {
+                if used {
+                    make(len, 0x5eed + i as u64)
+                } else {
+                    Vec::new()
+                }
+            })
+        })
         .collect();
     let mut copies: Vec<CopyBuffers> = SIZES
         .iter()
