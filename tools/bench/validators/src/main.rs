@@ -21,7 +21,7 @@ mod varlen;
 use std::hint::black_box;
 use std::time::Instant;
 
-use kestvec::ule::{__SimdPath as SimdPath, CharULE, MultiFieldsULE};
+use kestvec::ule::{CharULE, MultiFieldsULE};
 use kestvec::vecs::Index16;
 use kestvec::{KestSlice, VarKestSlice};
 use layouts::*;

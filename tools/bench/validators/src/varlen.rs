@@ -57,7 +57,7 @@ pub fn cjk_element(r: &mut Random, out: &mut Vec<u8>) {
         let code = 0x4E00 + (r.next() >> 20) as u32 % (0x9FA5 - 0x4E00);
         run.push(char::from_u32(code).expect("a CJK ideograph"));
     }
-    run.push(if r.byte() % 4 == 0 { '。' } else { '、' });
+    run.push(if r.byte().is_multiple_of(4) { '。' } else { '、' });
     out.extend_from_slice(run.as_bytes());
 }
 
@@ -222,7 +222,7 @@ fn place_with(bytes: &[u8], text: fn(&[u8]) -> bool) -> bool {
         if i < 2 {
             text(field)
         } else {
-            field.len() % 4 == 0
+            field.len().is_multiple_of(4)
         }
     })
 }
