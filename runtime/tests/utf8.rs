@@ -10,6 +10,9 @@
 //! boundaries, in slices long enough to reach the vector code (simdutf8
 //! hands slices under 64 bytes to `core::str::from_utf8`).
 
+mod common;
+
+use common::Random;
 use kestvec::ule::{UleError, VarULE};
 
 /// A validator under test: whether the bytes are UTF-8.
@@ -60,22 +63,6 @@ fn check(validators: &[Validator], bytes: &[u8]) -> bool {
         assert_eq!(validate(bytes), expected, "{name} on {bytes:02x?}");
     }
     expected
-}
-
-/// A xorshift generator, so every run checks the same strings.
-struct Random(u64);
-
-impl Random {
-    fn next(&mut self) -> u64 {
-        self.0 ^= self.0 << 13;
-        self.0 ^= self.0 >> 7;
-        self.0 ^= self.0 << 17;
-        self.0
-    }
-
-    fn below(&mut self, n: usize) -> usize {
-        (self.next() >> 16) as usize % n
-    }
 }
 
 /// Bytes on both sides of every boundary of the UTF-8 grammar: ASCII, the

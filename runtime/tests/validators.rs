@@ -10,6 +10,9 @@
 //! Each test runs every code path the processor can run (the baseline and,
 //! with AVX2, the wide one), whichever the validator would choose itself.
 
+mod common;
+
+use common::Random;
 use kestvec::ule::{__SimdPath as SimdPath, CharULE, UleError, ULE};
 
 /// The code paths this processor runs.
@@ -22,22 +25,6 @@ fn paths() -> impl Iterator<Item = SimdPath> {
         eprintln!("this processor runs only {available:?}");
     }
     available.into_iter()
-}
-
-/// A xorshift generator, so every run checks the same slices.
-struct Random(u64);
-
-impl Random {
-    fn next(&mut self) -> u64 {
-        self.0 ^= self.0 << 13;
-        self.0 ^= self.0 >> 7;
-        self.0 ^= self.0 << 17;
-        self.0
-    }
-
-    fn below(&mut self, n: u64) -> u64 {
-        (self.next() >> 16) % n
-    }
 }
 
 /// Valid bools, 0s and 1s in no pattern.
@@ -220,7 +207,7 @@ fn char_agrees_with_char_from_u32_on_random_slices() {
     let mut random = Random(0xc4a7_5eed);
     let mut rejected = 0;
     for _ in 0..3000 {
-        let count = random.below(1200) as usize;
+        let count = random.below(1200);
         let mut bytes = Vec::with_capacity(3 * count + 2);
         for _ in 0..count {
             let value = match random.below(600) {
