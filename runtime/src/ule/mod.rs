@@ -23,6 +23,7 @@
 
 mod arrays;
 mod chars;
+mod depth;
 mod encode;
 mod error;
 mod multi;
@@ -30,13 +31,20 @@ mod plain;
 mod simd;
 mod varule;
 
-pub use encode::{encode_varule_to_box, EncodeAsVarULE};
+pub use crate::vecs::EncodeError;
+pub use depth::Depth;
+pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;
 #[doc(hidden)]
 pub use simd::SimdPath as __SimdPath;
 pub use varule::VarULE;
 pub(crate) use varule::{is_str, starts_at_char, text_values_are_utf8};
+
+/// The derives of `kestvec-derive`, with the `derive` feature: they share
+/// their names with the traits they implement, so one `use` brings both.
+#[cfg(feature = "derive")]
+pub use kestvec_derive::{VarULE, ULE};
 
 // The unaligned forms are declared here, and implemented in their own
 // files, so that the type names in error messages are the public paths.
