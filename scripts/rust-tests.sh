@@ -92,7 +92,7 @@ offline_cargo clippy --manifest-path "$ROOT/runtime/Cargo.toml" --all-targets --
 # `include` globs miss would build here and fail for every user.
 section "package holds every file under src/"
 missing="$(comm -23 <(git -C "$ROOT" ls-files src | sort) \
-  <(cargo package --list --allow-dirty --offline --quiet --manifest-path "$ROOT/Cargo.toml" \
+  <(offline_cargo package --list --allow-dirty --quiet --manifest-path "$ROOT/Cargo.toml" \
     2>/dev/null | sort))"
 if [[ -n "$missing" ]]; then
   echo "cargo package would leave out:" >&2
