@@ -8,7 +8,8 @@
 //! of an unfinished character from one block to the next, so besides every
 //! short string the cases put characters, valid or broken, across those
 //! boundaries, in slices long enough to reach the vector code (simdutf8
-//! hands slices under 64 bytes to `core::str::from_utf8`).
+//! hands slices under 64 bytes to `core::str::from_utf8`), and short
+//! strings alone, which a check of short ASCII text takes first.
 
 mod common;
 
@@ -128,6 +129,32 @@ fn short_strings_inside_vector_blocks() {
         let at = [13, 30, 61, 62, 64][n % 5];
         check(&validators, &embedded(&piece[..4], at, 128));
         check(&validators, &embedded(&piece, at, 128));
+    }
+}
+
+#[test]
+fn short_strings_alone() {
+    // Strings of up to 17 bytes are checked without the vector code: every
+    // four-byte string of edge bytes alone, and inside 8, 16 and 17 bytes of
+    // ASCII at each position, on both sides of each word a short check
+    // reads.
+    let validators = validators();
+    for n in 0..EDGES.len().pow(4) {
+        let piece = [0, 1, 2, 3].map(|k| EDGES[n / EDGES.len().pow(k) % EDGES.len()]);
+        check(&validators, &piece);
+        for len in [8, 16, 17] {
+            for at in 0..=len - piece.len() {
+                check(&validators, &embedded(&piece, at, len));
+            }
+        }
+    }
+    // A lone non-ASCII byte at each position of each length up to 17.
+    for len in 1..=17 {
+        for at in 0..len {
+            for byte in [0x80, 0xC3, 0xFF] {
+                assert!(!check(&validators, &embedded(&[byte], at, len)));
+            }
+        }
     }
 }
 

@@ -130,13 +130,18 @@ pub unsafe trait VarULE: 'static {
 /// Whether `bytes` are UTF-8: exactly the slices `core::str::from_utf8`
 /// accepts.
 ///
-/// With the `simdutf8` feature, simdutf8's basic validator decides, which
-/// accepts the same slices. It checks 64 bytes at a time with AVX2 or
-/// SSE4.2 code, chosen when first called with `std` and by the target's
-/// compile-time features without it, and hands shorter slices, and every
-/// slice on a target without those features, to `core::str::from_utf8`.
+/// Short ASCII text (most names, keys and labels) is accepted after two
+/// loads and a test, without a call. Otherwise, with the `simdutf8` feature,
+/// simdutf8's basic validator decides, which accepts the same slices. It
+/// checks 64 bytes at a time with AVX2 or SSE4.2 code, chosen when first
+/// called with `std` and by the target's compile-time features without it,
+/// and hands shorter slices, and every slice on a target without those
+/// features, to `core::str::from_utf8`.
 #[inline]
 fn is_utf8(bytes: &[u8]) -> bool {
+    if bytes.len() <= 16 && is_short_ascii(bytes) {
+        return true;
+    }
     #[cfg(feature = "simdutf8")]
     {
         simdutf8::basic::from_utf8(bytes).is_ok()
@@ -145,6 +150,27 @@ fn is_utf8(bytes: &[u8]) -> bool {
     {
         core::str::from_utf8(bytes).is_ok()
     }
+}
+
+/// Whether `bytes`, at most 16 of them, are all ASCII: the OR of two words
+/// that cover them, overlapping, has no top bit set in any byte.
+#[inline(always)]
+fn is_short_ascii(bytes: &[u8]) -> bool {
+    let len = bytes.len();
+    let word = if let (Some(first), Some(last)) =
+        (bytes.first_chunk::<8>(), bytes.last_chunk::<8>())
+    {
+        u64::from_ne_bytes(*first) | u64::from_ne_bytes(*last)
+    } else if let (Some(first), Some(last)) = (bytes.first_chunk::<4>(), bytes.last_chunk::<4>()) {
+        u64::from(u32::from_ne_bytes(*first) | u32::from_ne_bytes(*last))
+    } else {
+        // Three bytes or fewer: the first, the middle and the last.
+        match bytes {
+            [] => 0,
+            [..] => u64::from(bytes[0] | bytes[len / 2] | bytes[len - 1]),
+        }
+    };
+    word & 0x8080_8080_8080_8080 == 0
 }
 
 /// Whether the text values laid out back to back in `data` (value `i` is
