@@ -118,6 +118,8 @@ const Template kGettersBlock{"impl #ule_name { #getters }", {"ule_name", "getter
 
 const Template kLtGenerics{"<#lt>", {"lt"}};
 
+const Template kElidedLtArgs{"<'_>", {}};
+
 }  // namespace
 
 TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
@@ -167,7 +169,10 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
   extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
                                     attrs->skip_from));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
-  extend(out, make_trait_impls(name, ule_name, *attrs));
+  TokenStream name_ty = to_tokens(name);
+  if (lt)
+    extend(name_ty, kElidedLtArgs.fill({}));
+  extend(out, make_trait_impls(name_ty, ule_name, *attrs));
   return out;
 }
 
