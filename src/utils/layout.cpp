@@ -31,17 +31,23 @@ const Template kOffsetOf{"offset_of!(#name, #accessor)", {"name", "accessor"}};
 // derive read the struct fails to compile (rustc names the field), and the
 // closure's type says which type each sized field is read as. Fields are
 // bound by value: field types of a plain-bytes struct are `Copy`, and a
-// packed field cannot be borrowed (the tail, of alignment 1, can). The
-// closure takes the struct by reference, so that it also holds for a
+// packed field cannot be borrowed; the unsized tail is not bound at all.
+// The closure takes the struct by reference, so that it also holds for a
 // struct whose last field is unsized.
 const Template kFieldsProof{R"(
   let _: fn(&#name) #ret = |__kestvec_value| {
     let #name #pattern = *__kestvec_value;
-    #tail_check
     #values
   };
 )",
-                            {"name", "ret", "pattern", "tail_check", "values"}};
+                            {"name", "ret", "pattern", "values"}};
+
+// A sized struct is built from its fields instead: a struct expression
+// must name every field too, and rustc's error names the missing one.
+const Template kSizedFieldsProof{R"(
+  let _: fn(#types) -> #name = |#bindings| #name #inits;
+)",
+                                 {"types", "name", "bindings", "inits"}};
 
 const Template kSizedProof{R"(
   const _: () = {
@@ -72,15 +78,16 @@ const Template kTailProof{R"(
   const _: () = {
     trait __KestvecTailWasValidatedAs {}
     impl __KestvecTailWasValidatedAs for #tail_ty {}
-    fn __kestvec_tail_is<__KestvecT: ?::core::marker::Sized + __KestvecTailWasValidatedAs>(
-        _: &__KestvecT) {}
+    const fn __kestvec_tail_is<
+        __KestvecT: ?::core::marker::Sized + __KestvecTailWasValidatedAs>(_: *const __KestvecT) {}
     #fields_proof
     ::core::assert!(#ule_size == #end, #size_message);
     let __kestvec_buffer = [0u8; #end + 4096];
     let __kestvec_base = <[u8]>::as_ptr(&__kestvec_buffer);
     let __kestvec_whole = ::core::ptr::slice_from_raw_parts(__kestvec_base, 0) as *const #name;
-    let __kestvec_tail_start =
-        unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) } as *const u8;
+    let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
+    __kestvec_tail_is(__kestvec_tail);
+    let __kestvec_tail_start = __kestvec_tail as *const u8;
     ::core::assert!(
         unsafe { <*const u8>::offset_from(__kestvec_tail_start, __kestvec_base) } == #end as isize,
         #tail_message);
@@ -88,11 +95,8 @@ const Template kTailProof{R"(
         ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
   };
 )",
-                          {"tail_ty", "fields_proof",
-                           "ule_size", "end", "size_message", "name", "tail_accessor",
-                           "tail_message", "align_message"}};
-
-const Template kTailCheck{"__kestvec_tail_is(__kestvec_tail);", {}};
+                          {"tail_ty", "fields_proof", "ule_size", "end", "size_message", "name",
+                           "tail_accessor", "tail_message", "align_message"}};
 
 // `field `a``, or `field 0` in a tuple struct.
 std::string field_name(const FieldInfo& field) {
@@ -113,13 +117,14 @@ Literal LayoutProof::message(std::string_view what) const {
 }
 
 TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
-                                      const std::vector<Ident>& starts, const FieldInfo* tail,
-                                      TokenStream tail_check) const {
+                                      const std::vector<Ident>& starts,
+                                      const FieldInfo* tail) const {
   TokenStream out;
   std::vector<TokenStream> offsets;
   std::vector<TokenStream> expected;
   std::vector<TokenStream> messages;
   std::vector<TokenStream> patterns;
+  std::vector<TokenStream> bindings;
   TokenStream types;
   TokenStream values;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -133,6 +138,7 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
     TokenStream pattern = field.setter();
     pattern.emplace_back(binding);
     patterns.push_back(std::move(pattern));
+    bindings.push_back(to_tokens(binding));
     extend(types, field.field->ty.tokens);
     types.emplace_back(make_punct(','));
     values.emplace_back(binding);
@@ -144,10 +150,16 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
                              {"messages", std::move(messages), ','},
                              {"count", make_int_literal(fields.size(), "usize")}});
   }
-  if (tail != nullptr) {
+  if (tail == nullptr) {
+    extend(out, kSizedFieldsProof.fill({{"types", std::move(types)},
+                                        {"name", name_},
+                                        {"bindings", std::move(bindings), ','},
+                                        {"inits", wrap_field_inits(patterns, fields_)}}));
+    return out;
+  }
+  {
     TokenStream pattern = tail->setter();
-    pattern.emplace_back(make_ident("ref"));
-    pattern.emplace_back(make_ident("__kestvec_tail"));
+    pattern.emplace_back(make_ident("_"));
     patterns.push_back(std::move(pattern));
   }
   TokenStream ret;
@@ -160,7 +172,6 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
   extend(out, kFieldsProof.fill({{"name", name_},
                                  {"ret", std::move(ret)},
                                  {"pattern", wrap_field_inits(patterns, fields_)},
-                                 {"tail_check", std::move(tail_check)},
                                  {"values", std::move(values)}}));
   return out;
 }
@@ -168,7 +179,7 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
 TokenStream LayoutProof::sized(const std::vector<FieldInfo>& fields,
                                const std::vector<Ident>& starts, const Ident& end) const {
   return kSizedProof.fill(
-      {{"fields_proof", fields_proof(fields, starts, nullptr, {})},
+      {{"fields_proof", fields_proof(fields, starts, nullptr)},
        {"name", name_},
        {"end", end},
        {"align_message", message("`" + name_.text + "` does not have alignment 1")},
@@ -183,7 +194,7 @@ TokenStream LayoutProof::with_tail(const std::vector<FieldInfo>& fields,
       tail.field->ident ? "the last field `" + tail.field->ident->text + "`" : "the last field";
   return kTailProof.fill(
       {{"tail_ty", tail.field->ty},
-       {"fields_proof", fields_proof(fields, starts, &tail, kTailCheck.fill({}))},
+       {"fields_proof", fields_proof(fields, starts, &tail)},
        {"ule_size", ule_size},
        {"end", end},
        {"size_message",

@@ -69,10 +69,9 @@ class LayoutProof {
 
  private:
   // The assertions that each sized field starts at its offset constant, and
-  // the closure whose pattern names every field; `tail_check` goes in the
-  // closure, where the tail is bound as `__kestvec_tail`.
+  // the closure whose pattern names every field, `tail` (if any) last.
   TokenStream fields_proof(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
-                           const FieldInfo* tail, TokenStream tail_check) const;
+                           const FieldInfo* tail) const;
 
   std::string_view macro_;
   const Ident& name_;
