@@ -3,51 +3,60 @@
 #include <string>
 
 #include "syntax/quote.hpp"
+#include "utils/cfg.hpp"
 
 namespace kestvec {
 namespace {
 
 // Each sized field's `offset_of!` against the offset constant its check
 // reads it at, all in one loop, so that a failure names the first field
-// out of place.
+// out of place. A field under `#[cfg]` has its entries under the same
+// `#[cfg]`, so the lists are slices, of whatever length remains.
 const Template kStartsProof{R"(
   use ::core::mem::offset_of;
-  let __kestvec_starts = [#offsets];
-  let __kestvec_expected = [#expected];
-  let __kestvec_messages = [#messages];
+  let __kestvec_starts: &[usize] = &[#offsets];
+  let __kestvec_expected: &[usize] = &[#expected];
+  let __kestvec_messages: &[&str] = &[#messages];
   let mut __kestvec_index = 0;
-  while __kestvec_index < #count {
+  while __kestvec_index < <[usize]>::len(__kestvec_starts) {
     ::core::assert!(
         __kestvec_starts[__kestvec_index] == __kestvec_expected[__kestvec_index],
         "{}", __kestvec_messages[__kestvec_index]);
     __kestvec_index += 1;
   }
 )",
-                            {"offsets", "expected", "messages", "count"}};
+                            {"offsets", "expected", "messages"}};
 
-const Template kOffsetOf{"offset_of!(#name, #accessor)", {"name", "accessor"}};
+const Template kOffsetOf{"#cfg offset_of!(#name, #accessor)", {"cfg", "name", "accessor"}};
 
-// The pattern names every field without `..`, so a field added after the
-// derive read the struct fails to compile (rustc names the field), and the
-// closure's type says which type each sized field is read as. Fields are
-// bound by value: field types of a plain-bytes struct are `Copy`, and a
-// packed field cannot be borrowed; the unsized tail is not bound at all.
-// The closure takes the struct by reference, so that it also holds for a
-// struct whose last field is unsized.
-const Template kFieldsProof{R"(
-  let _: fn(&#name) #ret = |__kestvec_value| {
+// A sized struct is built from its fields: the struct expression names
+// every field without `..`, so a field added after the derive read the
+// struct fails to compile (rustc names the missing field), and the
+// closure's parameters say which type each field is read as.
+const Template kSizedFieldsProof{R"(
+  let _ = |#params| -> #name { #name #inits };
+)",
+                                 {"params", "name", "inits"}};
+
+const Template kTypedParam{"#cfg #binding: #field_ty", {"cfg", "binding", "field_ty"}};
+
+// A struct with an unsized tail cannot be built, so it is taken apart: the
+// pattern names every field without `..` (a failure reads "pattern requires
+// `..` due to inaccessible fields" for a field an attribute macro added),
+// and each sized field is bound by value (field types of a plain-bytes
+// struct are `Copy`, and a packed field cannot be borrowed) and given its
+// type; the tail is not bound at all.
+const Template kUnsizedFieldsProof{R"(
+  let _: fn(&#name) = |__kestvec_value| {
     let #name #pattern = *__kestvec_value;
-    #values
+    #typed
   };
 )",
-                            {"name", "ret", "pattern", "values"}};
+                                   {"name", "pattern", "typed"}};
 
-// A sized struct is built from its fields instead: a struct expression
-// must name every field too, and rustc's error names the missing one.
-const Template kSizedFieldsProof{R"(
-  let _: fn(#types) -> #name = |#bindings| #name #inits;
-)",
-                                 {"types", "name", "bindings", "inits"}};
+const Template kTypedField{"#cfg let _: #field_ty = #binding;", {"cfg", "field_ty", "binding"}};
+
+const Template kCfgItem{"#cfg #item", {"cfg", "item"}};
 
 const Template kSizedProof{R"(
   const _: () = {
@@ -123,56 +132,46 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
   std::vector<TokenStream> offsets;
   std::vector<TokenStream> expected;
   std::vector<TokenStream> messages;
-  std::vector<TokenStream> patterns;
-  std::vector<TokenStream> bindings;
-  TokenStream types;
-  TokenStream values;
+  std::vector<TokenStream> params;
+  std::vector<TokenStream> inits;
+  TokenStream typed;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& field = fields[i];
-    offsets.push_back(kOffsetOf.fill({{"name", name_}, {"accessor", field.accessor}}));
-    expected.push_back(to_tokens(starts[i]));
-    messages.push_back(to_tokens(message(field_name(field) + " of `" + name_.text +
-                                         "` does not start where the fields before it end, "
-                                         "so the fields are reordered or padded")));
+    const TokenStream cfg = cfg_attribute(field.cfg());
+    offsets.push_back(
+        kOffsetOf.fill({{"cfg", cfg}, {"name", name_}, {"accessor", field.accessor}}));
+    expected.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", starts[i]}}));
+    messages.push_back(
+        kCfgItem.fill({{"cfg", cfg},
+                       {"item", message(field_name(field) + " of `" + name_.text +
+                                        "` does not start where the fields before it end, "
+                                        "so the fields are reordered or padded")}}));
     const Ident binding = suffixed_ident("__kestvec_field", i, Span::call_site());
-    TokenStream pattern = field.setter();
-    pattern.emplace_back(binding);
-    patterns.push_back(std::move(pattern));
-    bindings.push_back(to_tokens(binding));
-    extend(types, field.field->ty.tokens);
-    types.emplace_back(make_punct(','));
-    values.emplace_back(binding);
-    values.emplace_back(make_punct(','));
+    TokenStream init = field.setter();
+    init.emplace_back(binding);
+    inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
+    params.push_back(
+        kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.field->ty}}));
+    extend(typed,
+           kTypedField.fill({{"cfg", cfg}, {"field_ty", field.field->ty}, {"binding", binding}}));
   }
   if (!fields.empty()) {
     out = kStartsProof.fill({{"offsets", std::move(offsets), ','},
                              {"expected", std::move(expected), ','},
-                             {"messages", std::move(messages), ','},
-                             {"count", make_int_literal(fields.size(), "usize")}});
+                             {"messages", std::move(messages), ','}});
   }
   if (tail == nullptr) {
-    extend(out, kSizedFieldsProof.fill({{"types", std::move(types)},
+    extend(out, kSizedFieldsProof.fill({{"params", std::move(params), ','},
                                         {"name", name_},
-                                        {"bindings", std::move(bindings), ','},
-                                        {"inits", wrap_field_inits(patterns, fields_)}}));
+                                        {"inits", wrap_field_inits(inits, fields_)}}));
     return out;
   }
-  {
-    TokenStream pattern = tail->setter();
-    pattern.emplace_back(make_ident("_"));
-    patterns.push_back(std::move(pattern));
-  }
-  TokenStream ret;
-  if (!fields.empty()) {
-    ret.emplace_back(make_punct('-', Spacing::kJoint));
-    ret.emplace_back(make_punct('>'));
-    ret.emplace_back(make_group(Delimiter::kParenthesis, std::move(types)));
-    values = {TokenTree(make_group(Delimiter::kParenthesis, std::move(values)))};
-  }
-  extend(out, kFieldsProof.fill({{"name", name_},
-                                 {"ret", std::move(ret)},
-                                 {"pattern", wrap_field_inits(patterns, fields_)},
-                                 {"values", std::move(values)}}));
+  TokenStream tail_pattern = tail->setter();
+  tail_pattern.emplace_back(make_ident("_"));
+  inits.push_back(std::move(tail_pattern));
+  extend(out, kUnsizedFieldsProof.fill({{"name", name_},
+                                        {"pattern", wrap_field_inits(inits, fields_)},
+                                        {"typed", std::move(typed)}}));
   return out;
 }
 
