@@ -87,6 +87,15 @@ section "clippy: runtime/Cargo.toml without default features"
 offline_cargo clippy --manifest-path "$ROOT/runtime/Cargo.toml" --all-targets --no-default-features \
   -- -D warnings
 
+# Every macro, option and field kind under the strictest lints a user may
+# turn on (the crates' strict_lints tests deny them), with clippy's pedantic
+# set on the command line as well.
+for manifest in tests/e2e/Cargo.toml tests/edition2024/Cargo.toml; do
+  section "strict lints: $manifest"
+  offline_cargo clippy --manifest-path "$ROOT/$manifest" --test strict_lints -- \
+    -D warnings -D clippy::all -D clippy::pedantic
+done
+
 # The build script compiles whatever is under src/, so the published crate
 # must hold all of it: a header or an included file that the manifest's
 # `include` globs miss would build here and fail for every user.
