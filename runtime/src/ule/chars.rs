@@ -77,7 +77,9 @@ const AVX2_LANES: usize = 32;
 const BLOCK_PERIODS: usize = 32;
 
 /// Whether the periods of `bytes`, a whole number of periods of `3 * L`
-/// bytes, are scalar values.
+/// bytes, are scalar values: the AVX2 path's 32 lanes, whose keys pair the
+/// bytes of a group with those of a second load.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #[inline(always)]
 fn periods_are_scalars<const L: usize>(bytes: &[u8]) -> bool {
     let mut high = [[0_u8; L]; 3];
@@ -120,6 +122,7 @@ fn periods_are_scalars<const L: usize>(bytes: &[u8]) -> bool {
 /// the largest valid `high` (`0x10` in the top lanes, any byte elsewhere)
 /// and the smallest valid key (8 in the lanes that pair a mid byte with
 /// the top byte of its value, any key elsewhere).
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 const fn bounds<const L: usize>() -> ([[u8; L]; 3], [[u8; L]; 3]) {
     let mut high_max = [[0xFF_u8; L]; 3];
     let mut key_min = [[0_u8; L]; 3];
@@ -185,6 +188,7 @@ fn periods_are_scalars_shifted(bytes: &[u8]) -> bool {
 }
 
 /// The `L` bytes of `period` from `start`.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
 #[inline(always)]
 fn load<const L: usize>(period: &[u8], start: usize) -> [u8; L] {
     let mut lanes = [0_u8; L];
@@ -193,7 +197,8 @@ fn load<const L: usize>(period: &[u8], start: usize) -> [u8; L] {
 }
 
 /// Whether every value in `bytes`, a whole number of values, is a scalar
-/// value; one value at a time, for the values after the last period.
+/// value; one value at a time, for short slices and the values after the
+/// last period.
 #[inline(always)]
 fn values_are_scalars(bytes: &[u8]) -> bool {
     let mut bad = false;
