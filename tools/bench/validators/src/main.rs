@@ -1,7 +1,8 @@
-//! Run-time benchmark of kestvec's validators: the runtime's own slice
-//! validators and the ones `#[derive(ULE)]` generates, side by side with
+//! Run-time benchmark of kestvec's validators: the runtime's own slice and
+//! text validators and the ones the macros generate, side by side with
 //! `copy_from_slice` of the same number of bytes, bytecheck's `CheckBytes` on
-//! types with the same bytes, and the check one would write by hand.
+//! types with the same bytes, simdutf8 on the texts, and the check one would
+//! write by hand.
 //!
 //! Every case runs over a 32 KiB and a 64 MiB buffer of valid data. The cases
 //! take turns: each of the rounds times every case once at both sizes, so
