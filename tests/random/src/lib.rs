@@ -1,0 +1,527 @@
+//! Random shapes, end to end: `gen_shapes.py` writes random `#[make_ule]`
+//! enums and structs and `#[make_varule]` structs (into `shapes`, built by
+//! rustc through our macros), each with an implementation of [`UleShape`]
+//! or [`VarShape`] that says how to reach its fields. One checking routine
+//! per trait runs every shape: random values encode, parse back and match
+//! field by field; the encoded length is `encode_var_ule_len`; the
+//! conversions back re-encode to the same bytes; ordering, `Debug` and
+//! `new_from_u8` agree with the user's type; and mutated bytes are either
+//! rejected or re-encode to exactly themselves.
+//!
+//! A failure names the shape, the seed of its values and the bytes.
+
+use std::borrow::Cow;
+use std::cmp::Ordering;
+use std::fmt::Debug;
+use std::sync::atomic::{AtomicUsize, Ordering::Relaxed};
+
+use kestvec::ule::{
+    encode_varule_to_box, AsULE, CharULE, EncodeAsVarULE, RawBytesULE, VarULE, ULE,
+};
+use kestvec::{KestVec, VarKestCow, VarKestVec};
+
+#[allow(
+    clippy::derive_partial_eq_without_eq,
+    clippy::struct_field_names,
+    non_camel_case_types,
+    non_snake_case,
+    missing_docs
+)]
+pub mod shapes {
+    //! The generated shapes.
+    use super::{Random, RandomVar, Rng, UleShape, VarShape};
+    use kestvec::ule::CharULE;
+    use kestvec::ule::RawBytesULE;
+    use kestvec::{KestVec, VarKestCow, VarKestVec};
+    use kestvec_derive::{make_ule, make_varule};
+    use std::borrow::Cow;
+
+    include!(concat!(env!("OUT_DIR"), "/shapes.rs"));
+}
+
+/// A small deterministic generator (SplitMix64), so that a seed reproduces
+/// every value and every mutation.
+#[derive(Clone, Debug)]
+pub struct Rng(u64);
+
+impl Rng {
+    /// A generator started at `seed`.
+    pub fn new(seed: u64) -> Self {
+        Rng(seed)
+    }
+
+    /// The next 64 random bits.
+    pub fn next_u64(&mut self) -> u64 {
+        self.0 = self.0.wrapping_add(0x9e37_79b9_7f4a_7c15);
+        let mut z = self.0;
+        z = (z ^ (z >> 30)).wrapping_mul(0xbf58_476d_1ce4_e5b9);
+        z = (z ^ (z >> 27)).wrapping_mul(0x94d0_49bb_1331_11eb);
+        z ^ (z >> 31)
+    }
+
+    /// A number below `n` (at least 1).
+    pub fn below(&mut self, n: usize) -> usize {
+        (self.next_u64() % n as u64) as usize
+    }
+
+    /// A short length: most often 0 to 3, sometimes up to `max`.
+    pub fn len(&mut self, max: usize) -> usize {
+        if self.below(4) == 0 {
+            self.below(max + 1)
+        } else {
+            self.below(4.min(max + 1))
+        }
+    }
+}
+
+/// A random value of a field type.
+pub trait Random: Sized {
+    /// Any value of the type; references are leaked, so values are
+    /// `'static`.
+    fn random(rng: &mut Rng) -> Self;
+}
+
+macro_rules! random_ints {
+    ($($ty:ty),*) => {$(
+        impl Random for $ty {
+            fn random(rng: &mut Rng) -> Self {
+                // Edge values now and then, so that orderings see them.
+                match rng.below(8) {
+                    0 => <$ty>::MIN,
+                    1 => <$ty>::MAX,
+                    2 => 0,
+                    _ => (u128::from(rng.next_u64()) << 64 | u128::from(rng.next_u64())) as $ty,
+                }
+            }
+        }
+    )*};
+}
+random_ints!(u8, i8, u16, i16, u32, i32, u64, i64, u128, i128);
+
+macro_rules! random_floats {
+    ($($ty:ty: $bits:ty),*) => {$(
+        impl Random for $ty {
+            // Any bit pattern but NaN, which equals nothing.
+            fn random(rng: &mut Rng) -> Self {
+                let value = <$ty>::from_bits(rng.next_u64() as $bits);
+                if value.is_nan() { -0.0 } else { value }
+            }
+        }
+    )*};
+}
+random_floats!(f32: u32, f64: u64);
+
+impl Random for bool {
+    fn random(rng: &mut Rng) -> Self {
+        rng.next_u64() & 1 == 1
+    }
+}
+
+impl Random for char {
+    fn random(rng: &mut Rng) -> Self {
+        let code = match rng.below(4) {
+            0 | 1 => 0x20 + rng.below(0x5f) as u32,
+            2 => rng.below(0x1_0000) as u32,
+            _ => rng.below(0x11_0000) as u32,
+        };
+        char::from_u32(code).unwrap_or('\u{fffd}')
+    }
+}
+
+impl<T: Random, const N: usize> Random for [T; N] {
+    fn random(rng: &mut Rng) -> Self {
+        core::array::from_fn(|_| T::random(rng))
+    }
+}
+
+impl<const N: usize> Random for RawBytesULE<N> {
+    fn random(rng: &mut Rng) -> Self {
+        RawBytesULE(Random::random(rng))
+    }
+}
+
+impl Random for CharULE {
+    fn random(rng: &mut Rng) -> Self {
+        CharULE::from_char(Random::random(rng))
+    }
+}
+
+impl Random for String {
+    fn random(rng: &mut Rng) -> Self {
+        (0..rng.len(6)).map(|_| char::random(rng)).collect()
+    }
+}
+
+impl<T: Random> Random for Vec<T> {
+    fn random(rng: &mut Rng) -> Self {
+        (0..rng.len(5)).map(|_| T::random(rng)).collect()
+    }
+}
+
+impl Random for Box<str> {
+    fn random(rng: &mut Rng) -> Self {
+        String::random(rng).into_boxed_str()
+    }
+}
+
+impl<T: Random> Random for Box<[T]> {
+    fn random(rng: &mut Rng) -> Self {
+        Vec::random(rng).into_boxed_slice()
+    }
+}
+
+impl Random for &'static str {
+    fn random(rng: &mut Rng) -> Self {
+        Box::leak(Box::<str>::random(rng))
+    }
+}
+
+impl<T: Random> Random for &'static [T] {
+    fn random(rng: &mut Rng) -> Self {
+        Box::leak(Box::<[T]>::random(rng))
+    }
+}
+
+impl Random for Cow<'static, str> {
+    fn random(rng: &mut Rng) -> Self {
+        if bool::random(rng) {
+            Cow::Borrowed(Random::random(rng))
+        } else {
+            Cow::Owned(Random::random(rng))
+        }
+    }
+}
+
+impl<T: Random + Clone> Random for Cow<'static, [T]> {
+    fn random(rng: &mut Rng) -> Self {
+        if bool::random(rng) {
+            Cow::Borrowed(Random::random(rng))
+        } else {
+            Cow::Owned(Random::random(rng))
+        }
+    }
+}
+
+impl<T: AsULE + Random + 'static> Random for KestVec<'static, T> {
+    fn random(rng: &mut Rng) -> Self {
+        let owned = KestVec::from_values(&Vec::<T>::random(rng));
+        if bool::random(rng) {
+            return owned;
+        }
+        let bytes: &'static [u8] = Box::leak(owned.as_bytes().into());
+        KestVec::parse_bytes(bytes).expect("the bytes of a KestVec")
+    }
+}
+
+/// A `VarULE` type whose values the generator can make: through `Enc`, a
+/// random value that encodes as one.
+pub trait RandomVar: VarULE {
+    /// The owned form that encodes as `Self`.
+    type Enc: EncodeAsVarULE<Self> + Random;
+}
+
+impl RandomVar for str {
+    type Enc = String;
+}
+
+impl<T: ULE + Random> RandomVar for [T] {
+    type Enc = Vec<T>;
+}
+
+impl<V: RandomVar + ?Sized> Random for VarKestVec<'static, V> {
+    fn random(rng: &mut Rng) -> Self {
+        let items: Vec<V::Enc> = (0..rng.len(3)).map(|_| Random::random(rng)).collect();
+        let owned = VarKestVec::<V>::from_elements(&items);
+        if bool::random(rng) {
+            return owned;
+        }
+        let bytes: &'static [u8] = Box::leak(owned.as_bytes().into());
+        VarKestVec::parse_bytes(bytes).expect("the bytes of a VarKestVec")
+    }
+}
+
+impl<V: RandomVar + ?Sized> Random for VarKestCow<'static, V> {
+    fn random(rng: &mut Rng) -> Self {
+        let owned = VarKestCow::<V>::from_encodeable(&V::Enc::random(rng));
+        if bool::random(rng) {
+            owned
+        } else {
+            VarKestCow::from_borrowed(Box::leak(owned.into_owned()))
+        }
+    }
+}
+
+/// A `#[make_ule]` type of the generated crate.
+pub trait UleShape: AsULE + Random + Debug + PartialEq {
+    /// Compares every field of `self` with the same field of its byte form
+    /// `ule`; the error names the first that differs.
+    fn check_fields(&self, ule: &Self::ULE) -> Result<(), String>;
+    /// The order of two values and of their byte forms, when the companion
+    /// implements `Ord`.
+    fn orders(a: &Self, b: &Self) -> Option<(Ordering, Ordering)>;
+    /// The companion's `Debug` text, when it implements `Debug`.
+    fn ule_debug(ule: &Self::ULE) -> Option<String>;
+    /// For an enum, `new_from_u8` of `byte`; `None` for a struct.
+    fn from_byte(_byte: u8) -> Option<Option<Self>> {
+        None
+    }
+    /// For an enum, the value's discriminant.
+    fn discriminant(&self) -> u8 {
+        0
+    }
+}
+
+/// A `#[make_varule]` struct of the generated crate, with `'static` data.
+pub trait VarShape: Random + Debug + EncodeAsVarULE<Self::Ule>
+where
+    for<'x> &'x Self: EncodeAsVarULE<Self::Ule>,
+{
+    /// The companion.
+    type Ule: VarULE + ?Sized;
+    /// Compares every field of `self` with the companion's view of it.
+    fn check_fields(&self, ule: &Self::Ule) -> Result<(), String>;
+    /// The bytes of the value read back from `ule` by every conversion the
+    /// struct has (`KestFrom`, `From`; for owned fields, the getters), each
+    /// encoded again.
+    fn read_back(ule: &Self::Ule) -> Vec<Vec<u8>>;
+    /// The order of two values and of their companions, when the companion
+    /// implements `Ord`.
+    fn orders(a: &Self, b: &Self) -> Option<(Ordering, Ordering)>;
+    /// The companion's `Debug` text, when it implements `Debug`.
+    fn ule_debug(ule: &Self::Ule) -> Option<String>;
+}
+
+/// What the checking routines have run so far: values, mutations, and the
+/// mutations that were accepted (and so re-encoded).
+pub static VALUES: AtomicUsize = AtomicUsize::new(0);
+/// See [`VALUES`].
+pub static MUTATIONS: AtomicUsize = AtomicUsize::new(0);
+/// See [`VALUES`].
+pub static ACCEPTED: AtomicUsize = AtomicUsize::new(0);
+
+/// How many values and mutations a shape gets.
+#[derive(Clone, Copy, Debug)]
+pub struct Budget {
+    /// Random values per shape.
+    pub values: usize,
+    /// Mutations of each value's bytes.
+    pub mutations: usize,
+}
+
+/// A random change of `bytes`: a bit flip, a truncation, an extension, a
+/// splice of another run of bytes, a deletion or a swap of two bytes.
+pub fn mutate(rng: &mut Rng, bytes: &[u8]) -> Vec<u8> {
+    let mut out = bytes.to_vec();
+    let at = |rng: &mut Rng, len: usize| rng.below(len + 1);
+    for _ in 0..1 + rng.len(3) {
+        let len = out.len();
+        match rng.below(6) {
+            0 if len > 0 => {
+                let i = rng.below(len);
+                out[i] ^= 1 << rng.below(8);
+            }
+            1 => out.truncate(at(rng, len)),
+            2 => out.extend((0..1 + rng.below(4)).map(|_| rng.next_u64() as u8)),
+            3 => {
+                // Another run of the same bytes, or random ones, in place of
+                // a run.
+                let start = at(rng, len);
+                let end = start + at(rng, len - start);
+                let from = at(rng, len);
+                let piece: Vec<u8> = if bool::random(rng) {
+                    out[from..from + at(rng, len - from).min(8)].to_vec()
+                } else {
+                    (0..rng.below(5)).map(|_| rng.next_u64() as u8).collect()
+                };
+                out.splice(start..end, piece);
+            }
+            4 if len > 0 => {
+                let start = rng.below(len);
+                let end = start + 1 + rng.below((len - start).min(4));
+                out.drain(start..end);
+            }
+            5 if len > 1 => {
+                let (i, j) = (rng.below(len), rng.below(len));
+                out.swap(i, j);
+            }
+            _ => out.push(rng.next_u64() as u8),
+        }
+    }
+    out
+}
+
+fn fail(shape: &str, seed: u64, what: &str, bytes: &[u8]) -> ! {
+    panic!("{shape} (value seed {seed:#x}): {what}\n  bytes: {bytes:?}");
+}
+
+/// Runs every check on the `#[make_ule]` type `T`.
+pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
+    let mut rng = Rng::new(seed);
+    if T::from_byte(0).is_some() {
+        // An enum: its byte form accepts exactly its discriminants.
+        for byte in 0..=u8::MAX {
+            let value = T::from_byte(byte).unwrap();
+            let one = [byte];
+            let parsed = T::ULE::parse_bytes(&one);
+            let agrees = match (&value, parsed) {
+                (Some(v), Ok(ule)) => v.discriminant() == byte && T::from_unaligned(ule[0]) == *v,
+                (None, Err(_)) => true,
+                _ => false,
+            };
+            if !agrees {
+                fail(
+                    shape,
+                    seed,
+                    &format!("new_from_u8 gives {value:?}"),
+                    &[byte],
+                );
+            }
+        }
+    }
+    let mut previous = T::random(&mut rng);
+    for _ in 0..budget.values {
+        let values: Vec<T> = (0..1 + rng.below(3)).map(|_| T::random(&mut rng)).collect();
+        VALUES.fetch_add(values.len(), Relaxed);
+        let ules: Vec<T::ULE> = values.iter().map(|v| v.to_unaligned()).collect();
+        let bytes = T::ULE::slice_as_bytes(&ules).to_vec();
+        let Ok(parsed) = T::ULE::parse_bytes(&bytes) else {
+            fail(shape, seed, "its own bytes are rejected", &bytes);
+        };
+        for (value, ule) in values.iter().zip(parsed) {
+            if let Err(field) = value.check_fields(ule) {
+                fail(shape, seed, &format!("field {field} of {value:?}"), &bytes);
+            }
+            if T::from_unaligned(*ule) != *value {
+                fail(
+                    shape,
+                    seed,
+                    &format!("{value:?} reads back otherwise"),
+                    &bytes,
+                );
+            }
+            if let Some(text) = T::ule_debug(ule) {
+                if text != format!("{value:?}") {
+                    fail(shape, seed, &format!("Debug {text} of {value:?}"), &bytes);
+                }
+            }
+            for other in [&previous, value] {
+                if let Some((by_value, by_ule)) = T::orders(value, other) {
+                    if by_value != by_ule {
+                        fail(
+                            shape,
+                            seed,
+                            &format!("order of {value:?} and {other:?}"),
+                            &bytes,
+                        );
+                    }
+                }
+            }
+        }
+        for _ in 0..budget.mutations {
+            let mutated = mutate(&mut rng, &bytes);
+            MUTATIONS.fetch_add(1, Relaxed);
+            if let Ok(parsed) = T::ULE::parse_bytes(&mutated) {
+                ACCEPTED.fetch_add(1, Relaxed);
+                let again: Vec<T::ULE> = parsed
+                    .iter()
+                    .map(|ule| T::from_unaligned(*ule).to_unaligned())
+                    .collect();
+                if T::ULE::slice_as_bytes(&again) != mutated {
+                    fail(shape, seed, "accepted bytes re-encode otherwise", &mutated);
+                }
+                // Reading the accepted values must not panic.
+                for ule in parsed {
+                    let _ = T::ule_debug(ule);
+                }
+            }
+        }
+        previous = values.into_iter().next().unwrap();
+    }
+}
+
+/// Runs every check on the `#[make_varule]` struct `S`.
+pub fn check_var_shape<S: VarShape>(shape: &str, seed: u64, budget: Budget)
+where
+    for<'x> &'x S: EncodeAsVarULE<S::Ule>,
+{
+    let mut rng = Rng::new(seed);
+    let mut previous = S::random(&mut rng);
+    for _ in 0..budget.values {
+        let value = S::random(&mut rng);
+        VALUES.fetch_add(1, Relaxed);
+        let boxed: Box<S::Ule> = encode_varule_to_box(&value);
+        let bytes = boxed.as_bytes().to_vec();
+        let len = EncodeAsVarULE::<S::Ule>::encode_var_ule_len(&value);
+        if len != bytes.len() {
+            fail(shape, seed, &format!("encode_var_ule_len is {len}"), &bytes);
+        }
+        let by_ref: Box<S::Ule> = encode_varule_to_box(&&value);
+        if by_ref.as_bytes() != bytes {
+            fail(shape, seed, "the encoder of &S writes other bytes", &bytes);
+        }
+        let Ok(parsed) = S::Ule::parse_bytes(&bytes) else {
+            fail(shape, seed, "its own bytes are rejected", &bytes);
+        };
+        if let Err(field) = value.check_fields(parsed) {
+            fail(shape, seed, &format!("field {field} of {value:?}"), &bytes);
+        }
+        for again in S::read_back(parsed) {
+            if again != bytes {
+                fail(
+                    shape,
+                    seed,
+                    &format!("{value:?} reads back as {again:?}"),
+                    &bytes,
+                );
+            }
+        }
+        if let Some(text) = S::ule_debug(parsed) {
+            if text != format!("{value:?}") {
+                fail(shape, seed, &format!("Debug {text} of {value:?}"), &bytes);
+            }
+        }
+        for other in [&previous, &value] {
+            if let Some((by_value, by_ule)) = S::orders(&value, other) {
+                if by_value != by_ule {
+                    fail(
+                        shape,
+                        seed,
+                        &format!("order of {value:?} and {other:?}"),
+                        &bytes,
+                    );
+                }
+            }
+        }
+        for _ in 0..budget.mutations {
+            let mutated = mutate(&mut rng, &bytes);
+            MUTATIONS.fetch_add(1, Relaxed);
+            if let Ok(parsed) = S::Ule::parse_bytes(&mutated) {
+                ACCEPTED.fetch_add(1, Relaxed);
+                if parsed.as_bytes() != mutated {
+                    fail(shape, seed, "the view is not its bytes", &mutated);
+                }
+                for again in S::read_back(parsed) {
+                    if again != mutated {
+                        fail(shape, seed, "accepted bytes re-encode otherwise", &mutated);
+                    }
+                }
+                let _ = S::ule_debug(parsed);
+            }
+        }
+        previous = value;
+    }
+}
+
+/// Encodes `value` as `V` and returns the bytes.
+pub fn encoded<V: VarULE + ?Sized, E: EncodeAsVarULE<V> + ?Sized>(value: &E) -> Vec<u8> {
+    encode_varule_to_box::<E, V>(value).as_bytes().to_vec()
+}
+
+/// Compares one field; the error is the field's name.
+pub fn same(equal: bool, field: &str) -> Result<(), String> {
+    if equal {
+        Ok(())
+    } else {
+        Err(field.to_owned())
+    }
+}
