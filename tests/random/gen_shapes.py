@@ -216,16 +216,16 @@ impl UleShape for {name} {{
         name = self.rng.choice(list(SLICE_ELEMENTS))
         return (name, *SLICE_ELEMENTS[name])
 
-    def var_field(self, borrowing):
+    def var_field(self, borrowing, nested=True):
         """A variable-length field: (rust type, kind, ordered, max bytes,
-        custom companion or None)."""
+        custom companion or None); a nested companion only if `nested`."""
         r = self.rng
         if borrowing:
             inner = [s for s in self.shapes if s.kind == "borrowing" and s.depth < 3]
             kinds = ["ref_str", "ref_slice", "cow_str", "cow_slice", "kestvec", "varkestvec",
                      "varkestcow"] + (["custom"] * 2 if inner else [])
         else:
-            inner = [s for s in self.shapes if s.kind == "owned" and s.depth < 3]
+            inner = [s for s in self.shapes if s.kind == "owned" and s.depth < 3 and nested]
             kinds = ["string", "vec", "box_str", "box_slice"] + (["custom"] if inner else [])
         kind = r.choice(kinds)
         str_len = MAX_CHARS * 4
@@ -267,7 +267,11 @@ impl UleShape for {name} {{
         var_count = r.choice([1, 1, 2, 2, 3, 4, 5])
         fixed_count = r.choice([0, 0, 1, 2, 3])
         fields = [("fixed", self.fixed_type()) for _ in range(fixed_count)]
-        var_fields = [("var", self.var_field(borrowing)) for _ in range(var_count)]
+        # A struct without a lifetime needs an owned field of its own:
+        # with only nested companions it would get `KestFrom`, which needs
+        # one.
+        var_fields = [("var", self.var_field(borrowing, nested=i > 0 or borrowing))
+                      for i in range(var_count)]
         if tuple_struct:
             fields = fields + var_fields  # variable-length fields come last
         else:
