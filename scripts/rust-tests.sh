@@ -53,6 +53,11 @@ offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
 section "end-to-end tests (edition 2024)"
 offline_cargo test --manifest-path "$ROOT/tests/edition2024/Cargo.toml"
 
+section "random shapes (fixed seed; scripts/soak.sh runs many)"
+offline_cargo test --manifest-path "$ROOT/tests/random/Cargo.toml" -- --nocapture
+offline_cargo clippy --manifest-path "$ROOT/tests/random/Cargo.toml" --all-targets -- -D warnings
+cargo fmt --check --manifest-path "$ROOT/tests/random/Cargo.toml"
+
 section "demo"
 offline_cargo run --manifest-path "$ROOT/examples/demo/Cargo.toml"
 

@@ -234,16 +234,16 @@ fn multi_fields<const N: usize, F: IndexFormat>(format: &str) {
             let fields: [&[u8]; N] = core::array::from_fn(|i| multi.field_bytes(i));
             for (i, field) in fields.iter().enumerate() {
                 assert_inside(field, input, &name);
-                // SAFETY: `i < N`; a field is read only as the type it was
-                // validated as.
-                unsafe {
-                    multi
-                        .validate_field::<[u8]>(i)
-                        .expect("any bytes are a [u8]");
-                    assert_eq!(multi.get_field::<[u8]>(i), *field, "{name}");
-                    if multi.validate_field::<str>(i).is_ok() {
-                        assert_eq!(multi.get_field::<str>(i).as_bytes(), *field, "{name}");
-                    }
+                // SAFETY: `i < N`.
+                unsafe { multi.validate_field::<[u8]>(i) }.expect("any bytes are a [u8]");
+                // SAFETY: `i < N`, validated as `[u8]` just above.
+                let as_bytes: &[u8] = unsafe { multi.get_field::<[u8]>(i) };
+                assert_eq!(as_bytes, *field, "{name}");
+                // SAFETY: `i < N`.
+                if unsafe { multi.validate_field::<str>(i) }.is_ok() {
+                    // SAFETY: `i < N`, validated as `str` just above.
+                    let as_str: &str = unsafe { multi.get_field::<str>(i) };
+                    assert_eq!(as_str.as_bytes(), *field, "{name}");
                 }
             }
             let lengths = fields.map(<[u8]>::len);

@@ -23,7 +23,12 @@ use kestvec::{KestVec, VarKestCow, VarKestVec};
 mod bytes;
 pub use bytes::{mutate, Rng};
 
+// The checks compare every field kind the same way (`&*self.field`), and
+// an enum of one variant still picks it with a `match`.
 #[allow(
+    clippy::borrow_deref_ref,
+    clippy::op_ref,
+    clippy::match_single_binding,
     clippy::derive_partial_eq_without_eq,
     clippy::struct_field_names,
     non_camel_case_types,
