@@ -285,6 +285,55 @@ fn fail(shape: &str, seed: u64, what: &str, bytes: &[u8]) -> ! {
     panic!("{shape} (value seed {seed:#x}): {what}\n  bytes: {bytes:?}");
 }
 
+/// A shape's name, the seed of its values, and the bytes being checked:
+/// what a failure reports.
+type Context<'a> = (&'a str, u64, &'a [u8]);
+
+/// The companion's `Debug` text (if it has `Debug`) is the value's, and
+/// companions order as their values (if they have `Ord`).
+fn check_debug_and_order<V: Debug>(
+    (shape, seed, bytes): Context<'_>,
+    value: &V,
+    debug: Option<String>,
+    others: [&V; 2],
+    orders: fn(&V, &V) -> Option<(Ordering, Ordering)>,
+) {
+    if let Some(text) = debug {
+        if text != format!("{value:?}") {
+            fail(shape, seed, &format!("Debug {text} of {value:?}"), bytes);
+        }
+    }
+    for other in others {
+        if let Some((by_value, by_ule)) = orders(value, other) {
+            if by_value != by_ule {
+                let what = format!("order of {value:?} and {other:?}");
+                fail(shape, seed, &what, bytes);
+            }
+        }
+    }
+}
+
+/// Mutates the context's bytes `budget.mutations` times; `check` parses
+/// each mutation and says whether it was accepted, or what is wrong with
+/// how an accepted one reads back.
+fn check_mutations(
+    (shape, seed, bytes): Context<'_>,
+    rng: &mut Rng,
+    budget: Budget,
+    check: impl Fn(&[u8]) -> Result<bool, &'static str>,
+) {
+    for _ in 0..budget.mutations {
+        let mutated = mutate(rng, bytes);
+        MUTATIONS.fetch_add(1, Relaxed);
+        match check(&mutated) {
+            Ok(accepted) => {
+                ACCEPTED.fetch_add(usize::from(accepted), Relaxed);
+            }
+            Err(what) => fail(shape, seed, what, &mutated),
+        }
+    }
+}
+
 /// Runs every check on the `#[make_ule]` type `T`.
 pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
     let mut rng = Rng::new(seed);
@@ -330,42 +379,31 @@ pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
                     &bytes,
                 );
             }
-            if let Some(text) = T::ule_debug(ule) {
-                if text != format!("{value:?}") {
-                    fail(shape, seed, &format!("Debug {text} of {value:?}"), &bytes);
-                }
-            }
-            for other in [&previous, value] {
-                if let Some((by_value, by_ule)) = T::orders(value, other) {
-                    if by_value != by_ule {
-                        fail(
-                            shape,
-                            seed,
-                            &format!("order of {value:?} and {other:?}"),
-                            &bytes,
-                        );
-                    }
-                }
-            }
+            check_debug_and_order(
+                (shape, seed, &bytes),
+                value,
+                T::ule_debug(ule),
+                [&previous, value],
+                T::orders,
+            );
         }
-        for _ in 0..budget.mutations {
-            let mutated = mutate(&mut rng, &bytes);
-            MUTATIONS.fetch_add(1, Relaxed);
-            if let Ok(parsed) = T::ULE::parse_bytes(&mutated) {
-                ACCEPTED.fetch_add(1, Relaxed);
-                let again: Vec<T::ULE> = parsed
-                    .iter()
-                    .map(|ule| T::from_unaligned(*ule).to_unaligned())
-                    .collect();
-                if T::ULE::slice_as_bytes(&again) != mutated {
-                    fail(shape, seed, "accepted bytes re-encode otherwise", &mutated);
-                }
-                // Reading the accepted values must not panic.
-                for ule in parsed {
-                    let _ = T::ule_debug(ule);
-                }
+        check_mutations((shape, seed, &bytes), &mut rng, budget, |mutated| {
+            let Ok(parsed) = T::ULE::parse_bytes(mutated) else {
+                return Ok(false);
+            };
+            let again: Vec<T::ULE> = parsed
+                .iter()
+                .map(|ule| T::from_unaligned(*ule).to_unaligned())
+                .collect();
+            if T::ULE::slice_as_bytes(&again) != mutated {
+                return Err("accepted bytes re-encode otherwise");
             }
-        }
+            // Reading the accepted values must not panic.
+            for ule in parsed {
+                let _ = T::ule_debug(ule);
+            }
+            Ok(true)
+        });
         previous = values.into_iter().next().unwrap();
     }
 }
@@ -406,39 +444,26 @@ where
                 );
             }
         }
-        if let Some(text) = S::ule_debug(parsed) {
-            if text != format!("{value:?}") {
-                fail(shape, seed, &format!("Debug {text} of {value:?}"), &bytes);
+        check_debug_and_order(
+            (shape, seed, &bytes),
+            &value,
+            S::ule_debug(parsed),
+            [&previous, &value],
+            S::orders,
+        );
+        check_mutations((shape, seed, &bytes), &mut rng, budget, |mutated| {
+            let Ok(parsed) = S::Ule::parse_bytes(mutated) else {
+                return Ok(false);
+            };
+            if parsed.as_bytes() != mutated {
+                return Err("the view is not its bytes");
             }
-        }
-        for other in [&previous, &value] {
-            if let Some((by_value, by_ule)) = S::orders(&value, other) {
-                if by_value != by_ule {
-                    fail(
-                        shape,
-                        seed,
-                        &format!("order of {value:?} and {other:?}"),
-                        &bytes,
-                    );
-                }
+            if S::read_back(parsed).iter().any(|again| again != mutated) {
+                return Err("accepted bytes re-encode otherwise");
             }
-        }
-        for _ in 0..budget.mutations {
-            let mutated = mutate(&mut rng, &bytes);
-            MUTATIONS.fetch_add(1, Relaxed);
-            if let Ok(parsed) = S::Ule::parse_bytes(&mutated) {
-                ACCEPTED.fetch_add(1, Relaxed);
-                if parsed.as_bytes() != mutated {
-                    fail(shape, seed, "the view is not its bytes", &mutated);
-                }
-                for again in S::read_back(parsed) {
-                    if again != mutated {
-                        fail(shape, seed, "accepted bytes re-encode otherwise", &mutated);
-                    }
-                }
-                let _ = S::ule_debug(parsed);
-            }
-        }
+            let _ = S::ule_debug(parsed);
+            Ok(true)
+        });
         previous = value;
     }
 }
