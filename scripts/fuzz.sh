@@ -14,7 +14,10 @@
 #
 # Builds the targets into build-fuzz/, first replays the reproducers in
 # tools/fuzz/regressions/TARGET/ (each must now pass), then runs every target
-# for SECONDS (default 60), growing a corpus in build-fuzz/corpus/TARGET.
+# for SECONDS (default 60), growing a corpus in build-fuzz/corpus/TARGET. A
+# target keeps going after a finding, so one known fault does not hide
+# others; each target's findings are listed at its end, one line per
+# distinct message, with how many inputs gave it.
 # The macro targets and fuzz_wire are seeded with every use of our macros
 # in the repository's Rust files (goldens, UI fixtures, e2e crates, examples)
 # and with the reproducers. An internal error in a macro's output is a
@@ -26,6 +29,8 @@
 #
 # Environment: KV_FUZZ_BUILD (build dir), KV_FUZZ_JOBS (parallel workers per
 # target, default 1), KV_FUZZ_MAX_LEN (default 4096 bytes).
+#
+# The last line of each target gives the inputs it ran.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -64,26 +69,46 @@ for target in "${targets[@]}"; do
   done
 done
 
+# What a finding says: the failed property and its detail, or the
+# sanitizer's or libFuzzer's own summary.
+finding_message() {
+  local log
+  log="$("$build/$1" "$2" 2>&1 || true)"
+  grep -m1 -A1 "fuzz property failed" <<<"$log" | tail -1 | grep . ||
+    grep -m1 "^SUMMARY" <<<"$log" || echo "(no message)"
+}
+
 for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   artifacts="$build/artifacts/$target"
   mkdir -p "$artifacts"
+  stamp="$build/.stamp-$target"
+  touch "$stamp"
   args=(
     -max_total_time="$seconds"
     -max_len="$max_len"
     -timeout=10
     -rss_limit_mb=2048
-    -print_final_stats=1
     -artifact_prefix="$artifacts/"
+    # Workers (one by default) run one after another in child processes,
+    # so the target goes on after a finding; they share the corpus.
+    -fork="$jobs"
+    -ignore_crashes=1
+    -ignore_timeouts=1
+    -ignore_ooms=1
   )
   [[ $target != fuzz_wire ]] && args+=(-dict="$root/tools/fuzz/rust.dict")
-  if [[ $jobs -gt 1 ]]; then
-    # Workers share the corpus; each runs until the time is up.
-    args+=(-fork="$jobs" -ignore_crashes=0)
-  fi
-  if ! (cd "$build" && "./$target" "${args[@]}" "corpus/$target"); then
-    echo "!! $target failed; inputs in $artifacts" >&2
+  log="$build/$target.log"
+  (cd "$build" && "./$target" "${args[@]}" "corpus/$target") >"$log" 2>&1 || true
+  runs="$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')"
+  mapfile -t found < <(find "$artifacts" -type f -newer "$stamp")
+  if [[ ${#found[@]} -gt 0 ]]; then
     status=1
+    echo "!! $target: ${#found[@]} findings in $artifacts:" >&2
+    for file in "${found[@]}"; do
+      finding_message "$target" "$file"
+    done | sort | uniq -c | sort -rn >&2
   fi
+  echo "== $target: ${runs:-0} inputs in ${seconds}s, ${#found[@]} findings (log: $log)"
 done
 exit "$status"

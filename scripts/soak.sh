@@ -79,7 +79,7 @@ if [[ $fuzz_seconds -gt 0 ]]; then
   start=$SECONDS
   fuzz_log="$(mktemp)"
   bash "$root/scripts/fuzz.sh" "$fuzz_seconds" 2>&1 | tee "$fuzz_log" || status=1
-  runs="$(grep -h 'stat::number_of_executed_units' "$fuzz_log" | awk '{s += $2} END {print s + 0}')"
+  runs="$(grep -h '^== fuzz_.* inputs in' "$fuzz_log" | awk '{s += $3} END {print s + 0}')"
   summary+=("libFuzzer: every target for ${fuzz_seconds}s, $runs inputs, $((SECONDS - start))s")
   rm -f "$fuzz_log"
 fi
