@@ -216,18 +216,25 @@ impl UleShape for {name} {{
         name = self.rng.choice(list(SLICE_ELEMENTS))
         return (name, *SLICE_ELEMENTS[name])
 
-    def var_field(self, borrowing, nested=True):
-        """A variable-length field: (rust type, kind, ordered, max bytes,
-        custom companion or None); a nested companion only if `nested`."""
+    def var_field(self, mode, nested=True):
+        """A variable-length field of a struct of `mode` ("borrowing",
+        "owned", or "mixed": a lifetime and owned fields too): (rust type,
+        category, ordered, max bytes, custom companion or None, kind); a
+        nested companion only if `nested`."""
         r = self.rng
-        if borrowing:
-            inner = [s for s in self.shapes if s.kind == "borrowing" and s.depth < 3]
-            kinds = ["ref_str", "ref_slice", "cow_str", "cow_slice", "kestvec", "varkestvec",
-                     "varkestcow"] + (["custom"] * 2 if inner else [])
-        else:
-            inner = [s for s in self.shapes if s.kind == "owned" and s.depth < 3 and nested]
-            kinds = ["string", "vec", "box_str", "box_slice"] + (["custom"] if inner else [])
+        borrowed_kinds = ["ref_str", "ref_slice", "cow_str", "cow_slice", "kestvec", "varkestvec",
+                          "varkestcow"]
+        owned_kinds = ["string", "vec", "box_str", "box_slice"]
+        inner_kind = "owned" if mode == "owned" else "borrowing"
+        inner = [s for s in self.shapes if s.kind == inner_kind and s.depth < 3 and nested]
+        kinds = {"borrowing": borrowed_kinds, "owned": owned_kinds,
+                 "mixed": borrowed_kinds + owned_kinds}[mode] + (["custom"] * 2 if inner else [])
         kind = r.choice(kinds)
+        field = self.var_field_of(kind, mode != "owned", inner)
+        return field + (kind,)
+
+    def var_field_of(self, kind, borrowing, inner):
+        r = self.rng
         str_len = MAX_CHARS * 4
         if kind in ("ref_str", "cow_str", "string", "box_str"):
             rust = {"ref_str": "&'a str", "cow_str": "Cow<'a, str>", "string": "String",
@@ -260,18 +267,42 @@ impl UleShape for {name} {{
         rust = f"{s.name}<'a>" if borrowing else s.name
         return rust, "custom", s.ordered, s.max_len, s
 
-    def make_varule_struct(self, index, borrowing):
+    @staticmethod
+    def rebuild_expr(field, get):
+        """The field's value rebuilt from the companion's view `get` of it."""
+        kind = field[5]
+        if kind == "custom":
+            shape = field[4]
+            if shape.kind == "owned":
+                return f"{shape.name}::rebuild({get})"
+            return f"kestvec::KestFrom::kest_from({get})"
+        return {
+            "ref_str": "{}", "ref_slice": "{}", "cow_str": "Cow::Borrowed({})",
+            "cow_slice": "Cow::Borrowed({})", "kestvec": "KestVec::from_kest_slice({})",
+            "varkestvec": "VarKestVec::from_slice({})",
+            "varkestcow": "VarKestCow::from_borrowed({})", "string": "String::from({})",
+            "vec": "<[_]>::to_vec({})", "box_str": "Box::from({})", "box_slice": "Box::from({})",
+        }[kind].format(get)
+
+    def make_varule_struct(self, index, mode):
         r = self.rng
-        name = f"{'Var' if borrowing else 'Owned'}{index}"
+        borrowing = mode == "borrowing"
+        name = {"borrowing": "Var", "owned": "Owned", "mixed": "Mixed"}[mode] + str(index)
         tuple_struct = r.random() < 0.3
         var_count = r.choice([1, 1, 2, 2, 3, 4, 5])
         fixed_count = r.choice([0, 0, 1, 2, 3])
         fields = [("fixed", self.fixed_type()) for _ in range(fixed_count)]
-        # A struct without a lifetime needs an owned field of its own:
-        # with only nested companions it would get `KestFrom`, which needs
-        # one.
-        var_fields = [("var", self.var_field(borrowing, nested=i > 0 or borrowing))
-                      for i in range(var_count)]
+        # A struct that owns data needs an owned field of its own: with only
+        # nested companions it would get `KestFrom`, which needs a lifetime,
+        # and a mixed one is mixed by that field.
+        # A mixed one needs a borrowed field too, or its lifetime is unused.
+        if mode == "mixed":
+            var_count = max(var_count, 2)
+        field_modes = ["owned" if i == 0 and not borrowing else
+                       "borrowing" if i == 1 and mode == "mixed" else mode for i in range(var_count)]
+        var_fields = [("var", self.var_field(m, nested=(i > 0 or borrowing)))
+                      for i, m in enumerate(field_modes)]
+        r.shuffle(var_fields)
         if tuple_struct:
             fields = fields + var_fields  # variable-length fields come last
         else:
@@ -307,8 +338,8 @@ impl UleShape for {name} {{
         # Floats have no `Eq`, nor has a nested struct that holds one.
         eq = all((f.ordered if kind == "fixed" else (f[4].eq if f[4] else True)) for kind, f in fields)
         derives = ["Clone", "PartialEq"] + (["Eq"] if eq else []) + (["PartialOrd", "Ord"] if ordered else []) + ["Debug"]
-        lifetime = "<'a>" if borrowing else ""
-        static = "<'static>" if borrowing else ""
+        lifetime = "" if mode == "owned" else "<'a>"
+        static = "" if mode == "owned" else "<'static>"
 
         def field_type(kind, f):
             return f.rust if kind == "fixed" else f[0]
@@ -336,14 +367,13 @@ impl UleShape for {name} {{
             if kind == "fixed":
                 checks.append(f"super::same({{ ule.{a} }} == kestvec::ule::AsULE::to_unaligned(self.{a}), \"{a}\")?;")
                 rebuild.append(f"kestvec::ule::AsULE::from_unaligned(ule.{a})")
-            elif f[1] == "custom":
-                checks.append(f"VarShape::check_fields(&self.{a}, {getter(a)})?;")
-                rebuild.append(f"{f[4].name}::rebuild({getter(a)})")
             else:
-                checks.append(f"super::same({getter(a)} == &*self.{a}, \"{a}\")?;")
+                if f[1] == "custom":
+                    checks.append(f"VarShape::check_fields(&self.{a}, {getter(a)})?;")
+                else:
+                    checks.append(f"super::same({getter(a)} == &*self.{a}, \"{a}\")?;")
                 if not borrowing:
-                        rebuild.append({"String": "String::from", "Vec": "<[_]>::to_vec",
-                                    "Box": "Box::from"}[f[0].split("<")[0]] + f"({getter(a)})")
+                    rebuild.append(self.rebuild_expr(f, getter(a)))
         check_text = "".join(f"        {c}\n" for c in checks)
         if borrowing:
             back = [f"let read: {name}<'_> = kestvec::KestFrom::kest_from(ule);",
@@ -359,10 +389,12 @@ impl UleShape for {name} {{
                 built = f"{name}(" + ", ".join(rebuild) + ")"
             else:
                 built = f"{name} {{ " + ", ".join(f"{a}: {e}" for a, e in zip(accessors, rebuild)) + " }"
+            # A mixed struct borrows the rest of its fields from `ule`.
+            (params, ref) = ("", "&") if mode == "owned" else ("<'b>", "&'b ")
             rebuild_fn = f"""
-impl {name} {{
+impl{params} {name}{params} {{
     /// The value of `ule`, rebuilt from its fields.
-    pub fn rebuild(ule: &{name}ULE) -> Self {{
+    pub fn rebuild(ule: {ref}{name}ULE) -> Self {{
         {built}
     }}
 }}
@@ -407,7 +439,7 @@ impl VarShape for {name}{static} {{
     }}
 }}
 """)
-        return Shape(name, "borrowing" if borrowing else "owned", ordered=ordered,
+        return Shape(name, mode, ordered=ordered,
                      max_len=max_len, depth=depth, eq=eq)
 
     def generate(self, count):
@@ -418,12 +450,13 @@ impl VarShape for {name}{static} {{
             elif index < 4 or r < 0.4:
                 shape = self.make_ule_struct(index)
             else:
-                shape = self.make_varule_struct(index, borrowing=r < 0.8)
+                shape = self.make_varule_struct(
+                    index, "borrowing" if r < 0.7 else "owned" if r < 0.85 else "mixed")
             self.shapes.append(shape)
         calls = []
         for i, s in enumerate(self.shapes):
             routine = "check_ule_shape" if s.kind in ("enum", "ule") else "check_var_shape"
-            ty = s.name + ("<'static>" if s.kind == "borrowing" else "")
+            ty = s.name + ("<'static>" if s.kind in ("borrowing", "mixed") else "")
             value_seed = (self.seed * 0x9E3779B97F4A7C15 + i + 1) % (1 << 64)
             calls.append(f"    super::{routine}::<{ty}>(\"{s.name}\", {value_seed:#x}, budget);")
         self.emit(f"""

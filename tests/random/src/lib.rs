@@ -23,8 +23,9 @@ use kestvec::{KestVec, VarKestCow, VarKestVec};
 mod bytes;
 pub use bytes::{mutate, Rng};
 
-// The checks compare every field kind the same way (`&*self.field`), and
-// an enum of one variant still picks it with a `match`.
+// The checks compare every field kind the same way (`&*self.field`), an
+// enum of one variant still picks it with a `match`, and a seed need not use
+// every imported type.
 #[allow(
     clippy::borrow_deref_ref,
     clippy::op_ref,
@@ -32,6 +33,7 @@ pub use bytes::{mutate, Rng};
     clippy::derive_partial_eq_without_eq,
     clippy::struct_field_names,
     non_camel_case_types,
+    unused_imports,
     non_snake_case,
     missing_docs
 )]
