@@ -11,7 +11,7 @@ use kestvec::ule::{encode_varule_to_box, EncodeAsVarULE, MultiFieldsULE, RawByte
 use kestvec::vecs::{Index16, Index32, Index8, IndexFormat};
 use kestvec::{KestVec, VarKestCow, VarKestSlice, VarKestVec};
 
-#[path = "../../tests/random/src/bytes.rs"]
+#[path = "common/bytes.rs"]
 #[allow(unreachable_pub)]
 mod bytes;
 use bytes::{mutate, Rng};

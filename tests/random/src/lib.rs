@@ -20,6 +20,7 @@ use kestvec::ule::{
 };
 use kestvec::{KestVec, VarKestCow, VarKestVec};
 
+#[path = "../../../runtime/tests/common/bytes.rs"]
 mod bytes;
 pub use bytes::{mutate, Rng};
 

@@ -1,6 +1,6 @@
-//! A seeded generator and the byte mutations, shared by the random shapes
-//! and by the runtime's parser properties (runtime/tests), which include
-//! this file as a module: it depends on nothing but `std`.
+//! A seeded generator and the byte mutations, shared by the runtime's
+//! parser properties and by the random shapes of tests/random, which both
+//! include this file as a module: it depends on nothing but `std`.
 
 /// A small deterministic generator (SplitMix64), so that a seed reproduces
 /// every value and every mutation.
