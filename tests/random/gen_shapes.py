@@ -4,7 +4,8 @@
     gen_shapes.py --seed SEED --shapes COUNT --out FILE
 
 Each shape is a `#[make_ule]` enum or struct or a `#[make_varule]` struct
-(named or tuple, borrowing with a lifetime or owning its data), built from
+(named or tuple; borrowing with a lifetime, owning its data, or a
+lifetime and owned fields both), built from
 every fixed-size field type the runtime has, every variable-length field
 kind `#[make_varule]` recognises, earlier shapes nested as fields and
 elements, every index format, and field names that clash with names of the
