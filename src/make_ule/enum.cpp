@@ -265,7 +265,8 @@ const Template kMakeUleEnumNewFromU8{R"(
     #[doc = r" returning `None` if not possible"]
     #[allow(dead_code)]
     pub(crate) fn new_from_u8(__kestvec_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
-      if <#ule_name as kestvec::ule::ULE>::validate_bytes(&[__kestvec_value]).is_ok() {
+      if ::core::result::Result::is_ok(
+          &<#ule_name as kestvec::ule::ULE>::validate_bytes(&[__kestvec_value])) {
         ::core::option::Option::Some(kestvec::ule::AsULE::from_unaligned(#ule_name(__kestvec_value)))
       } else {
         ::core::option::Option::None

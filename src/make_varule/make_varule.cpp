@@ -155,6 +155,8 @@ const Template kGettersBlock{"impl #ule_name { #getters }", {"ule_name", "getter
 
 const Template kLtGenerics{"<#lt>", {"lt"}};
 
+const Template kElidedLtArgs{"<'_>", {}};
+
 }  // namespace
 
 TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
@@ -205,7 +207,10 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
                                     attrs->skip_from));
   extend(out, unsized.element_size_checks(name));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
-  extend(out, make_trait_impls(name, ule_name, *attrs));
+  TokenStream name_ty = to_tokens(name);
+  if (lt)
+    extend(name_ty, kElidedLtArgs.fill({}));
+  extend(out, make_trait_impls(name_ty, ule_name, *attrs));
   return out;
 }
 

@@ -42,7 +42,10 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
                                   bool skip_from);
 
 // The companion's trait implementations after its `VarULE` implementation,
-// in output order, as `attrs` switch them.
-TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs);
+// in output order, as `attrs` switch them. `name_ty` is the user's struct as
+// a type, its lifetime (if any) written as `'_` (`Name<'_>`): a path that
+// hides a lifetime is rejected under `rust_2018_idioms`.
+TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
+                             const KestVecAttrs& attrs);
 
 }  // namespace kestvec::make_varule

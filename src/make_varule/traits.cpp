@@ -155,11 +155,12 @@ const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFr
 
 }  // namespace
 
-TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs) {
-  const TokenStream conv = kConvPath.fill({{"name", name}, {"ule_name", ule_name}});
+TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
+                             const KestVecAttrs& attrs) {
+  const TokenStream conv = kConvPath.fill({{"name", name_ty}, {"ule_name", ule_name}});
   TokenStream out;
   if (!attrs.skip_ord)
-    extend(out, kVarOrdImpls.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+    extend(out, kVarOrdImpls.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
   extend(out, kVarEqImpls.fill({{"ule_name", ule_name}}));
   if (!attrs.skip_kv)
     extend(out, kVarMapGlue.fill({{"ule_name", ule_name}}));
@@ -167,18 +168,18 @@ TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const Kes
     extend(out, kVarSerialize.fill({{"serde", kSerdePath.fill({})},
                                     {"ule_name", ule_name},
                                     {"conv", conv},
-                                    {"name", name}}));
+                                    {"name", name_ty}}));
   }
   if (attrs.deserialize) {
     extend(out, kVarDeserialize.fill(
                     {{"serde", kSerdePath.fill({})},
                      {"ule_name", ule_name},
-                     {"name", name},
+                     {"name", name_ty},
                      {"msg", make_string_literal("&" + ule_name.text +
                                                  " can only deserialize in zero-copy ways")}}));
   }
   if (attrs.debug)
-    extend(out, kVarDebug.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+    extend(out, kVarDebug.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
   if (!attrs.skip_toowned)
     extend(out, kVarToOwned.fill({{"ule_name", ule_name}}));
   if (attrs.hash)
