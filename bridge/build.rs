@@ -42,8 +42,8 @@
 //!
 //! Only the standard library is used, so the crate builds offline.
 
-use std::env;
 use std::collections::hash_map::DefaultHasher;
+use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::hash::{Hash, Hasher};
@@ -379,7 +379,10 @@ fn fingerprint(object: &Path) -> Option<String> {
     // `object: source header...`, lines continued with a backslash.
     let (_, prerequisites) = deps.split_once(": ")?;
     let mut hasher = DefaultHasher::new();
-    for dep in prerequisites.split_whitespace().filter(|word| *word != "\\") {
+    for dep in prerequisites
+        .split_whitespace()
+        .filter(|word| *word != "\\")
+    {
         dep.hash(&mut hasher);
         fs::read(dep).ok()?.hash(&mut hasher);
     }
