@@ -34,19 +34,21 @@ std::vector<TokenStream> conversions(const std::vector<FieldInfo>& fields,
 }  // namespace
 
 // Derive macros are named by path, so that a user's macro of the same
-// name cannot stand in for them.
-const Template kMakeUleStructCompanion{R"(
+// name cannot stand in for them. They copy the struct's where clause, the
+// field bounds.
+const Template kMakeUleStructCompanion{
+    R"(
   #[repr(#repr)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #ule_body #semi
+  #vis struct #ule_name #braced_bounds #ule_body #tuple_bounds #semi
 )",
-                                       {"repr", "doc", "vis", "ule_name", "ule_body", "semi"}};
+    {"repr", "doc", "vis", "ule_name", "braced_bounds", "ule_body", "tuple_bounds", "semi"}};
 
 const Template kMakeUleStructAsUle{R"(
   #[allow(deprecated)]
-  impl kestvec::ule::AsULE for #name {
+  impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
     fn to_unaligned(self) -> Self::ULE {
       #ule_name #to_body
@@ -56,17 +58,17 @@ const Template kMakeUleStructAsUle{R"(
     }
   }
 )",
-                                   {"name", "ule_name", "to_body", "from_body"}};
+                                   {"name", "ule_name", "bounds", "to_body", "from_body"}};
 
 // Companions order as the values they convert back to.
 const Template kMakeUleStructOrd{R"(
-  impl ::core::cmp::PartialOrd for #ule_name {
+  impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
     }
   }
   #[allow(deprecated)]
-  impl ::core::cmp::Ord for #ule_name {
+  impl ::core::cmp::Ord for #ule_name #bounds {
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
       let __kestvec_other = <#name as kestvec::ule::AsULE>::from_unaligned(*__kestvec_other);
@@ -74,18 +76,58 @@ const Template kMakeUleStructOrd{R"(
     }
   }
 )",
-                                 {"ule_name", "name"}};
+                                 {"ule_name", "name", "bounds"}};
 
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
 const Template kMakeUleStructHash{R"(
-  impl ::core::hash::Hash for #ule_name {
+  impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<H>(&self, __kestvec_state: &mut H) where H: ::core::hash::Hasher {
       ::core::hash::Hasher::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
     }
   }
 )",
-                                  {"ule_name"}};
+                                  {"ule_name", "bounds"}};
+
+namespace {
+
+// What a field type needs for the companion to be well formed.
+const Template kFieldBound{
+    "for<'__kestvec> #field_ty: kestvec::ule::AsULE, "
+    "for<'__kestvec> <#field_ty as kestvec::ule::AsULE>::ULE: ::core::cmp::Eq",
+    {"field_ty"}};
+
+const Template kFieldCheck{"#field_ty: kestvec::ule::AsULE", {"field_ty"}};
+
+const Template kFieldChecks{R"(
+  const _: () = {
+    fn __kestvec_fields_have_byte_forms() where #checks {}
+  };
+)",
+                            {"checks"}};
+
+// One check per field that its type has a byte form, spanned at the type:
+// the first error a type without one gets, and under the `field_bounds` of
+// every other item, the only one.
+TokenStream field_checks(const Fields& fields) {
+  std::vector<TokenStream> checks;
+  for (const Field& field : fields.fields)
+    checks.push_back(spanned_at(kFieldCheck.fill({{"field_ty", field.ty}}), field.ty.first_span()));
+  return kFieldChecks.fill({{"checks", checks, ','}});
+}
+
+}  // namespace
+
+TokenStream field_bounds(const Fields& fields) {
+  if (fields.empty())
+    return {};
+  std::vector<TokenStream> bounds;
+  for (const Field& field : fields.fields)
+    bounds.push_back(spanned_at(kFieldBound.fill({{"field_ty", field.ty}}), field.ty.first_span()));
+  TokenStream out{TokenTree(make_ident("where"))};
+  extend(out, join(std::move(bounds), ','));
+  return out;
+}
 
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs) {
@@ -95,31 +137,38 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
+  const TokenStream bounds = field_bounds(fields);
+  const bool braced = fields.style == Fields::Style::kNamed;
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
       {{"repr", repr_for(fields)},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
        {"vis", input.vis},
        {"ule_name", ule_name},
+       {"braced_bounds", braced ? bounds : TokenStream{}},
        {"ule_body", wrap_field_inits(ule::make_ule_fields(infos), fields)},
+       {"tuple_bounds", braced ? TokenStream{} : bounds},
        {"semi", semi_for(fields)}});
   auto companion = parse_derive_input(companion_tokens);
   if (!companion)
     internal_error("the companion struct of #[make_ule] does not parse: " +
                    companion.error().message);
 
-  TokenStream out = kMakeUleStructAsUle.fill(
-      {{"name", name},
-       {"ule_name", ule_name},
-       {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
-       {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
+  TokenStream out = field_checks(fields);
+  extend(out, kMakeUleStructAsUle.fill(
+                  {{"name", name},
+                   {"bounds", bounds},
+                   {"ule_name", ule_name},
+                   {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
+                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}}));
   extend(out, companion_tokens);
-  extend(out, ule::derive_impl(*companion));
+  extend(out, ule::derive_impl(*companion, bounds));
 
   if (!attrs.skip_ord)
-    extend(out, kMakeUleStructOrd.fill({{"name", name}, {"ule_name", ule_name}}));
+    extend(out,
+           kMakeUleStructOrd.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}}));
 
   if (attrs.hash)
-    extend(out, kMakeUleStructHash.fill({{"ule_name", ule_name}}));
+    extend(out, kMakeUleStructHash.fill({{"ule_name", ule_name}, {"bounds", bounds}}));
   return out;
 }
 

@@ -167,7 +167,7 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
   extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
                                     attrs->skip_from));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
-  extend(out, make_trait_impls(name, ule_name, *attrs));
+  extend(out, make_trait_impls(name, ule_name, *attrs, unsized.first_owned_type()));
   return out;
 }
 

@@ -43,6 +43,11 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
 
 // The companion's trait implementations after its `VarULE` implementation,
 // in output order, as `attrs` switch them.
-TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs);
+// `owned_field` is the type of a field that cannot borrow from the
+// companion, or nullptr: the implementations that convert a companion back
+// through `KestFrom` name the struct there, so that its missing `KestFrom`
+// is reported at that field.
+TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs,
+                             const Type* owned_field);
 
 }  // namespace kestvec::make_varule

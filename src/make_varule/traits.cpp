@@ -155,8 +155,12 @@ const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFr
 
 }  // namespace
 
-TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs) {
-  const TokenStream conv = kConvPath.fill({{"name", name}, {"ule_name", ule_name}});
+TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs,
+                             const Type* owned_field) {
+  Ident conv_name = name;
+  if (owned_field != nullptr)
+    conv_name.span = owned_field->first_span();
+  const TokenStream conv = kConvPath.fill({{"name", conv_name}, {"ule_name", ule_name}});
   TokenStream out;
   if (!attrs.skip_ord)
     extend(out, kVarOrdImpls.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name}}));

@@ -224,7 +224,9 @@ Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word
 TokenStream OwnULETy::varule_ty() const {
   if (kind == Kind::kStr)
     return {make_ident("str")};
-  return {make_group(Delimiter::kBracket, elem->tokens)};
+  // The brackets point at the element type, so that an element without a
+  // byte form is reported where it is written.
+  return {make_group(Delimiter::kBracket, elem->tokens, elem->first_span())};
 }
 
 std::string OwnULETy::debug_string() const {
@@ -264,9 +266,9 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
 TokenStream UnsizedFieldKind::varule_ty() const {
   switch (kind) {
     case Kind::kKestVec:
-      return kKestSliceTy.fill({{"type_arg", *ty}});
+      return spanned_at(kKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
     case Kind::kVarKestVec:
-      return kVarKestSliceTy.fill({{"type_arg", *ty}});
+      return spanned_at(kVarKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
     case Kind::kCustom:
       return {*custom};
     default:
@@ -415,11 +417,15 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
 }
 
 bool UnsizedFields::has_kf() const {
+  return first_owned_type() == nullptr;
+}
+
+const Type* UnsizedFields::first_owned_type() const {
   for (const UnsizedField& field : fields_) {
     if (!field.kind.has_kf())
-      return false;
+      return &field.field.field->ty;
   }
-  return true;
+  return nullptr;
 }
 
 void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {

@@ -129,6 +129,9 @@ class UnsizedFields {
 
   // Whether every field can be made by borrowing from the companion.
   bool has_kf() const;
+  // The type of the first field that cannot borrow from the companion,
+  // nullptr when every field can.
+  const Type* first_owned_type() const;
   // Appends the `KestFrom` initialiser of each field to `list`; `lt` is the
   // user's struct's lifetime, and the initialisers read the companion
   // reference `__kestvec_other`.

@@ -52,7 +52,7 @@ namespace {
 const Template kImpl{R"(
   #[automatically_derived]
   #[allow(deprecated)]
-  unsafe impl kestvec::ule::ULE for #name {
+  unsafe impl kestvec::ule::ULE for #name #where_clause {
     #[inline]
     fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
       const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
@@ -76,11 +76,11 @@ const Template kImpl{R"(
     }
   }
 )",
-                     {"name", "validators", "size_and_alignment"}};
+                     {"name", "where_clause", "validators", "size_and_alignment"}};
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input) {
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause) {
   constexpr std::string_view kMacro = "derive(ULE)";
   if (auto error = check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
@@ -89,6 +89,7 @@ TokenStream derive_impl(const DeriveInput& input) {
       generate_ule_validators(FieldInfo::make_list(input.fields.fields), input.ident, kMacro);
   return kImpl.fill(
       {{"name", input.ident},
+       {"where_clause", where_clause},
        {"validators", std::move(validators.chain)},
        {"size_and_alignment",
         LayoutProof(kMacro, input.ident).size_and_alignment(validators.last_offset)}});

@@ -14,8 +14,9 @@
 namespace kestvec::ule {
 
 // The implementation, or a compile error when the struct cannot be a
-// plain-bytes type. Never re-emits the item.
-TokenStream derive_impl(const DeriveInput& input);
+// plain-bytes type. Never re-emits the item. `where_clause` (a `where` and
+// its predicates, or nothing) goes on the implementation.
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause = {});
 
 // The checks both derives make before generating, in order, with their
 // messages naming `macro` (`derive(ULE)`): a `#[repr(C, packed)]` or

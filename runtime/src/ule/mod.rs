@@ -152,6 +152,12 @@ pub struct CharULE([u8; 3]);
 ///     Err(UleError::length::<Record>(7))
 /// );
 /// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a ULE type: it has alignment above 1, padding, or no byte validator",
+    label = "not a ULE type",
+    note = "a field of a `derive(ULE)` struct is `u8`, `i8`, `bool`, `CharULE`, `RawBytesULE<N>` (`RawBytesULE<4>` holds a `u32`), an array of these or another `derive(ULE)` struct",
+    note = "to keep fields such as `u32` or `char` as they are, write the struct with `#[make_ule(NameULE)]` instead: it stores each field in its byte form"
+)]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` is a whole number of valid values of this type.
     ///
@@ -238,6 +244,12 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// let letters: [CharULE; 2] = ['k', 'é'].to_unaligned();
 /// assert_eq!(<[char; 2]>::from_unaligned(letters), ['k', 'é']);
 /// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no fixed-size byte form: it does not implement `AsULE`",
+    label = "no fixed-size byte form",
+    note = "a fixed-size field is an integer (`u32`, `u64`, not `usize`), a float, `bool`, `char`, an array of these, or a type with its own `#[make_ule]`",
+    note = "a string, vector or other variable-length field needs `#[make_varule]` on the struct, with the field written `&'a str`, `Cow<'a, str>`, `VarKestVec<'a, str>` (strings) or `KestVec<'a, T>`"
+)]
 pub trait AsULE: Copy {
     /// The unaligned form of this type.
     type ULE: ULE;

@@ -48,6 +48,12 @@ use alloc::boxed::Box;
 /// The provided methods are part of the contract: code in this crate and
 /// code generated for it rely on their documented behaviour, so an
 /// implementation must not override them with different behaviour.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a variable-length byte form: it does not implement `VarULE`",
+    label = "not a VarULE type",
+    note = "the last field of a `derive(VarULE)` struct is dynamically sized: `str`, `[T]` of a ULE type `T`, `KestSlice<T>`, `VarKestSlice<T>` or another `VarULE` struct; a struct of sized fields only is a `derive(ULE)` type",
+    note = "for a vector of strings, write `VarKestVec<'a, str>` in a `#[make_varule]` struct"
+)]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` are the bytes of a valid value.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
@@ -126,6 +132,7 @@ unsafe impl VarULE for str {
 // values, and `slice_from_bytes_unchecked` views such bytes at the same
 // address with `bytes.len() / size_of::<T>()` elements, which is exactly
 // `bytes.len()` bytes (for a zero-sized `T` only the empty slice is valid).
+#[diagnostic::do_not_recommend]
 unsafe impl<T: ULE> VarULE for [T] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
