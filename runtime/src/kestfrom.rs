@@ -34,6 +34,7 @@ pub trait KestFrom<'a, C: ?Sized> {
     fn kest_from(other: &'a C) -> Self;
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: ?Sized> KestFrom<'a, T> for &'a T {
     #[inline]
     fn kest_from(other: &'a T) -> Self {
@@ -41,6 +42,7 @@ impl<'a, T: ?Sized> KestFrom<'a, T> for &'a T {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: ?Sized + ToOwned> KestFrom<'a, T> for Cow<'a, T> {
     #[inline]
     fn kest_from(other: &'a T) -> Self {
@@ -48,6 +50,7 @@ impl<'a, T: ?Sized + ToOwned> KestFrom<'a, T> for Cow<'a, T> {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: AsULE> KestFrom<'a, KestSlice<T>> for KestVec<'a, T> {
     #[inline]
     fn kest_from(other: &'a KestSlice<T>) -> Self {
@@ -55,6 +58,7 @@ impl<'a, T: AsULE> KestFrom<'a, KestSlice<T>> for KestVec<'a, T> {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: VarULE + ?Sized, F: IndexFormat> KestFrom<'a, VarKestSlice<T, F>>
     for VarKestVec<'a, T, F>
 {
@@ -64,6 +68,7 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> KestFrom<'a, VarKestSlice<T, F>>
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, V: VarULE + ?Sized> KestFrom<'a, V> for VarKestCow<'a, V> {
     #[inline]
     fn kest_from(other: &'a V) -> Self {

@@ -124,6 +124,7 @@ fn validate_with<F: IndexFormat>(
 // its byte length. The validator accepts exactly the byte slices that are a
 // valid count, a valid index and valid `T` values, which are the valid
 // sequences, and the view is a pointer cast that keeps address and length.
+#[diagnostic::do_not_recommend]
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         validate_with::<F>(bytes, UleError::parse::<Self>, T::validate_bytes)

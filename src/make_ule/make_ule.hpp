@@ -36,13 +36,9 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs);
 
-// `where` and, for each field `T`, the bounds `T: AsULE` and
-// `<T as AsULE>::ULE: Eq`, each under a `for<'__kestvec>` binder and spanned
-// at the field's type; empty for a struct without fields. Every item made
-// for a struct carries them. When they hold, they change nothing; when a
-// field type has no byte form, the binder keeps them from being checked as
-// trivially false, so that only the field's own check reports it, at the
-// field, instead of every item that uses the companion.
+// The where clause every item made for a struct carries (utils/bounds.hpp):
+// for each field `T`, `T: AsULE` and `<T as AsULE>::ULE: Eq`, spanned at
+// the field's type; empty for a struct without fields.
 TokenStream field_bounds(const Fields& fields);
 
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation

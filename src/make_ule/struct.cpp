@@ -4,6 +4,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/bounds.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec::make_ule {
@@ -91,42 +92,27 @@ const Template kMakeUleStructHash{R"(
 
 namespace {
 
-// What a field type needs for the companion to be well formed.
-const Template kFieldBound{
-    "for<'__kestvec> #field_ty: kestvec::ule::AsULE, "
-    "for<'__kestvec> <#field_ty as kestvec::ule::AsULE>::ULE: ::core::cmp::Eq",
-    {"field_ty"}};
+const Template kAsUleTrait{"kestvec::ule::AsULE", {}};
+const Template kEqTrait{"::core::cmp::Eq", {}};
+const Template kAsUleForm{"<#field_ty as kestvec::ule::AsULE>::ULE", {"field_ty"}};
 
-const Template kFieldCheck{"#field_ty: kestvec::ule::AsULE", {"field_ty"}};
-
-const Template kFieldChecks{R"(
-  const _: () = {
-    fn __kestvec_fields_have_byte_forms() where #checks {}
-  };
-)",
-                            {"checks"}};
-
-// One check per field that its type has a byte form, spanned at the type:
-// the first error a type without one gets, and under the `field_bounds` of
-// every other item, the only one.
-TokenStream field_checks(const Fields& fields) {
-  std::vector<TokenStream> checks;
-  for (const Field& field : fields.fields)
-    checks.push_back(spanned_at(kFieldCheck.fill({{"field_ty", field.ty}}), field.ty.first_span()));
-  return kFieldChecks.fill({{"checks", checks, ','}});
+// Each field type has a byte form and, `with_equality`, the byte form has
+// the equality the companion derives.
+std::vector<TypeBound> field_type_bounds(const Fields& fields, bool with_equality) {
+  std::vector<TypeBound> bounds;
+  for (const Field& field : fields.fields) {
+    const Span span = field.ty.first_span();
+    bounds.push_back({field.ty.tokens, kAsUleTrait.fill({}), span});
+    if (with_equality)
+      bounds.push_back({kAsUleForm.fill({{"field_ty", field.ty}}), kEqTrait.fill({}), span});
+  }
+  return bounds;
 }
 
 }  // namespace
 
 TokenStream field_bounds(const Fields& fields) {
-  if (fields.empty())
-    return {};
-  std::vector<TokenStream> bounds;
-  for (const Field& field : fields.fields)
-    bounds.push_back(spanned_at(kFieldBound.fill({{"field_ty", field.ty}}), field.ty.first_span()));
-  TokenStream out{TokenTree(make_ident("where"))};
-  extend(out, join(std::move(bounds), ','));
-  return out;
+  return where_for_all(field_type_bounds(fields, /*with_equality=*/true));
 }
 
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
@@ -153,7 +139,8 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
     internal_error("the companion struct of #[make_ule] does not parse: " +
                    companion.error().message);
 
-  TokenStream out = field_checks(fields);
+  // Only the byte forms need checking: every byte form has equality.
+  TokenStream out = check_bounds(field_type_bounds(fields, /*with_equality=*/false));
   extend(out, kMakeUleStructAsUle.fill(
                   {{"name", name},
                    {"bounds", bounds},

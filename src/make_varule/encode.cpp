@@ -43,9 +43,10 @@ const Template kSizedFieldWrite{R"(
 // The destination is only reborrowed, never reassigned, so it is not a
 // `mut` binding (that would warn). The impls allow `deprecated`, so a
 // deprecated struct gets its encoder without warnings.
-const Template kEncodeImpls{R"(
+const Template kEncodeImpls{
+    R"(
     #[allow(deprecated)]
-    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics {
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
           __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
@@ -67,7 +68,7 @@ const Template kEncodeImpls{R"(
     }
 
     #[allow(deprecated)]
-    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics {
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
           __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
@@ -83,8 +84,8 @@ const Template kEncodeImpls{R"(
       }
     }
   )",
-                            {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms",
-                             "unsized_len", "offset_chain", "remaining_offset", "unsized_write"}};
+    {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms", "unsized_len",
+     "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
 
 // Proves that the companion holds `field` at the offset `start`, as the
 // byte form the encoder writes there. The companion's own VarULE derive
@@ -109,7 +110,8 @@ TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, co
 
 TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                              const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics) {
+                             const std::optional<TokenStream>& lt_generics,
+                             const TokenStream& bounds) {
   TokenStream sized_terms;
   for (const FieldInfo& field : sized)
     extend(sized_terms, kEncodedSizeTerm.fill({{"field_ty", field.field->ty}}));
@@ -134,7 +136,8 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
        {"unsized_len", unsized.encode_len()},
        {"offset_chain", std::move(chain.chain)},
        {"remaining_offset", chain.last_offset},
-       {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})}});
+       {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},
+       {"bounds", bounds}});
 }
 
 }  // namespace kestvec::make_varule

@@ -10,6 +10,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/bounds.hpp"
 #include "varule/derive.hpp"
 
 namespace kestvec::make_varule {
@@ -114,7 +115,8 @@ const Template kCompanionStruct{R"(
 )",
                                 {"repr", "doc", "vis", "ule_name", "fields", "semi"}};
 
-const Template kGettersBlock{"impl #ule_name { #getters }", {"ule_name", "getters"}};
+const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
+                             {"ule_name", "bounds", "getters"}};
 
 const Template kLtGenerics{"<#lt>", {"lt"}};
 
@@ -159,15 +161,23 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
     }
   }
 
+  // Every item carries the unsized fields' bounds, so that a field type
+  // without a byte form is reported once, by the check, at the field.
+  const std::vector<TypeBound> unsized_bounds = unsized.type_bounds();
+  const TokenStream bounds = where_for_all(unsized_bounds);
   TokenStream out = input.to_tokens();
+  extend(out, check_bounds(unsized_bounds));
   extend(out, companion_tokens);
-  if (auto getters = unsized.maybe_multi_getters())
-    extend(out, kGettersBlock.fill({{"ule_name", ule_name}, {"getters", std::move(*getters)}}));
-  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics));
+  if (auto getters = unsized.maybe_multi_getters()) {
+    extend(out,
+           kGettersBlock.fill(
+               {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
+  }
+  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics, bounds));
   extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
-                                    attrs->skip_from));
-  extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
-  extend(out, make_trait_impls(name, ule_name, *attrs, unsized.first_owned_type()));
+                                    attrs->skip_from, bounds));
+  extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
+  extend(out, make_trait_impls(name, ule_name, *attrs, unsized.first_owned_type(), bounds));
   return out;
 }
 

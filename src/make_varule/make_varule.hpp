@@ -39,7 +39,7 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input);
 TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const DeriveInput& item, const Ident& name, const Ident& ule_name,
                                   const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from);
+                                  bool skip_from, const TokenStream& bounds = {});
 
 // The companion's trait implementations after its `VarULE` implementation,
 // in output order, as `attrs` switch them.
@@ -48,6 +48,6 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
 // through `KestFrom` name the struct there, so that its missing `KestFrom`
 // is reported at that field.
 TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs,
-                             const Type* owned_field);
+                             const Type* owned_field, const TokenStream& bounds = {});
 
 }  // namespace kestvec::make_varule

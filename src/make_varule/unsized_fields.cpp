@@ -11,6 +11,8 @@ const Template kKestSliceTy{"kestvec::KestSlice<#type_arg>", {"type_arg"}};
 
 const Template kVarKestSliceTy{"kestvec::VarKestSlice<#type_arg>", {"type_arg"}};
 
+const Template kVarUleTrait{"kestvec::ule::VarULE", {}};
+
 const Template kRefValue{"&#value", {"value"}};
 
 const Template kDerefRefValue{"&*#value", {"value"}};
@@ -289,6 +291,17 @@ TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   return shape.fill({{"value", std::move(value)}});
 }
 
+bool UnsizedFieldKind::holds_str() const {
+  switch (kind) {
+    case Kind::kKestVec:
+    case Kind::kVarKestVec:
+    case Kind::kCustom:
+      return false;
+    default:
+      return own.kind == OwnULETy::Kind::kStr;
+  }
+}
+
 bool UnsizedFieldKind::has_kf() const {
   return kind != Kind::kGrowable && kind != Kind::kBoxed;
 }
@@ -418,6 +431,17 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
 
 bool UnsizedFields::has_kf() const {
   return first_owned_type() == nullptr;
+}
+
+std::vector<TypeBound> UnsizedFields::type_bounds() const {
+  std::vector<TypeBound> bounds;
+  for (const UnsizedField& field : fields_) {
+    if (field.kind.holds_str())
+      continue;
+    bounds.push_back(
+        {field.kind.varule_ty(), kVarUleTrait.fill({}), field.field.field->ty.first_span()});
+  }
+  return bounds;
 }
 
 const Type* UnsizedFields::first_owned_type() const {

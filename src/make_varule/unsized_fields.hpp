@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "utils/bounds.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec::make_varule {
@@ -83,6 +84,8 @@ struct UnsizedFieldKind {
   TokenStream encodeable_value(TokenStream value) const;
   // Whether the field can be made by borrowing from the companion.
   bool has_kf() const;
+  // Whether the field's data is a string: its `VarULE` type is `str`.
+  bool holds_str() const;
   std::string debug_string() const;
 };
 
@@ -129,6 +132,9 @@ class UnsizedFields {
 
   // Whether every field can be made by borrowing from the companion.
   bool has_kf() const;
+  // For each field whose `VarULE` type is not `str` (always one), that type:
+  // `VarULE`, spanned at the field's type (utils/bounds.hpp).
+  std::vector<TypeBound> type_bounds() const;
   // The type of the first field that cannot borrow from the companion,
   // nullptr when every field can.
   const Type* first_owned_type() const;

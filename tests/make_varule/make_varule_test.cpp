@@ -95,7 +95,7 @@ std::vector<Piece> pieces() {
   return {
       {"item", flat("struct Foo")},
       {"companion", flat("struct FooULE")},
-      {"getters", flat("impl FooULE") + " {"},
+      {"getters", flat("impl FooULE")},
       {"encoder", flat("EncodeAsVarULE<FooULE> for Foo")},
       {"KestFrom", flat("KestFrom<'a, FooULE> for Foo<'a>")},
       {"From", flat("::core::convert::From<&'a FooULE> for Foo<'a>")},
@@ -187,7 +187,7 @@ const char* const kDoc =
 
 std::string companion_of(const std::string& out) {
   const std::size_t start = out.find("# [ repr (");
-  const std::size_t end = std::min(out.find(flat("impl FooULE") + " {"),
+  const std::size_t end = std::min(out.find(flat("impl FooULE")),
                                    out.find(flat("#[allow(deprecated)] unsafe impl")));
   return out.substr(start, end - start);
 }
@@ -223,7 +223,7 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
     const std::string out = flat(expand(c.item));
     EXPECT_EQ(companion_of(out), flat(c.companion) + " ") << out;
     // No getters block for one unsized field.
-    EXPECT_EQ(out.find(flat("impl FooULE") + " {") == std::string::npos,
+    EXPECT_EQ(out.find(flat("impl FooULE")) == std::string::npos,
               std::string(c.item).find("t:") == std::string::npos);
   }
 }
@@ -233,7 +233,8 @@ TEST(MakeVaruleTest, OptionAttributesLeaveTheItemAndItsFields) {
       flat(expand("/// Docs.\n#[kestvec::derive(Debug)]\n#[derive(Clone)]\n"
                   "#[kestvec::skip_derive(Ord)]\nstruct Foo<'a> { /// A.\n a: u8, "
                   "#[kestvec::varule(BarULE)] #[serde(borrow)] b: Bar<'a> }"));
-  EXPECT_EQ(out.substr(0, out.find("# [ repr (")),
+  // The item ends where the field check or the companion starts.
+  EXPECT_EQ(out.substr(0, std::min(out.find("const _ :"), out.find("# [ repr ("))),
             flat("#[doc = \" Docs.\"] #[derive(Clone)] struct Foo<'a> { #[doc = \" A.\"] a: u8, "
                  "#[serde(borrow)] b: Bar<'a> }") +
                 " ")

@@ -123,6 +123,7 @@ fn values_are_scalars(bytes: &[u8]) -> bool {
 // valid `CharULE` values: the periods, in blocks and then one block's worth
 // or less, and the values after the last period are checked, and together
 // they are the whole slice.
+#[diagnostic::do_not_recommend]
 unsafe impl ULE for CharULE {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -143,6 +144,7 @@ unsafe impl ULE for CharULE {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl AsULE for char {
     type ULE = CharULE;
 

@@ -110,6 +110,7 @@ pub unsafe trait VarULE: 'static {
 // length. The validator accepts exactly the valid UTF-8 slices, which are
 // the valid `str` values, and `from_utf8_unchecked` keeps address and
 // length.
+#[diagnostic::do_not_recommend]
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
