@@ -25,7 +25,7 @@ use alloc::borrow::{Cow, ToOwned};
 /// ```
 #[diagnostic::on_unimplemented(
     message = "`{Self}` cannot be built by borrowing from `{C}`: it does not implement `KestFrom<'_, {C}>`",
-    label = "owns its data, so it cannot borrow from `{C}`",
+    label = "no `KestFrom` conversion from `{C}`",
     note = "`#[make_varule]` implements `KestFrom` for a struct with a lifetime whose variable-length fields all borrow: `&'a str`, `Cow<'a, str>`, `KestVec<'a, T>`, `VarKestVec<'a, str>`; a `String`, `Vec<T>` or `Box<T>` field owns its data",
     note = "the byte form's `Ord`, `Debug` and `Serialize` go through it: leave them out with `#[kestvec::skip_derive(Ord)]` and without `#[kestvec::derive(Debug)]` or `#[kestvec::derive(Serialize)]`, or make the field borrow"
 )]

@@ -153,7 +153,7 @@ pub struct CharULE([u8; 3]);
 /// );
 /// ```
 #[diagnostic::on_unimplemented(
-    message = "`{Self}` is not a ULE type: it has alignment above 1, padding, or no byte validator",
+    message = "`{Self}` is not a ULE type: it does not implement `ULE`",
     label = "not a ULE type",
     note = "a field of a `derive(ULE)` struct is `u8`, `i8`, `bool`, `CharULE`, `RawBytesULE<N>` (`RawBytesULE<4>` holds a `u32`), an array of these or another `derive(ULE)` struct",
     note = "to keep fields such as `u32` or `char` as they are, write the struct with `#[make_ule(NameULE)]` instead: it stores each field in its byte form"
