@@ -33,6 +33,13 @@
 //! dynamically: `stdc++` by default, `c++` on Apple and the BSDs, or whatever
 //! `KESTVEC_CXX_STDLIB` names (empty: none).
 //!
+//! Before anything else the compiler is probed once, with a small program
+//! in the C++20 the core needs and the same flags: a compiler that is
+//! missing, or one without C++20, stops the build with one message saying
+//! what is needed and how to get it, instead of a page of errors from every
+//! unit. The MSVC toolchain is refused up front for the same reason: the
+//! core is built with a GCC-style driver (`g++`, `clang++`) and `ar`.
+//!
 //! Only the standard library is used, so the crate builds offline.
 
 use std::env;
@@ -54,10 +61,41 @@ const MAX_UNITS: usize = 4;
 /// (`-O2`, say; the benchmark compares them).
 const DEFAULT_OPT: &str = "-O1";
 
+/// What the failure message asks for, and how to get it.
+const NEEDED: &str = "a C++20 compiler (g++ 10, clang++ 12, Apple clang 13 or later)";
+const HOW_TO_INSTALL: &str = "Install one (Debian, Ubuntu: `apt-get install g++`; Fedora: `dnf \
+     install gcc-c++`; macOS: `xcode-select --install`) or set CXX to one (`CXX=clang++`); \
+     CXXFLAGS is passed to it after `-std=c++20`";
+
+/// The C++20 the core relies on, in a few lines: concepts, `std::span`,
+/// `std::to_array`, `string_view::starts_with`.
+const PROBE: &str = "\
+#include <array>
+#include <span>
+#include <string_view>
+template <typename T>
+  requires(sizeof(T) > 0)
+constexpr int one(T) { return 1; }
+constexpr auto kTable = std::to_array<int>({1, 2});
+int main() {
+  std::string_view text = \"kestvec\";
+  std::span<const int> table(kTable);
+  return text.starts_with(\"kest\") && one(table.size()) == 1 ? 0 : 1;
+}
+";
+
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR is set"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set"));
     let src = root.join("src");
+
+    let (cxx, flags) = compiler_and_flags(&src);
+    if let Err(problem) = probe_compiler(&cxx, &flags, &out_dir) {
+        // One message, and nothing on standard output before it: cargo
+        // shows both when a build script fails.
+        eprintln!("error: kestvec-derive: {problem}");
+        std::process::exit(1);
+    }
 
     for var in [
         "CXX",
@@ -80,20 +118,6 @@ fn main() {
     }
     if sources.is_empty() {
         panic!("no C++ sources found under {}", src.display());
-    }
-
-    let (cxx, cxx_args) = program_from_env("CXX", "c++");
-    let mut flags: Vec<OsString> = cxx_args;
-    let opt = env::var("KESTVEC_CXX_OPT")
-        .ok()
-        .filter(|v| !v.trim().is_empty())
-        .unwrap_or_else(|| DEFAULT_OPT.to_owned());
-    flags.extend(["-std=c++20", opt.as_str(), "-fPIC"].map(OsString::from));
-    let mut include = OsString::from("-I");
-    include.push(&src);
-    flags.push(include);
-    if let Ok(extra) = env::var("CXXFLAGS") {
-        flags.extend(extra.split_whitespace().map(OsString::from));
     }
 
     // Objects are kept between runs: only units whose object is older than
@@ -180,6 +204,68 @@ fn main() {
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
+}
+
+/// The compiler (`CXX`, else `c++`) and every flag a compile gets.
+fn compiler_and_flags(src: &Path) -> (OsString, Vec<OsString>) {
+    let (cxx, cxx_args) = program_from_env("CXX", "c++");
+    let mut flags: Vec<OsString> = cxx_args;
+    let opt = env::var("KESTVEC_CXX_OPT")
+        .ok()
+        .filter(|v| !v.trim().is_empty())
+        .unwrap_or_else(|| DEFAULT_OPT.to_owned());
+    flags.extend(["-std=c++20", opt.as_str(), "-fPIC"].map(OsString::from));
+    let mut include = OsString::from("-I");
+    include.push(src);
+    flags.push(include);
+    if let Ok(extra) = env::var("CXXFLAGS") {
+        flags.extend(extra.split_whitespace().map(OsString::from));
+    }
+    (cxx, flags)
+}
+
+/// Compiles [`PROBE`] with `cxx` and `flags`; the error says what is wrong
+/// and what to do, in one message.
+fn probe_compiler(cxx: &OsString, flags: &[OsString], out_dir: &Path) -> Result<(), String> {
+    let target = env::var("TARGET").unwrap_or_default();
+    if target.contains("-msvc") {
+        return Err(format!(
+            "the MSVC toolchain ({target}) is not supported: the C++ core is built with a \
+             GCC-style compiler and `ar`. Build with the GNU toolchain instead \
+             (`rustup toolchain install stable-x86_64-pc-windows-gnu`, with MinGW-w64's g++ 10 or \
+             later on PATH or in CXX)"
+        ));
+    }
+    let which = match env::var("CXX") {
+        Ok(value) if !value.trim().is_empty() => format!("CXX (`{value}`)"),
+        _ => "`c++` (CXX is not set)".to_owned(),
+    };
+    let probe = out_dir.join("probe.cpp");
+    fs::write(&probe, PROBE).map_err(|e| format!("cannot write {}: {e}", probe.display()))?;
+    let output = Command::new(cxx)
+        .args(flags)
+        .arg("-fsyntax-only")
+        .arg(&probe)
+        .output()
+        .map_err(|e| format!("needs {NEEDED}, and {which} cannot be run: {e}. {HOW_TO_INSTALL}"))?;
+    if output.status.success() {
+        return Ok(());
+    }
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    let first_error = stderr
+        .lines()
+        .find(|line| line.contains("error"))
+        .unwrap_or("no error line")
+        .trim();
+    let shown: Vec<String> = flags
+        .iter()
+        .map(|f| f.to_string_lossy().into_owned())
+        .collect();
+    Err(format!(
+        "needs {NEEDED}, and {which} with the flags `{}` does not compile C++20 ({first_error}). \
+         {HOW_TO_INSTALL}",
+        shown.join(" ")
+    ))
 }
 
 /// One compiler run: a source file and the object it becomes.

@@ -11,7 +11,10 @@ echo
 echo "== kestvec-expand examples/point.rs"
 "$root/build/kestvec-expand" "$root/examples/point.rs"
 
-if [[ -f "$root/examples/demo/Cargo.toml" ]]; then
+if ! cargo --version >/dev/null 2>&1; then
+  echo
+  echo "demo.sh: cargo not found; the demo crate needs Rust 1.85 or later" >&2
+elif [[ -f "$root/examples/demo/Cargo.toml" ]]; then
   echo
   echo "== cargo run (examples/demo)"
   CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$root/target}" \

@@ -21,6 +21,8 @@ export RUSTFLAGS="-D warnings"
 # is an error, so a clash of two files' local names is seen at once.
 export KESTVEC_UNITY_STRICT=1
 export CARGO_TERM_COLOR="${CARGO_TERM_COLOR:-never}"
+# trybuild colours its report whenever TERM allows it, terminal or not.
+[[ -t 2 ]] || export NO_COLOR=1
 
 # trybuild runs a nested cargo inside $CARGO_TARGET_DIR/tests/trybuild and
 # passes it no --config, but cargo also reads configuration from every parent
@@ -57,6 +59,13 @@ section "demo"
 offline_cargo run --manifest-path "$ROOT/examples/demo/Cargo.toml"
 
 section "UI tests (trybuild snapshots of compile errors)"
+# trybuild writes its nested crate's settings to `.cargo/config`, a name
+# cargo warns about; a link from it to `config.toml` is the form cargo takes
+# silently, and trybuild's write goes through the link.
+trybuild_cargo="$CARGO_TARGET_DIR/tests/trybuild/kestvec-ui/.cargo"
+mkdir -p "$trybuild_cargo"
+touch "$trybuild_cargo/config.toml"
+ln -sfn config.toml "$trybuild_cargo/config"
 offline_cargo test --manifest-path "$ROOT/tests/ui/Cargo.toml"
 
 for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# No file of the core includes one from a layer above its own. The layers,
-# bottom up: syntax, utils, the generators (ule, varule, make_ule,
-# make_varule), entry. Tools and tests sit on top and may include anything.
+# No file of the core includes one from a layer above its own, or from a
+# sibling layer of the same rank. The layers, bottom up: syntax, utils, ule,
+# varule (which validates its sized prefix with ule's validators), the two
+# attribute macros make_ule and make_varule (siblings: neither uses the
+# other), entry. Tools and tests sit on top and may include anything.
 #   layers_test.sh ROOT
 set -euo pipefail
 root="${1:?repository root}"
@@ -10,8 +12,10 @@ rank() {
   case "$1" in
     syntax) echo 0 ;;
     utils) echo 1 ;;
-    ule | varule | make_ule | make_varule) echo 2 ;;
-    entry) echo 3 ;;
+    ule) echo 2 ;;
+    varule) echo 3 ;;
+    make_ule | make_varule) echo 4 ;;
+    entry) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -32,8 +36,8 @@ while IFS= read -r file; do
     target="${included%%/*}"
     [[ "$included" == */* ]] || continue
     other="$(rank "$target")"
-    if [[ "$other" == -1 || "$other" -gt "$own" ]]; then
-      echo "FAIL: src/$rel includes \"$included\" from a layer above $layer" >&2
+    if [[ "$other" == -1 || "$other" -gt "$own" || ("$other" == "$own" && "$target" != "$layer") ]]; then
+      echo "FAIL: src/$rel includes \"$included\" from a layer above $layer or beside it" >&2
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")

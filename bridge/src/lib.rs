@@ -1,6 +1,15 @@
 //! Derive and attribute macros for `kestvec`, the library of unaligned,
 //! zero-copy byte forms of plain values.
 //!
+//! Depend on `kestvec` alone: its `derive` feature re-exports these macros
+//! (`kestvec::ule::{ULE, VarULE}` beside the traits, `kestvec::make_ule` and
+//! `kestvec::make_varule` at the root).
+//!
+//! ```toml
+//! [dependencies]
+//! kestvec = { version = "0.1", features = ["derive"] }
+//! ```
+//!
 //! This crate is the bridge the compiler loads: it registers the macros and
 //! hands every use over to the C++ core built by its build script. Each use
 //! flattens the input into a compact encoding, keeping the tokens it

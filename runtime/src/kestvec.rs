@@ -37,6 +37,7 @@ impl<'a, T: AsULE> KestVec<'a, T> {
     /// An empty, owned sequence.
     #[inline]
     pub fn new() -> Self {
+        let () = KestSlice::<T>::HOLDS_BYTES;
         Self {
             data: Cow::Owned(Vec::new()),
         }
@@ -52,6 +53,7 @@ impl<'a, T: AsULE> KestVec<'a, T> {
     /// Borrows a slice of unaligned forms.
     #[inline]
     pub fn from_ule_slice(slice: &'a [T::ULE]) -> Self {
+        let () = KestSlice::<T>::HOLDS_BYTES;
         Self {
             data: Cow::Borrowed(slice),
         }
@@ -66,6 +68,7 @@ impl<'a, T: AsULE> KestVec<'a, T> {
     /// Takes ownership of a vector of unaligned forms.
     #[inline]
     pub fn from_ule_vec(vec: Vec<T::ULE>) -> Self {
+        let () = KestSlice::<T>::HOLDS_BYTES;
         Self {
             data: Cow::Owned(vec),
         }

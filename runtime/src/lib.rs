@@ -1,5 +1,44 @@
 //! `kestvec`: byte forms of plain values that can be read in place.
 //!
+//! With the `derive` feature, the crate also gives you the macros that make
+//! byte forms of your own types:
+//!
+//! ```toml
+//! [dependencies]
+//! kestvec = { version = "0.1", features = ["derive"] }
+//! ```
+//!
+//! ```
+//! # #[cfg(feature = "derive")]
+//! # fn main() {
+//! use kestvec::ule::ULE;
+//! use kestvec::{make_ule, KestVec};
+//!
+//! #[make_ule(ReadingULE)]
+//! #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+//! pub struct Reading {
+//!     pub sensor: u16,
+//!     pub celsius: i8,
+//! }
+//!
+//! let readings: KestVec<Reading> =
+//!     [Reading { sensor: 7, celsius: -3 }].into_iter().collect();
+//! let bytes = readings.as_bytes().to_vec();
+//! assert_eq!(bytes, [7, 0, 0xfd]);
+//! let stored = KestVec::<Reading>::parse_bytes(&bytes).unwrap();
+//! assert_eq!(stored.get(0), Some(Reading { sensor: 7, celsius: -3 }));
+//! assert!(ReadingULE::parse_bytes(&bytes[..2]).is_err());
+//! # }
+//! # #[cfg(not(feature = "derive"))]
+//! # fn main() {}
+//! ```
+//!
+//! `#[derive(ULE)]` and `#[derive(VarULE)]` are in [`ule`], beside the
+//! traits they implement (`use kestvec::ule::ULE` brings both);
+//! `#[make_ule]` and `#[make_varule]` are at the root. The generated code
+//! names this crate as `kestvec`: a crate that renames the dependency
+//! writes `extern crate my_name as kestvec;` at its root.
+//!
 //! This crate is the runtime layer behind `kestvec-derive`. The macros of that
 //! crate generate companion types whose fields are the unaligned forms defined
 //! here, and implementations of the traits defined here; every path they emit
@@ -57,6 +96,7 @@
 //!
 //! # Features
 //!
+//! - `derive`: re-exports the four macros of `kestvec-derive`.
 //! - `serde`: re-exports `serde` for the `Serialize` and `Deserialize`
 //!   implementations that `#[make_varule]` generates on request.
 
@@ -82,6 +122,10 @@ pub use kestvec::KestVec;
 pub use slice::KestSlice;
 pub use varcow::VarKestCow;
 pub use varkestvec::{VarKestSlice, VarKestVec};
+
+/// The attribute macros of `kestvec-derive`, with the `derive` feature.
+#[cfg(feature = "derive")]
+pub use kestvec_derive::{make_ule, make_varule};
 
 /// Items the generated code reaches through a path rooted at `kestvec`, so
 /// that a user's crate needs no dependency of its own on them.

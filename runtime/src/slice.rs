@@ -21,13 +21,34 @@ use core::fmt;
 /// assert_eq!(slice.iter().collect::<Vec<u16>>(), [1, 0x1234]);
 /// assert!(KestSlice::<u16>::parse_bytes(&[1, 0, 2]).is_err());
 /// ```
+///
+/// The bytes are the values' forms back to back, and nothing else: a form of
+/// no bytes would leave no trace of how many values there are, so a
+/// `KestSlice` (or [`KestVec`](crate::KestVec)) of zero-sized forms is a
+/// compile error, raised where its code is instantiated:
+///
+/// ```compile_fail,E0080
+/// use kestvec::KestVec;
+///
+/// let units: KestVec<[u8; 0]> = [[], [], []].into_iter().collect();
+/// # drop(units);
+/// ```
 #[repr(transparent)]
 pub struct KestSlice<T: AsULE>([T::ULE]);
 
 impl<T: AsULE> KestSlice<T> {
+    /// Evaluated by every constructor of `KestSlice` and `KestVec`: the
+    /// bytes of zero-sized forms could not record how many values there are.
+    pub(crate) const HOLDS_BYTES: () = assert!(
+        core::mem::size_of::<T::ULE>() != 0,
+        "KestVec and KestSlice cannot hold zero-sized values: their bytes could not record how \
+         many values there are; store a type whose values hold data"
+    );
+
     /// Views a slice of unaligned forms as a `KestSlice`, without copying.
     #[inline]
     pub fn from_ule_slice(slice: &[T::ULE]) -> &Self {
+        let () = Self::HOLDS_BYTES;
         // SAFETY: `KestSlice<T>` is `#[repr(transparent)]` over
         // `[T::ULE]`, so the two have the same layout and the same
         // metadata (the element count), which the pointer cast keeps. The
@@ -87,6 +108,7 @@ impl<T: AsULE> KestSlice<T> {
 unsafe impl<T: AsULE + 'static> VarULE for KestSlice<T> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        let () = Self::HOLDS_BYTES;
         <T::ULE as ULE>::validate_bytes(bytes)
     }
 

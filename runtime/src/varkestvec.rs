@@ -1,8 +1,10 @@
 //! [`VarKestSlice`] and [`VarKestVec`]: sequences of variable-length values
 //! stored in one run of bytes.
 
-use crate::ule::{encode_varule_to_box, EncodeAsVarULE, UleError, VarULE};
-use crate::vecs::{self, Index32, IndexFormat};
+use crate::ule::{
+    encode_varule_to_box, try_encode_varule_to_box, Depth, EncodeAsVarULE, UleError, VarULE,
+};
+use crate::vecs::{self, EncodeError, Index32, IndexFormat};
 use alloc::boxed::Box;
 use core::cmp::Ordering;
 use core::fmt;
@@ -127,7 +129,14 @@ fn validate_with<F: IndexFormat>(
 #[diagnostic::do_not_recommend]
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        validate_with::<F>(bytes, UleError::parse::<Self>, T::validate_bytes)
+        Self::validate_bytes_at(bytes, Depth::TOP)
+    }
+
+    /// The values lie one level deeper than the sequence.
+    fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
+        validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
+            T::validate_bytes_at(value, depth.enter::<Self>()?)
+        })
     }
 
     #[inline]
@@ -157,20 +166,21 @@ where
     }
 
     fn encode_var_ule_len(&self) -> usize {
+        EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(self)
+            .unwrap_or_else(|err| vecs::encode_failed(err))
+    }
+
+    fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
         if self.is_empty() {
-            return 0;
+            return Ok(0);
         }
-        assert!(
-            self.len() <= F::MAX,
-            "VarKestSlice: the count {} does not fit the index format {} (at most {})",
-            self.len(),
-            F::NAME,
-            F::MAX
-        );
-        let values = vecs::encoded_len::<F>(self.iter().map(A::encode_var_ule_len), "VarKestSlice");
-        values
-            .checked_add(F::WIDTH)
-            .expect("VarKestSlice: the total length overflows usize")
+        vecs::check_count::<F>(self.len(), "VarKestSlice")?;
+        let values =
+            vecs::try_encoded_len::<F>(self.iter().map(A::try_encode_var_ule_len), "VarKestSlice")?;
+        // The count field: no more than the values' own lengths, so it
+        // overflows only where they already did.
+        vecs::try_encoded_len::<F>([Ok(F::WIDTH), Ok(values)].into_iter(), "VarKestSlice")
+            .map(|total| total - F::WIDTH)
     }
 
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
@@ -210,6 +220,10 @@ where
 
     fn encode_var_ule_len(&self) -> usize {
         EncodeAsVarULE::<VarKestSlice<T, F>>::encode_var_ule_len(&self[..])
+    }
+
+    fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
+        EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(&self[..])
     }
 
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
@@ -329,9 +343,30 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
 
     /// An owned sequence of the values, each encoded as a `T`.
     ///
-    /// Panics if the values' lengths do not fit the format `F`.
+    /// Panics if the values' lengths do not fit the format `F`;
+    /// [`try_from_elements`](Self::try_from_elements) returns that error
+    /// instead.
+    #[track_caller]
     pub fn from_elements<A: EncodeAsVarULE<T>>(values: &[A]) -> Self {
         Self::from_boxed_slice(encode_varule_to_box(values))
+    }
+
+    /// An owned sequence of the values, each encoded as a `T`, or the error
+    /// naming the index format that the values (or a field of one) do not
+    /// fit.
+    ///
+    /// ```
+    /// use kestvec::vecs::{Index16, Index8};
+    /// use kestvec::VarKestVec;
+    ///
+    /// let words = ["a".repeat(300), "b".to_owned()];
+    /// let err = VarKestVec::<str, Index8>::try_from_elements(&words).unwrap_err();
+    /// assert_eq!((err.format(), err.fitting_format()), ("Index8", Some("Index16")));
+    /// let fits = VarKestVec::<str, Index16>::try_from_elements(&words).unwrap();
+    /// assert_eq!(fits.get(1), Some("b"));
+    /// ```
+    pub fn try_from_elements<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, EncodeError> {
+        try_encode_varule_to_box(values).map(Self::from_boxed_slice)
     }
 
     /// Whether the bytes are borrowed (not copied).
@@ -523,6 +558,35 @@ mod tests {
     #[should_panic(expected = "VarKestSlice: the count 256 does not fit the index format Index8")]
     fn a_count_that_does_not_fit_panics() {
         VarKestVec::<str, Index8>::from_elements(&[""; 256]);
+    }
+
+    /// A sequence validates its values one level deeper than itself, so
+    /// the depth limit falls on the values: a sequence at the limit may be
+    /// empty, but holds nothing.
+    #[test]
+    fn values_are_validated_one_level_deeper() {
+        type Words = VarKestSlice<str>;
+        let at =
+            |levels: u32| (0..levels).fold(Depth::TOP, |depth, _| depth.enter::<str>().unwrap());
+        let words = VarKestVec::<str>::from_elements(&["a"]);
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(Words::validate_bytes_at(&[], at(Depth::LIMIT)), Ok(()));
+        assert_eq!(
+            Words::validate_bytes_at(words.as_bytes(), at(Depth::LIMIT - 1)),
+            Ok(())
+        );
+        let nested: Box<VarKestSlice<Words>> = encode_varule_to_box(&vec![vec!["a"]]);
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes_at(nested.as_bytes(), at(Depth::LIMIT - 1)),
+            Err(UleError::too_deep::<Words>())
+        );
+        assert_eq!(
+            VarKestSlice::<Words>::validate_bytes(nested.as_bytes()),
+            Ok(())
+        );
     }
 
     #[test]

@@ -195,34 +195,175 @@ pub(crate) fn value_range<F: IndexFormat>(
     start..end
 }
 
-/// The total length of a run holding values of the given lengths (index
-/// included), checking that every start fits the format.
+/// Why values cannot be encoded in an index format: a value starts, or the
+/// count of values is, beyond what the format stores, or the total length
+/// overflows `usize`.
 ///
-/// Panics, naming `what`, when a start does not fit or the total overflows.
-pub(crate) fn encoded_len<F: IndexFormat>(
-    lengths: impl Iterator<Item = usize>,
-    what: &str,
-) -> usize {
+/// The `try_` encoders ([`try_encode_varule_to_box`],
+/// [`VarKestVec::try_from_elements`]) return it; the other encoders panic
+/// with the same message. The message names the format and the one that
+/// would fit:
+///
+/// ```
+/// use kestvec::ule::MultiFieldsULE;
+/// use kestvec::vecs::Index8;
+///
+/// let err = MultiFieldsULE::<2, Index8>::try_compute_encoded_len_for([Ok(300), Ok(1)]).unwrap_err();
+/// assert_eq!(err.format(), "Index8");
+/// assert_eq!(err.fitting_format(), Some("Index16"));
+/// assert!(err.to_string().starts_with(
+///     "value 1 starts at byte 300, which does not fit the index format Index8 (at most 255)"
+/// ));
+/// ```
+///
+/// [`try_encode_varule_to_box`]: crate::ule::try_encode_varule_to_box
+/// [`VarKestVec::try_from_elements`]: crate::VarKestVec::try_from_elements
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct EncodeError {
+    what: &'static str,
+    format: &'static str,
+    max: usize,
+    kind: EncodeErrorKind,
+}
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+enum EncodeErrorKind {
+    Start { value: usize, start: usize },
+    Count { count: usize },
+    Overflow,
+}
+
+/// The formats from the narrowest: the first whose `MAX` holds a number is
+/// the one that fits it.
+const FORMATS: [(&str, usize); 3] = [
+    (Index8::NAME, Index8::MAX),
+    (Index16::NAME, Index16::MAX),
+    (Index32::NAME, Index32::MAX),
+];
+
+impl EncodeError {
+    fn new<F: IndexFormat>(what: &'static str, kind: EncodeErrorKind) -> Self {
+        Self {
+            what,
+            format: F::NAME,
+            max: F::MAX,
+            kind,
+        }
+    }
+
+    /// The name of the index format that the values do not fit: `"Index8"`,
+    /// `"Index16"` or `"Index32"`.
+    pub fn format(&self) -> &'static str {
+        self.format
+    }
+
+    /// The narrowest index format that would fit, if one does (none does
+    /// when the total length overflows).
+    pub fn fitting_format(&self) -> Option<&'static str> {
+        let needed = match self.kind {
+            EncodeErrorKind::Start { start, .. } => start,
+            EncodeErrorKind::Count { count } => count,
+            EncodeErrorKind::Overflow => return None,
+        };
+        FORMATS
+            .iter()
+            .find(|(_, max)| needed <= *max)
+            .map(|(name, _)| *name)
+    }
+}
+
+impl core::fmt::Display for EncodeError {
+    fn fmt(&self, f: &mut core::fmt::Formatter<'_>) -> core::fmt::Result {
+        let (format, max) = (self.format, self.max);
+        match self.kind {
+            EncodeErrorKind::Start { value, start } => write!(
+                f,
+                "value {value} starts at byte {start}, which does not fit the index format \
+                 {format} (at most {max})"
+            )?,
+            EncodeErrorKind::Count { count } => write!(
+                f,
+                "the count {count} does not fit the index format {format} (at most {max})"
+            )?,
+            EncodeErrorKind::Overflow => return f.write_str("the total length overflows usize"),
+        }
+        // What to write instead, where the format is chosen.
+        match (self.fitting_format(), self.what) {
+            (Some(fits), "MultiFieldsULE") => write!(
+                f,
+                "; write #[kestvec::format(kestvec::vecs::{fits})] on the #[make_varule] struct \
+                 to fit it"
+            ),
+            (Some(fits), "VarKestSlice") => {
+                write!(f, "; a VarKestVec<'_, T, kestvec::vecs::{fits}> fits it")
+            }
+            (Some(fits), _) => write!(f, "; {fits} fits it"),
+            (None, _) => f.write_str("; no index format fits it"),
+        }
+    }
+}
+
+impl core::error::Error for EncodeError {}
+
+/// Panics with the message of `err`, naming `what` first.
+#[cold]
+#[track_caller]
+pub(crate) fn encode_failed(err: EncodeError) -> ! {
+    panic!("{}: {err}", err.what)
+}
+
+/// The total length of a run holding values of the given lengths (index
+/// included), or the error when a start does not fit the format or the
+/// total overflows; `what` names the layer in the error.
+pub(crate) fn try_encoded_len<F: IndexFormat>(
+    lengths: impl Iterator<Item = Result<usize, EncodeError>>,
+    what: &'static str,
+) -> Result<usize, EncodeError> {
+    let overflow = || EncodeError::new::<F>(what, EncodeErrorKind::Overflow);
     let mut n = 0_usize;
     let mut data = 0_usize;
     for len in lengths {
-        if n > 0 {
+        if n > 0 && data > F::MAX {
             // `data` is where this value starts.
-            assert!(
-                data <= F::MAX,
-                "{what}: value {n} starts at byte {data}, which does not fit the index format {} (at most {})",
-                F::NAME,
-                F::MAX
-            );
+            return Err(EncodeError::new::<F>(
+                what,
+                EncodeErrorKind::Start {
+                    value: n,
+                    start: data,
+                },
+            ));
         }
-        data = data
-            .checked_add(len)
-            .unwrap_or_else(|| panic!("{what}: the total length overflows usize"));
+        data = data.checked_add(len?).ok_or_else(overflow)?;
         n += 1;
     }
     index_len::<F>(n)
         .and_then(|index| index.checked_add(data))
-        .unwrap_or_else(|| panic!("{what}: the total length overflows usize"))
+        .ok_or_else(overflow)
+}
+
+/// [`try_encoded_len`] for lengths that are known, panicking with the
+/// error's message.
+#[track_caller]
+pub(crate) fn encoded_len<F: IndexFormat>(
+    lengths: impl Iterator<Item = usize>,
+    what: &'static str,
+) -> usize {
+    try_encoded_len::<F>(lengths.map(Ok), what).unwrap_or_else(|err| encode_failed(err))
+}
+
+/// Checks that `count` values fit the count field of format `F`.
+pub(crate) fn check_count<F: IndexFormat>(
+    count: usize,
+    what: &'static str,
+) -> Result<(), EncodeError> {
+    if count <= F::MAX {
+        Ok(())
+    } else {
+        Err(EncodeError::new::<F>(
+            what,
+            EncodeErrorKind::Count { count },
+        ))
+    }
 }
 
 /// Writes the index of values of the given lengths into `index`, which must
@@ -351,6 +492,74 @@ mod tests {
             round_trip::<Index32>(lengths);
         }
         round_trip::<Index16>(&[65_534, 1, 70_000]);
+    }
+
+    /// The error of each way values do not fit, as the `try_` encoders
+    /// return it and the others panic with it.
+    #[test]
+    fn encode_errors_name_the_format_and_the_one_that_fits() {
+        use std::string::ToString;
+        let start = |what, lengths: &[usize]| {
+            try_encoded_len::<Index16>(lengths.iter().copied().map(Ok), what).unwrap_err()
+        };
+        let cases: [(EncodeError, Option<&str>, &str); 5] = [
+            (
+                start("MultiFieldsULE", &[70_000, 1]),
+                Some("Index32"),
+                "value 1 starts at byte 70000, which does not fit the index format Index16 \
+                 (at most 65535); write #[kestvec::format(kestvec::vecs::Index32)] on the \
+                 #[make_varule] struct to fit it",
+            ),
+            (
+                start("VarKestSlice", &[65_536, 1]),
+                Some("Index32"),
+                "value 1 starts at byte 65536, which does not fit the index format Index16 \
+                 (at most 65535); a VarKestVec<'_, T, kestvec::vecs::Index32> fits it",
+            ),
+            (
+                check_count::<Index8>(300, "VarKestSlice").unwrap_err(),
+                Some("Index16"),
+                "the count 300 does not fit the index format Index8 (at most 255); a \
+                 VarKestVec<'_, T, kestvec::vecs::Index16> fits it",
+            ),
+            (
+                try_encoded_len::<Index32>([Ok(1), Ok(usize::MAX)].into_iter(), "t").unwrap_err(),
+                None,
+                "the total length overflows usize",
+            ),
+            // A field's own error passes through unchanged.
+            (
+                try_encoded_len::<Index32>(
+                    [
+                        Ok(1),
+                        Err(check_count::<Index8>(256, "VarKestSlice").unwrap_err()),
+                    ]
+                    .into_iter(),
+                    "MultiFieldsULE",
+                )
+                .unwrap_err(),
+                Some("Index16"),
+                "the count 256 does not fit the index format Index8 (at most 255); a \
+                 VarKestVec<'_, T, kestvec::vecs::Index16> fits it",
+            ),
+        ];
+        for (err, fits, message) in cases {
+            assert_eq!(err.fitting_format(), fits);
+            assert_eq!(err.to_string(), message);
+        }
+        assert_eq!(
+            try_encoded_len::<Index16>([Ok(65_535), Ok(9)].into_iter(), "t"),
+            Ok(2 + 65_535 + 9)
+        );
+    }
+
+    #[test]
+    #[should_panic(
+        expected = "MultiFieldsULE: value 1 starts at byte 300, which does not fit the index format \
+                    Index8 (at most 255); write #[kestvec::format(kestvec::vecs::Index16)]"
+    )]
+    fn the_panic_says_which_format_fits() {
+        encoded_len::<Index8>([300, 1].into_iter(), "MultiFieldsULE");
     }
 
     #[test]

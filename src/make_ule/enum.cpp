@@ -5,6 +5,7 @@
 #include "syntax/lex_chars.hpp"
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
+#include "utils/cfg.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec::make_ule {
@@ -23,6 +24,9 @@ Error variant_error(const Variant& variant, std::string message) {
 struct Discriminant {
   const Variant* variant = nullptr;
   std::uint8_t value = 0;
+  // The variant's `#[cfg(...)]` condition: every generated piece naming
+  // the variant exists exactly where it does.
+  std::optional<TokenStream> cfg;
 };
 
 // The checks, in order; the first failure ends the call. On success, one
@@ -39,6 +43,8 @@ Expected<std::vector<Discriminant>> check_byte_enum(const DeriveInput& input,
   }
   std::vector<Discriminant> discriminants;
   for (const Variant& variant : variants) {
+    if (auto error = check_cfg_attr(variant.attrs, "#[make_ule]"))
+      return std::move(*error);
     if (variant.fields.style != Fields::Style::kUnit) {
       return variant_error(variant,
                            "#[make_ule] can only be applied to enums with dataless variants");
@@ -55,32 +61,50 @@ Expected<std::vector<Discriminant>> check_byte_enum(const DeriveInput& input,
     }
     if (*value > 255)
       return variant_error(variant, "#[make_ule] only supports discriminants from 0 to 255");
-    discriminants.push_back({&variant, static_cast<std::uint8_t>(*value)});
+    discriminants.push_back(
+        {&variant, static_cast<std::uint8_t>(*value), cfg_condition(variant.attrs)});
   }
   return discriminants;
 }
 
-// `0u8 | 1u8 | 5u8`: every accepted value once, ascending.
+const Template kMakeUleEnumAcceptArm{"#values => {}", {"values"}};
+
+const Template kMakeUleEnumCfgAcceptArm{"#cfg #value => {}", {"cfg", "value"}};
+
+// `0u8 | 1u8 | 5u8 => {}`: every value of a variant without `#[cfg]` once,
+// ascending, in one arm; then one arm under its `#[cfg]` for each variant
+// that has one (unless an unconditional variant has its value already).
 TokenStream match_arms(const std::vector<Discriminant>& discriminants) {
   std::bitset<256> set;
-  for (const Discriminant& d : discriminants)
-    set.set(d.value);
-  TokenStream arms;
+  for (const Discriminant& d : discriminants) {
+    if (!d.cfg)
+      set.set(d.value);
+  }
+  TokenStream values;
   for (std::size_t value = 0; value < set.size(); ++value) {
     if (!set.test(value))
       continue;
-    if (!arms.empty())
-      arms.emplace_back(make_punct('|'));
-    arms.emplace_back(make_int_literal(value, "u8"));
+    if (!values.empty())
+      values.emplace_back(make_punct('|'));
+    values.emplace_back(make_int_literal(value, "u8"));
+  }
+  TokenStream arms;
+  if (!values.empty())
+    arms = kMakeUleEnumAcceptArm.fill({{"values", std::move(values)}});
+  for (const Discriminant& d : discriminants) {
+    if (d.cfg && !set.test(d.value)) {
+      extend(arms, kMakeUleEnumCfgAcceptArm.fill({{"cfg", cfg_attribute(d.cfg)},
+                                                  {"value", make_int_literal(d.value, "u8")}}));
+    }
   }
   return arms;
 }
 
 const Template kMakeUleEnumStoredAs{
-    "const _: () = ::core::assert!("
+    "#cfg const _: () = ::core::assert!("
     "unsafe { ::core::mem::transmute::<#name, ::core::primitive::u8>(#name::#variant) } "
     "== #value, #message);",
-    {"name", "variant", "value", "message"}};
+    {"cfg", "name", "variant", "value", "message"}};
 
 // `from_unaligned` reinterprets an accepted byte as the enum. That is sound
 // only if each accepted byte is how the compiler stores the variant that
@@ -96,7 +120,8 @@ TokenStream discriminant_proof(const Ident& name, const std::vector<Discriminant
         "` is not stored as the byte " + std::to_string(d.value) +
         "; an attribute applied after #[make_ule] may have changed the enum's "
         "representation or discriminants";
-    extend(proof, kMakeUleEnumStoredAs.fill({{"name", name},
+    extend(proof, kMakeUleEnumStoredAs.fill({{"cfg", cfg_attribute(d.cfg)},
+                                             {"name", name},
                                              {"variant", d.variant->ident},
                                              {"value", make_int_literal(d.value, "u8")},
                                              {"message", make_string_literal(message)}}));
@@ -182,7 +207,7 @@ const Template kMakeUleEnumUle{R"(
     fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
       for __kestvec_byte in __kestvec_bytes {
         match *__kestvec_byte {
-          #arms => {}
+          #arms
           _ => return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()),
         }
       }
@@ -218,14 +243,15 @@ const Template kMakeUleEnumAsUle{
 )",
     {"name", "ule_name", "discriminant_proof", "from_arms", "invalid_message"}};
 
-const Template kMakeUleEnumFromArm{"#value => Self::#variant,", {"value", "variant"}};
+const Template kMakeUleEnumFromArm{"#cfg #value => Self::#variant,", {"cfg", "value", "variant"}};
 
 // `0u8 => Self::A, 5u8 => Self::C,`: one arm per variant.
 TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
   TokenStream arms;
   for (const Discriminant& d : discriminants) {
-    extend(arms, kMakeUleEnumFromArm.fill(
-                     {{"value", make_int_literal(d.value, "u8")}, {"variant", d.variant->ident}}));
+    extend(arms, kMakeUleEnumFromArm.fill({{"cfg", cfg_attribute(d.cfg)},
+                                           {"value", make_int_literal(d.value, "u8")},
+                                           {"variant", d.variant->ident}}));
   }
   return arms;
 }

@@ -5,18 +5,20 @@
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
+#include "utils/cfg.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec::make_ule {
 namespace {
 
 const Template kMakeUleStructTo{
-    "#setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)",
-    {"setter", "field_ty", "accessor"}};
+    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)",
+    {"cfg", "setter", "field_ty", "accessor"}};
 
 const Template kMakeUleStructFrom{
-    "#setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_unaligned.#accessor)",
-    {"setter", "field_ty", "accessor"}};
+    "#cfg #setter <#field_ty as "
+    "kestvec::ule::AsULE>::from_unaligned(__kestvec_unaligned.#accessor)",
+    {"cfg", "setter", "field_ty", "accessor"}};
 
 // `#setter <#field_ty as kestvec::ule::AsULE>::#method(#receiver.#accessor)`
 // for each field: the initialisers of one direction of the conversion.
@@ -26,10 +28,27 @@ std::vector<TokenStream> conversions(const std::vector<FieldInfo>& fields,
   std::vector<TokenStream> items;
   items.reserve(fields.size());
   for (const FieldInfo& field : fields) {
-    items.push_back(conversion.fill(
-        {{"setter", field.setter()}, {"field_ty", field.field->ty}, {"accessor", field.accessor}}));
+    items.push_back(conversion.fill({{"cfg", cfg_attribute(field.cfg())},
+                                     {"setter", field.setter()},
+                                     {"field_ty", field.field->ty},
+                                     {"accessor", field.accessor}}));
   }
   return items;
+}
+
+// A `#[cfg]` on a named field is carried onto every piece that names the
+// field; on a tuple-struct field it is refused, since the positions of the
+// fields after it would change with it.
+std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
+  if (auto error = check_cfg_attr(field.attrs, "#[make_ule]"))
+    return error;
+  const Attribute* cfg = first_cfg(field.attrs);
+  if (cfg != nullptr && fields.style == Fields::Style::kUnnamed) {
+    return Error(cfg->first_span(), cfg->last_span(),
+                 "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the "
+                 "positions of the fields after it would change; give the struct named fields");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -101,6 +120,11 @@ const Template kAsUleForm{"<#field_ty as kestvec::ule::AsULE>::ULE", {"field_ty"
 std::vector<TypeBound> field_type_bounds(const Fields& fields, bool with_equality) {
   std::vector<TypeBound> bounds;
   for (const Field& field : fields.fields) {
+    // A bound cannot carry the field's `#[cfg]`: such a field goes
+    // without, and a type of it without a byte form is reported by the
+    // items themselves.
+    if (cfg_condition(field.attrs))
+      continue;
     const Span span = field.ty.first_span();
     bounds.push_back({field.ty.tokens, kAsUleTrait.fill({}), span});
     if (with_equality)
@@ -115,11 +139,22 @@ TokenStream field_bounds(const Fields& fields) {
   return where_for_all(field_type_bounds(fields, /*with_equality=*/true));
 }
 
+// A companion of no bytes would be a value that a `KestVec` stores as
+// nothing at all, losing the count of values; `derive(ULE)` accepts such a
+// struct (only the empty slice is valid), so the companion is refused here.
+const Template kMakeUleStructHoldsBytes{
+    "const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);",
+    {"ule_name", "message"}};
+
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs) {
   if (fields.empty()) {
     return render_error(Error(input.first_span(), input.last_span(),
                               "#[make_ule] must be applied to a non-empty struct"));
+  }
+  for (const Field& field : fields.fields) {
+    if (auto error = check_field_cfg(field, fields))
+      return render_error(*error);
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
@@ -149,6 +184,14 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
                    {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}}));
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(*companion, bounds));
+  extend(out, kMakeUleStructHoldsBytes.fill(
+                  {{"ule_name", ule_name},
+                   {"message",
+                    make_string_literal("#[make_ule]: every field of `" + name.text +
+                                        "` is zero-sized, so `" + ule_name.text +
+                                        "` holds no bytes and a KestVec of it could not record how "
+                                        "many values it holds; give `" +
+                                        name.text + "` a field whose values hold data")}}));
 
   if (!attrs.skip_ord)
     extend(out,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/quote.hpp"
+#include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
 namespace kestvec::make_varule {
@@ -15,8 +16,10 @@ const Template kCompanionFieldProof{
     "|__kestvec_value| __kestvec_value.#accessor;",
     {"ule_name", "accessor", "start", "message", "field_ty"}};
 
-const Template kEncodedSizeTerm{
-    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>() +", {"field_ty"}};
+const Template kEncodedSizeTerm{"#size +", {"size"}};
+
+const Template kEncodedFieldSize{
+    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>()", {"field_ty"}};
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
@@ -33,6 +36,9 @@ const Template kSizedFieldWrite{R"(
   )",
                                 {"prev_offset", "size_ident", "accessor", "field_ty", "proof"}};
 
+// `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
+// own `try_` lengths, so that a field or index that does not fit its format
+// is an error for the `try_` encoders instead of a panic.
 // Every name the impls bind has a reserved prefix and prelude names are
 // spelled out, so the user's scope cannot change them. Methods are called
 // by path, not with method-call syntax, which the user's scope can
@@ -56,6 +62,12 @@ const Template kEncodeImpls{
       fn encode_var_ule_len(&self) -> usize {
         #sized_terms #unsized_len
       }
+      fn try_encode_var_ule_len(
+          &self,
+      ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+        let __kestvec_tail_len: usize = #unsized_try_len;
+        ::core::result::Result::Ok(#sized_terms __kestvec_tail_len)
+      }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
@@ -78,6 +90,12 @@ const Template kEncodeImpls{
       fn encode_var_ule_len(&self) -> usize {
         <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
       }
+      fn try_encode_var_ule_len(
+          &self,
+      ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+        <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::try_encode_var_ule_len(
+            *self)
+      }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(
             *self, __kestvec_dst)
@@ -85,7 +103,7 @@ const Template kEncodeImpls{
     }
   )",
     {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms", "unsized_len",
-     "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
+     "unsized_try_len", "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
 
 // Proves that the companion holds `field` at the offset `start`, as the
 // byte form the encoder writes there. The companion's own VarULE derive
@@ -113,8 +131,12 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
                              const std::optional<TokenStream>& lt_generics,
                              const TokenStream& bounds) {
   TokenStream sized_terms;
-  for (const FieldInfo& field : sized)
-    extend(sized_terms, kEncodedSizeTerm.fill({{"field_ty", field.field->ty}}));
+  for (const FieldInfo& field : sized) {
+    extend(sized_terms,
+           kEncodedSizeTerm.fill(
+               {{"size",
+                 cfg_size(field.cfg(), kEncodedFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+  }
 
   OffsetChain chain = generate_per_field_offsets(
       sized, /*fields_are_asule=*/true,
@@ -134,6 +156,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
        {"unreachable_msg", make_string_literal("other two methods implemented")},
        {"sized_terms", std::move(sized_terms)},
        {"unsized_len", unsized.encode_len()},
+       {"unsized_try_len", unsized.try_encode_len()},
        {"offset_chain", std::move(chain.chain)},
        {"remaining_offset", chain.last_offset},
        {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},

@@ -1,6 +1,7 @@
 #include "make_varule/make_varule.hpp"
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
+#include "utils/cfg.hpp"
 
 namespace kestvec::make_varule {
 namespace {
@@ -8,8 +9,8 @@ namespace {
 // A sized field is copied out of the packed companion by value (its `ULE`
 // form is `Copy`) and converted back.
 const Template kKestFromSizedInit{
-    "#setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.#accessor)",
-    {"setter", "field_ty", "accessor"}};
+    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.#accessor)",
+    {"cfg", "setter", "field_ty", "accessor"}};
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
@@ -51,8 +52,10 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
   std::vector<TokenStream> inits;
   inits.reserve(sized.size() + unsized.fields().size());
   for (const FieldInfo& field : sized) {
-    inits.push_back(kKestFromSizedInit.fill(
-        {{"setter", field.setter()}, {"field_ty", field.field->ty}, {"accessor", field.accessor}}));
+    inits.push_back(kKestFromSizedInit.fill({{"cfg", cfg_attribute(field.cfg())},
+                                             {"setter", field.setter()},
+                                             {"field_ty", field.field->ty},
+                                             {"accessor", field.accessor}}));
   }
   unsized.push_kf_setters(lt_tokens, inits);
 

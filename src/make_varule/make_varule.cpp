@@ -11,6 +11,7 @@
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
+#include "utils/cfg.hpp"
 #include "varule/derive.hpp"
 
 namespace kestvec::make_varule {
@@ -66,6 +67,37 @@ Expected<KestVecAttrs> check_item(DeriveInput& input) {
   return attrs;
 }
 
+// A `#[cfg]` on a sized field of a struct with named fields is carried onto
+// every piece that names the field. On a tuple-struct field it is refused
+// (the positions of the fields after it would change), and so is one on a
+// variable-length field (the companion's tail, and the number of fields in
+// its shared index, would change).
+std::optional<Error> check_varule_field_cfgs(const Fields& fields,
+                                             const std::vector<UnsizedField>& unsized) {
+  for (const Field& field : fields.fields) {
+    if (auto error = check_cfg_attr(field.attrs, "#[make_varule]"))
+      return error;
+    const Attribute* cfg = first_cfg(field.attrs);
+    if (cfg == nullptr)
+      continue;
+    if (fields.style == Fields::Style::kUnnamed) {
+      return Error(cfg->first_span(), cfg->last_span(),
+                   "#[make_varule] does not support #[cfg] on the fields of a tuple struct, since "
+                   "the positions of the fields after it would change; give the struct named "
+                   "fields");
+    }
+    for (const UnsizedField& u : unsized) {
+      if (u.field.field == &field) {
+        return Error(cfg->first_span(), cfg->last_span(),
+                     "#[make_varule] does not support #[cfg] on a variable-length field, since "
+                     "the layout of the companion's variable-length part would change; put "
+                     "#[cfg] on the whole struct, with one struct for each configuration");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads every field's option attributes, then sorts the fields into sized
 // and unsized ones; a struct without variable-length fields, or a tuple
 // struct with one before a sized field, is an error.
@@ -82,6 +114,9 @@ Expected<FieldSplit> split_fields(Fields& fields) {
     auto classified = UnsizedField::new_for_field(fields.fields[i], i, customs[i]);
     if (auto* unsized = std::get_if<UnsizedField>(&classified)) {
       split.unsized.push_back(std::move(*unsized));
+    } else if (auto rejected = UnsizedField::rejected(fields.fields[i])) {
+      const Field& field = fields.fields[i];
+      return Error(field.first_span(), field.last_span(), std::move(*rejected));
     } else {
       split.sized.push_back(FieldInfo::new_for_field(fields.fields[i], i));
     }
@@ -102,6 +137,8 @@ Expected<FieldSplit> split_fields(Fields& fields) {
     return Error(field.first_span(), field.last_span(),
                  "#[make_varule] requires its unsized fields to be at the end for tuple structs");
   }
+  if (auto error = check_varule_field_cfgs(fields, split.unsized))
+    return std::move(*error);
   return split;
 }
 
@@ -176,6 +213,7 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
   extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics, bounds));
   extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
                                     attrs->skip_from, bounds));
+  extend(out, unsized.element_size_checks(name));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
   extend(out, make_trait_impls(name, ule_name, *attrs, unsized.first_owned_type(), bounds));
   return out;

@@ -24,6 +24,12 @@ const Template kEncodeCall{
     "#extra)",
     {"encodeable_ty", "varule_ty", "method", "encodeable_value", "extra"}};
 
+const Template kAsUleForm{"<#ty as kestvec::ule::AsULE>::ULE", {"ty"}};
+
+const Template kElementHoldsBytes{
+    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);",
+    {"element_ty", "message"}};
+
 const Template kDefaultIndexFormat{"kestvec::vecs::Index16", {}};
 
 const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
@@ -34,8 +40,9 @@ const Template kMultiValidator{
     "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
     {"multi_ty", "field_checks"}};
 
-const Template kMultiFieldCheck{"__kestvec_multi.validate_field::<#varule_ty>(#position)?;",
-                                {"varule_ty", "position"}};
+const Template kMultiFieldCheck{
+    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
+    {"varule_ty", "position"}};
 
 const Template kMultiGetter{
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
@@ -51,6 +58,11 @@ const Template kGetterCall{"#getter()", {"getter"}};
 
 const Template kMultiEncodedLen{"#multi_ty::compute_encoded_len_for([#len_exprs])",
                                 {"multi_ty", "len_exprs"}};
+
+const Template kMultiTryEncodedLen{"#multi_ty::try_compute_encoded_len_for([#len_exprs])?",
+                                   {"multi_ty", "len_exprs"}};
+
+const Template kTryLen{"#call?", {"call"}};
 
 const Template kMultiEncodeWrite{
     "let __kestvec_lengths = [#len_exprs]; "
@@ -306,6 +318,20 @@ bool UnsizedFieldKind::has_kf() const {
   return kind != Kind::kGrowable && kind != Kind::kBoxed;
 }
 
+std::optional<TokenStream> UnsizedFieldKind::sized_element_ty() const {
+  switch (kind) {
+    case Kind::kKestVec:
+      return kAsUleForm.fill({{"ty", *ty}});
+    case Kind::kVarKestVec:
+    case Kind::kCustom:
+      return std::nullopt;
+    default:
+      if (own.kind == OwnULETy::Kind::kSlice)
+        return own.elem->tokens;
+      return std::nullopt;
+  }
+}
+
 std::string UnsizedFieldKind::debug_string() const {
   std::string out = kind_name(kind);
   switch (kind) {
@@ -329,6 +355,19 @@ Classified<UnsizedField> UnsizedField::new_for_field(const Field& field, std::si
     return std::move(*message);
   return UnsizedField{std::get<UnsizedFieldKind>(std::move(kind)),
                       FieldInfo::new_for_field(field, index)};
+}
+
+std::optional<std::string> UnsizedField::rejected(const Field& field) {
+  // A `VarKestCow` is never `AsULE`: taken for a sized field, it would fail
+  // far from here (its lifetime is undeclared in the companion).
+  const Type& ty = look_through_groups(field.ty);
+  if (ty.kind != Type::Kind::kPath || ty.path.segments.size() != 1 ||
+      !is_plain_ident(ty.path.segments.front().ident, "VarKestCow")) {
+    return std::nullopt;
+  }
+  return "#[make_varule] recognises `VarKestCow<'a, str>` and `VarKestCow<'a, [T]>` only; for a "
+         "field of another #[make_varule] struct, write that struct's own type with "
+         "#[kestvec::varule(ItsULE)] on the field";
 }
 
 std::pair<TokenStream, TokenStream> UnsizedField::encodeable_tokens() const {
@@ -466,19 +505,49 @@ void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStre
   }
 }
 
-TokenStream UnsizedFields::len_exprs() const {
-  const TokenStream method{make_ident("encode_var_ule_len")};
+TokenStream UnsizedFields::element_size_checks(const Ident& name) const {
+  TokenStream checks;
+  for (const UnsizedField& unsized : fields_) {
+    std::optional<TokenStream> element_ty = unsized.kind.sized_element_ty();
+    if (!element_ty)
+      continue;
+    const Field& field = *unsized.field.field;
+    const std::string what = field.ident ? "field `" + field.ident->text + "`"
+                                         : "field " + std::to_string(unsized.field.index);
+    extend(checks,
+           kElementHoldsBytes.fill(
+               {{"element_ty", std::move(*element_ty)},
+                {"message", make_string_literal(
+                                "#[make_varule]: the elements of " + what + " of `" + name.text +
+                                "` are zero-sized, so its bytes could not record how "
+                                "many there are; store elements whose values hold data")}}));
+  }
+  return checks;
+}
+
+TokenStream UnsizedFields::len_exprs(std::string_view method) const {
+  const TokenStream method_tokens{make_ident(std::string(method))};
   std::vector<TokenStream> calls;
   calls.reserve(fields_.size());
   for (const UnsizedField& field : fields_)
-    calls.push_back(field.encode_func(method, {}));
+    calls.push_back(field.encode_func(method_tokens, {}));
   return join_with_commas(calls);
 }
 
 TokenStream UnsizedFields::encode_len() const {
   if (!is_multi())
     return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
-  return kMultiEncodedLen.fill({{"multi_ty", multi_ty()}, {"len_exprs", len_exprs()}});
+  return kMultiEncodedLen.fill(
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len")}});
+}
+
+TokenStream UnsizedFields::try_encode_len() const {
+  if (!is_multi()) {
+    return kTryLen.fill(
+        {{"call", fields_.front().encode_func({make_ident("try_encode_var_ule_len")}, {})}});
+  }
+  return kMultiTryEncodedLen.fill(
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len")}});
 }
 
 TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
@@ -494,7 +563,7 @@ TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
                                           {"position", usize_literal(i)},
                                           {"encodeable_value", std::move(encodeable_value)}}));
   }
-  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs()},
+  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len")},
                                  {"multi_ty", multi_ty()},
                                  {"out", out},
                                  {"field_writes", std::move(writes)}});

@@ -17,9 +17,10 @@
 // binds has a reserved prefix: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
-// two names this code reads: the tail validator reads
+// the names this code reads: the tail validator reads
 // `__kestvec_last_field_bytes` (the VarULE derive's binding of the bytes
-// after the sized fields), and the `KestFrom` initialisers read the
+// after the sized fields) and `__kestvec_parts_depth` (the depth the fields
+// are validated at, one level below the companion), and the `KestFrom` initialisers read the
 // companion reference `__kestvec_other`. Runtime functions that are trait
 // methods are called through the trait (`<T as kestvec::ule::VarULE>::…`),
 // since the user's scope need not import the trait.
@@ -86,6 +87,10 @@ struct UnsizedFieldKind {
   bool has_kf() const;
   // Whether the field's data is a string: its `VarULE` type is `str`.
   bool holds_str() const;
+  // The type of one stored element, for the kinds that store a sequence of
+  // sized values as their bytes alone (`KestVec` and the slice kinds);
+  // nullopt for the others.
+  std::optional<TokenStream> sized_element_ty() const;
   std::string debug_string() const;
 };
 
@@ -97,6 +102,10 @@ struct UnsizedField {
   // message of `UnsizedFieldKind::classify`.
   static Classified<UnsizedField> new_for_field(const Field& field, std::size_t index,
                                                 std::optional<Ident> custom);
+  // For a field that `new_for_field` did not take but that cannot be sized
+  // either (a `VarKestCow` of anything but `str` or a slice), the error to
+  // report at it; nullopt for a field that may be sized.
+  static std::optional<std::string> rejected(const Field& field);
 
   // The encodeable type, and the encodeable value of `self.#accessor`.
   std::pair<TokenStream, TokenStream> encodeable_tokens() const;
@@ -143,8 +152,16 @@ class UnsizedFields {
   // reference `__kestvec_other`.
   void push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const;
 
+  // Items asserting at compile time that no field stores a sequence of
+  // zero-sized elements, whose count its bytes could not record; `name` is
+  // the user's struct, for the messages.
+  TokenStream element_size_checks(const Ident& name) const;
+
   // An expression of type `usize`: the encoded length of the unsized part.
   TokenStream encode_len() const;
+  // The same through the `try_` lengths: an expression of type `usize` that
+  // returns a field's `kestvec::ule::EncodeError`, or the index's, with `?`.
+  TokenStream try_encode_len() const;
   // Statements writing the unsized part into `out`, a `&mut [u8]` of exactly
   // that length.
   TokenStream encode_write(const TokenStream& out) const;
@@ -152,8 +169,9 @@ class UnsizedFields {
  private:
   // `kestvec::ule::MultiFieldsULE::<#count, #format>`.
   TokenStream multi_ty() const;
-  // Each field's `encode_var_ule_len` call, comma-joined.
-  TokenStream len_exprs() const;
+  // Each field's call of `method` (`encode_var_ule_len`,
+  // `try_encode_var_ule_len`), comma-joined.
+  TokenStream len_exprs(std::string_view method) const;
 
   std::vector<UnsizedField> fields_;
   TokenStream format_;

@@ -1,5 +1,6 @@
 #include "syntax/quote.hpp"
 #include "ule/derive.hpp"
+#include "utils/cfg.hpp"
 #include "utils/layout.hpp"
 
 namespace kestvec::ule {
@@ -13,8 +14,8 @@ const Template kFieldCheck{
     "#layout_proof",
     {"prev_offset", "size_ident", "field_ty", "layout_proof"}};
 
-const Template kDecl{"#vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE",
-                     {"vis", "field_setter", "field_ty"}};
+const Template kDecl{"#cfg #vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE",
+                     {"cfg", "vis", "field_setter", "field_ty"}};
 
 }  // namespace
 
@@ -35,7 +36,10 @@ std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
   std::vector<TokenStream> decls;
   decls.reserve(fields.size());
   for (const FieldInfo& field : fields) {
-    decls.push_back(kDecl.fill({{"vis", field.field->vis},
+    // The field's own attributes stay behind, except its `#[cfg]`: the
+    // declaration exists exactly where the field does.
+    decls.push_back(kDecl.fill({{"cfg", cfg_attribute(field.cfg())},
+                                {"vis", field.field->vis},
                                 {"field_setter", field.setter()},
                                 {"field_ty", field.field->ty}}));
   }

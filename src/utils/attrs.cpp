@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "syntax/parse.hpp"
 #include "syntax/printer.hpp"
 #include "utils/ident_list.hpp"
 
@@ -73,9 +74,9 @@ Expected<std::vector<Ident>> extract_parenthetical_kestvec_attrs(
   return idents;
 }
 
-Expected<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
-                                                            std::string_view name) {
-  std::optional<TokenStream> value;
+Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
+                                                             std::string_view name) {
+  std::optional<TokensOption> value;
   std::optional<Error> error;
   for (const Attribute& attr :
        take_if(option_attrs, [&](const Attribute& a) { return is_option(a, name); })) {
@@ -84,7 +85,7 @@ Expected<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribut
           attr, "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]");
     } else if (attr.kind == Attribute::Kind::kList && attr.args &&
                attr.args->delimiter == Delimiter::kParenthesis) {
-      value = attr.args->stream;
+      value = TokensOption{attr.args->stream, attr.first_span(), attr.last_span()};
     } else {
       error = attribute_error(attr, list_message(name));
     }
@@ -133,9 +134,26 @@ Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_at
       return Error(word.span, unknown_derive(macro, "skip_derive", word.spelling()));
     }
   }
-  if (format && !is_var)
-    return error_spanning(*format, unknown_derive(macro, "format", to_string(*format)));
-  attrs.format = std::move(format);
+  if (format) {
+    // An empty argument has no tokens of its own to point at: its errors
+    // are at the attribute.
+    const TokenStream& tokens = format->tokens;
+    auto at_tokens = [&](std::string message) {
+      return tokens.empty() ? Error(format->first, format->last, std::move(message))
+                            : error_spanning(tokens, std::move(message));
+    };
+    if (!is_var)
+      return at_tokens(unknown_derive(macro, "format", to_string(tokens)));
+    // The tokens stand as a type argument in the companion, so they must be
+    // one type: anything else would be reported against our own generated
+    // code instead of the user's attribute.
+    if (tokens.empty() || !parse_type(tokens)) {
+      return at_tokens(
+          "#[kestvec::format(..)] takes one type, the index format: kestvec::vecs::Index8, "
+          "kestvec::vecs::Index16 or kestvec::vecs::Index32");
+    }
+    attrs.format = tokens;
+  }
   if (!is_var && (attrs.serialize || attrs.deserialize)) {
     return Error(item_first, item_last,
                  "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]");

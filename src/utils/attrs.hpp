@@ -37,7 +37,7 @@ struct KestVecAttrs {
   bool debug = false;
   bool hash = false;
   // `format(...)`, `#[make_varule]` only: the index format of several
-  // variable-length fields, as written.
+  // variable-length fields, as written; always one type.
   std::optional<TokenStream> format;
 
   friend bool operator==(const KestVecAttrs&, const KestVecAttrs&) = default;
@@ -59,11 +59,19 @@ std::vector<Attribute> extract_kestvec_attributes(std::vector<Attribute>& attrs)
 Expected<std::vector<Ident>> extract_parenthetical_kestvec_attrs(
     std::vector<Attribute>& option_attrs, std::string_view name);
 
+// The parenthesised tokens of an option attribute, and the span of the
+// attribute itself (for errors about an empty argument).
+struct TokensOption {
+  TokenStream tokens;
+  Span first;
+  Span last;
+};
+
 // Removes from `option_attrs` every attribute named `kestvec::<name>`; the
 // parenthesised tokens of the first are the value. A second one, or one
 // without parentheses, is an error at that attribute (the last one wins).
-Expected<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
-                                                            std::string_view name);
+Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
+                                                             std::string_view name);
 
 // The item-level reader: removes the option attributes from `item_attrs`
 // and validates them. `item_first` and `item_last` span the whole item;

@@ -2,6 +2,7 @@
 
 #include "syntax/internal_error.hpp"
 #include "syntax/quote.hpp"
+#include "utils/cfg.hpp"
 
 namespace kestvec {
 
@@ -46,6 +47,10 @@ std::string FieldInfo::getter_doc_name() const {
   if (field->ident)
     return "the unsized `" + field->ident->spelling() + "` field";
   return "tuple struct field #" + std::to_string(index);
+}
+
+std::optional<TokenStream> FieldInfo::cfg() const {
+  return cfg_condition(field->attrs);
 }
 
 Ident suffixed_ident(std::string_view name, std::size_t number, Span span) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct FieldInfo {
   TokenStream setter() const;
   // A phrase naming the field in generated documentation.
   std::string getter_doc_name() const;
+  // The condition of the field's `#[cfg(...)]` attributes (utils/cfg.hpp),
+  // nullopt when it has none.
+  std::optional<TokenStream> cfg() const;
   // The span identifiers made from this field carry.
   Span span() const { return field->first_span(); }
 };

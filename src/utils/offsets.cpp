@@ -14,6 +14,15 @@ const Template kOffsetChainStep{
     "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;",
     {"size_ident", "laid_ty", "offset_ident", "prev_offset", "field_code"}};
 
+// A field under `#[cfg(...)]`: its size is 0 where the field does not exist,
+// so the offsets after it hold in every configuration, and its statement
+// exists only where the field does.
+const Template kOffsetChainCfgStep{
+    "; #[cfg(#cond)] const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
+    "#[cfg(not(#cond))] const #size_ident : usize = 0; "
+    "const #offset_ident : usize = #prev_offset + #size_ident ; #[cfg(#cond)] { #field_code } ;",
+    {"cond", "size_ident", "laid_ty", "offset_ident", "prev_offset", "field_code"}};
+
 }  // namespace
 
 OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
@@ -28,11 +37,20 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
     Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span());
     TokenStream field_code = per_field(field, out.last_offset, size_ident);
     // Appending each step keeps the chain linear in the number of fields.
-    extend(out.chain, kOffsetChainStep.fill({{"size_ident", size_ident},
-                                             {"laid_ty", std::move(laid_ty)},
-                                             {"offset_ident", offset_ident},
-                                             {"prev_offset", out.last_offset},
-                                             {"field_code", std::move(field_code)}}));
+    if (std::optional<TokenStream> cond = field.cfg()) {
+      extend(out.chain, kOffsetChainCfgStep.fill({{"cond", std::move(*cond)},
+                                                  {"size_ident", size_ident},
+                                                  {"laid_ty", std::move(laid_ty)},
+                                                  {"offset_ident", offset_ident},
+                                                  {"prev_offset", out.last_offset},
+                                                  {"field_code", std::move(field_code)}}));
+    } else {
+      extend(out.chain, kOffsetChainStep.fill({{"size_ident", size_ident},
+                                               {"laid_ty", std::move(laid_ty)},
+                                               {"offset_ident", offset_ident},
+                                               {"prev_offset", out.last_offset},
+                                               {"field_code", std::move(field_code)}}));
+    }
     out.last_offset = std::move(offset_ident);
   }
   return out;

@@ -7,6 +7,10 @@
 // for each field between the constants. The field types are written in the
 // same block as the constants, so the constants have names no user constant
 // has: a user's `ZERO` in `[u8; ZERO]` must keep meaning the user's.
+//
+// A field under `#[cfg(...)]` (carried over from the item of an attribute
+// macro, see utils/cfg.hpp) has size 0 where it does not exist, and the
+// caller's statement for it stands in a block under the same `#[cfg]`.
 #pragma once
 
 #include <functional>

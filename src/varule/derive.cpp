@@ -7,6 +7,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/cfg.hpp"
 #include "utils/layout.hpp"
 #include "utils/repr.hpp"
 
@@ -63,10 +64,15 @@ TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_
        {"align_message", proof.message("`" + name.text + "` does not have alignment 1")}});
 }
 
-const Template kVarUleSizeTerm{"+ ::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+const Template kVarUleSizeTerm{"+ #size", {"size"}};
 
+const Template kVarUleFieldSize{"::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+
+// The tail lies one level deeper than the struct (`__kestvec_parts_depth`),
+// so that a recursive type's validation ends at the runtime's depth limit.
 const Template kVarUleDefaultTailCheck{
-    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;",
+    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
+    "__kestvec_parts_depth)?;",
     {"unsized_ty"}};
 
 // As in derive(ULE), every name the template declares or binds has a
@@ -74,6 +80,12 @@ const Template kVarUleDefaultTailCheck{
 // cannot change what the code means. `validate_bytes` cuts the tail off
 // first (a slice shorter than the sized fields is a parse error), then
 // checks the sized fields in order and the tail last.
+//
+// The checks are in `validate_bytes_at`, which knows how deep the struct
+// lies inside the value being validated, and validates the tail one level
+// deeper: validating a recursive type recurses once per level, and the bytes
+// choose the levels, so the runtime's depth limit is what bounds the stack.
+// `validate_bytes` starts at the top.
 //
 // `from_bytes_unchecked` gives the whole struct the tail's pointer
 // metadata. It reads that metadata with a pointer cast to `*const [u8]`,
@@ -89,13 +101,20 @@ const Template kVarUleItems{R"(
   #[allow(deprecated)]
   unsafe impl kestvec::ule::VarULE for #name #where_clause {
     #[inline]
-    fn validate_bytes(__kestvec_bytes_one: &[u8])
+    fn validate_bytes(__kestvec_bytes: &[u8])
+        -> ::core::result::Result<(), kestvec::ule::UleError> {
+      <Self as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_bytes, kestvec::ule::Depth::TOP)
+    }
+
+    #[inline]
+    fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
       let ::core::option::Option::Some(__kestvec_last_field_bytes) =
           __kestvec_bytes_one.get(#remaining_offset..) else {
         return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
       };
       #validators
+      let __kestvec_parts_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
       #last_field_check
       #layout_proof
       ::core::result::Result::Ok(())
@@ -133,8 +152,12 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
-  for (const FieldInfo& field : sized)
-    extend(size_terms, kVarUleSizeTerm.fill({{"field_ty", field.field->ty}}));
+  for (const FieldInfo& field : sized) {
+    extend(size_terms,
+           kVarUleSizeTerm.fill(
+               {{"size",
+                 cfg_size(field.cfg(), kVarUleFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+  }
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own

@@ -90,6 +90,12 @@ TEST(MakeUleTest, EveryErrorAtItsSpan) {
   const char* explicit_disc = "#[make_ule] must be applied to enums with explicit discriminants";
   const char* integer = "#[make_ule] must be applied to enums with explicit integer discriminants";
   const char* range = "#[make_ule] only supports discriminants from 0 to 255";
+  const char* tuple_cfg =
+      "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the positions of "
+      "the fields after it would change; give the struct named fields";
+  const char* cfg_in_cfg_attr =
+      "#[make_ule] does not support #[cfg] inside #[cfg_attr] on a field or variant; write the "
+      "condition as one #[cfg(...)]";
   const Case cases[] = {
       // Driver: generics first (also on enums and unions), then options,
       // then the union.
@@ -134,6 +140,12 @@ TEST(MakeUleTest, EveryErrorAtItsSpan) {
       {"#[repr(u8)] enum E { A = 'a' }", integer, "1:26", "1:26", true},
       {"#[repr(u8)] enum E { A = 0, B = 1_000 }", range, "1:29", "1:33", true},
       {"#[repr(u8)] enum E { A = 256, B = 0x1g }", range, "1:22", "1:26", true},
+      // A `#[cfg]` the generated code cannot follow, at the attribute.
+      {"struct S(#[cfg(unix)] u8, u16);", tuple_cfg, "1:10", "1:11", true},
+      {"struct S { #[cfg_attr(unix, doc = \"d\", cfg(test))] a: u8 }", cfg_in_cfg_attr, "1:12",
+       "1:13", true},
+      {"#[repr(u8)] enum E { A = 0, #[cfg_attr(unix, cfg_attr(test, cfg(doc)))] B = 1 }",
+       cfg_in_cfg_attr, "1:29", "1:30", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -238,6 +250,43 @@ TEST(MakeUleTest, EnumArmsAreTheDistinctValuesAscending) {
     ++proofs;
   }
   EXPECT_EQ(proofs, 6u);
+}
+
+// A variant under `#[cfg]` is accepted, converted and proven under the same
+// condition; a field under `#[cfg]` is declared, converted and validated
+// under it, and its size is 0 where it is absent.
+TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
+  // Compared without whitespace: the pieces are fragments that do not lex
+  // on their own.
+  auto squeezed = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  auto expect_pieces = [&](const char* item, std::initializer_list<const char*> pieces) {
+    const std::string out = squeezed(to_string(expand(item)));
+    for (const char* piece : pieces)
+      EXPECT_NE(out.find(squeezed(piece)), std::string::npos) << piece << "\n" << out;
+  };
+  expect_pieces(
+      "#[repr(u8)] enum E { A = 0, #[cfg(x)] B = 1, C = 2, #[cfg(y)] #[cfg(z)] D = 3, "
+      "#[cfg(w)] F = 2 }",
+      {"match *__kestvec_byte { 0u8 | 2u8 => {} #[cfg(x)] 1u8 => {} #[cfg(all(y, z))] 3u8 => {} "
+       "_ =>",
+       "#[cfg(x)] const _: () = ::core::assert!(unsafe { ::core::mem::transmute",
+       "#[cfg(all(y, z))] 3u8 => Self::D,", "#[cfg(w)] 2u8 => Self::F,"});
+  // Only cfg'd variants: no arm of unconditional values at all.
+  expect_pieces("#[repr(u8)] enum E { #[cfg(x)] A = 0 }",
+                {"match *__kestvec_byte { #[cfg(x)] 0u8 => {} _ =>"});
+  expect_pieces("struct S { a: u8, #[doc = \"d\"] #[cfg(x)] b: u16, c: bool }",
+                {"#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::to_unaligned(self.b)",
+                 "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
+                 "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::ULE,",
+                 "#[cfg(x)] const __KESTVEC_SIZE_1: usize = ::core::mem::size_of",
+                 "#[cfg(not(x))] const __KESTVEC_SIZE_1: usize = 0; const __KESTVEC_OFFSET_1: "
+                 "usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
+  // The field's other attributes stay behind.
+  const std::string fields = to_string(expand("struct S { #[doc = \"d\"] #[cfg(x)] b: u16 }"));
+  EXPECT_EQ(fields.find("\"d\""), fields.rfind("\"d\"")) << fields;
 }
 
 TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {

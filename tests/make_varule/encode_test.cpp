@@ -43,6 +43,12 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>()
             + <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
       }
+      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+        let __kestvec_tail_len: usize =
+            <str as kestvec::ule::EncodeAsVarULE<str>>::try_encode_var_ule_len(&*self.name, )?;
+        ::core::result::Result::Ok(
+            ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>() + __kestvec_tail_len)
+      }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
@@ -79,6 +85,9 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
       }
       fn encode_var_ule_len(&self) -> usize {
         <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(*self)
+      }
+      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+        <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::try_encode_var_ule_len(*self)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_write(

@@ -50,6 +50,13 @@ TEST(MakeVaruleTest, EveryCheckFailureIsTheWholeOutput) {
       "#[make_varule] requires its unsized fields to be at the end for tuple structs";
   const char* not_path =
       "Can only automatically detect corresponding VarULE types for path and reference types";
+  const char* tuple_cfg =
+      "#[make_varule] does not support #[cfg] on the fields of a tuple struct, since the positions "
+      "of the fields after it would change; give the struct named fields";
+  const char* unsized_cfg =
+      "#[make_varule] does not support #[cfg] on a variable-length field, since the layout of the "
+      "companion's variable-length part would change; put #[cfg] on the whole struct, with one "
+      "struct for each configuration";
   const Case cases[] = {
       // Generics: type, const, two lifetimes; before the options.
       {"struct S<T>(Box<[T]>);", generics, "1:9", "1:11"},
@@ -70,6 +77,13 @@ TEST(MakeVaruleTest, EveryCheckFailureIsTheWholeOutput) {
       {"struct S { a: u32, b: char }", nullptr, "1:20", "1:23"},
       {"struct S { a: u8, b: [u8; 4] }", not_path, "1:19", "1:22"},
       {"struct S(u8, String, u32);", tuple_order, "1:14", "1:14"},
+      // A `#[cfg]` the generated code cannot follow, at the attribute.
+      {"struct S(#[cfg(x)] u8, String);", tuple_cfg, "1:10", "1:11"},
+      {"struct S { a: u8, #[cfg(x)] b: String, c: String }", unsized_cfg, "1:19", "1:20"},
+      {"struct S { #[cfg_attr(x, cfg(y))] a: u8, b: String }",
+       "#[make_varule] does not support #[cfg] inside #[cfg_attr] on a field or variant; write "
+       "the condition as one #[cfg(...)]",
+       "1:12", "1:13"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -269,6 +283,26 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
   // Without sized fields, the unsized initialisers alone.
   const std::string bare = flat(expand("struct Foo<'a> { s: &'a str }"));
   EXPECT_NE(bare.find("Self { " + flat("s: <&'a str as")), std::string::npos) << bare;
+}
+
+// A sized field under `#[cfg]` is declared, encoded, validated and
+// converted back under it, and counts 0 bytes in both size sums where it is
+// absent.
+TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
+  const std::string out = flat(expand("struct Foo<'a> { #[cfg(x)] n: u16, s: &'a str }"));
+  const std::string size = flat(
+      "({ #[cfg(x)] const __KESTVEC_FIELD_SIZE: usize = ::core::mem::size_of::<<u16 as "
+      "kestvec::ule::AsULE>::ULE>(); #[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; "
+      "__KESTVEC_FIELD_SIZE })");
+  for (const std::string& piece : {
+           flat("struct FooULE { #[cfg(x)] n: <u16 as kestvec::ule::AsULE>::ULE, s: str }"),
+           flat("fn encode_var_ule_len(&self) -> usize") + " { " + size + " +",
+           flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: usize = 0 +") + " " + size + " ;",
+           flat("#[cfg(x)] n: <u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n)"),
+           flat("#[cfg(not(x))] const __KESTVEC_SIZE_0: usize = 0;"),
+       }) {
+    EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+  }
 }
 
 TEST(MakeVaruleTest, ReferenceDeserializeNamesTheCompanion) {

@@ -229,8 +229,9 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   EXPECT_EQ(flat(*u.varule_validator()),
             flat("let __kestvec_multi = <" + std::string(multi) +
                  " as kestvec::ule::VarULE>::parse_bytes(__kestvec_last_field_bytes)?; "
-                 "unsafe { __kestvec_multi.validate_field::<str>(0usize)?; "
-                 "__kestvec_multi.validate_field::<[u16]>(1usize)?; }"));
+                 "unsafe { __kestvec_multi.validate_field_at::<str>(0usize, "
+                 "__kestvec_parts_depth)?; __kestvec_multi.validate_field_at::<[u16]>(1usize, "
+                 "__kestvec_parts_depth)?; }"));
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind the unsized `a` field"]
               pub fn a<'a>(&'a self) -> &'a str {

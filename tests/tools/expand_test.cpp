@@ -7,8 +7,8 @@
 namespace kestvec::expand {
 namespace {
 
-TEST(ExpandTest, ExpandsTheFirstDerivedItemOnly) {
-  const Result result = expand_source(R"(
+TEST(ExpandTest, ExpandsEveryUseInOrder) {
+  const std::string source = R"(
 use kestvec_derive::ULE;
 fn helper() -> u8 { 1 }
 mod inner {
@@ -20,14 +20,50 @@ mod inner {
 #[derive(ULE)]
 #[repr(transparent)]
 struct Second(u8);
-)");
-  ASSERT_TRUE(result.expansion.has_value());
-  const std::string text = to_string(result.expansion->output);
-  EXPECT_NE(text.find("ULE for First"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Second"), std::string::npos);
-  // A derive returns the generated items only.
+#[derive(kestvec_derive::ULE, kestvec_derive::VarULE)]
+#[repr(C, packed)]
+struct Both { a: u8, tail: [u8] }
+#[make_ule(ShapeULE)]
+#[derive(kestvec_derive::ULE)]
+#[repr(u8)]
+enum Shape { Dot = 0 }
+)";
+  const AllResult result = expand_all(source);
+  ASSERT_FALSE(result.failure.has_value());
+  struct Expected {
+    const char* macro;
+    const char* item;
+    std::uint32_t line;
+    const char* generates;
+  };
+  // Both derives of one attribute see the same item; an attribute macro
+  // that comes first takes the item, so the derive after it is the
+  // attribute macro's business.
+  const Expected expected[] = {
+      {"#[derive(ULE)]", "struct First", 6, "ULE for First"},
+      {"#[derive(ULE)]", "struct Second", 10, "ULE for Second"},
+      {"#[derive(ULE)]", "struct Both", 13, ""},
+      {"#[derive(VarULE)]", "struct Both", 13, "VarULE for Both"},
+      {"#[make_ule(ShapeULE)]", "enum Shape", 16, "struct ShapeULE"},
+  };
+  ASSERT_EQ(result.expansions.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Expansion& expansion = result.expansions[i];
+    EXPECT_EQ(expansion.macro, expected[i].macro);
+    EXPECT_EQ(expansion.item, expected[i].item);
+    EXPECT_EQ(expansion.line, expected[i].line);
+    const std::string text = to_string(expansion.output);
+    EXPECT_NE(text.find(expected[i].generates), std::string::npos) << text;
+  }
+  // A derive returns the generated items only; the first use is what
+  // `expand_source` gives.
+  const Result first = expand_source(source);
+  ASSERT_TRUE(first.expansion.has_value());
+  const std::string text = to_string(first.expansion->output);
   EXPECT_EQ(text.find("struct First"), std::string::npos);
-  EXPECT_TRUE(result.expansion->errors.empty());
+  EXPECT_EQ(text.find("Second"), std::string::npos);
+  EXPECT_TRUE(first.expansion->errors.empty());
 }
 
 TEST(ExpandTest, ItemsWithBracesInGenericsAreFoundWhole) {

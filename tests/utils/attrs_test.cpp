@@ -65,6 +65,10 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
   }
 }
 
+constexpr const char* kFormatNotAType =
+    "#[kestvec::format(..)] takes one type, the index format: kestvec::vecs::Index8, "
+    "kestvec::vecs::Index16 or kestvec::vecs::Index32";
+
 TEST(OptionAttributesTest, ItemOptionErrorsAtTheirSpans) {
   struct Case {
     const char* attrs;
@@ -95,6 +99,16 @@ TEST(OptionAttributesTest, ItemOptionErrorsAtTheirSpans) {
        "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]", "1:26", "1:27"},
       {"#[kestvec::format]", true,
        "#[kestvec::format(..)] takes in a comma separated list of identifiers", "1:1", "1:2"},
+      // The format stands as a type argument in the companion: anything but
+      // one type is an error at its tokens, an empty one at the attribute.
+      {"#[kestvec::format(kestvec::vecs::Index8 as Index16)]", true, kFormatNotAType, "1:19",
+       "1:44"},
+      {"#[kestvec::format(Index8, Index16)]", true, kFormatNotAType, "1:19", "1:27"},
+      {"#[kestvec::format(a::b<c)]", true, kFormatNotAType, "1:19", "1:24"},
+      {"#[kestvec::format(2)]", true, kFormatNotAType, "1:19", "1:19"},
+      {"#[kestvec::format()]", true, kFormatNotAType, "1:1", "1:2"},
+      {"#[kestvec::format()]", false,
+       "Found unknown derive attribute for #[make_ule]: #[kestvec::format()]", "1:1", "1:2"},
       {"#[kestvec::derive = \"Debug\"]", true,
        "#[kestvec::derive(..)] takes in a comma separated list of identifiers", "1:1", "1:2"},
       // The last malformed list is the one reported.

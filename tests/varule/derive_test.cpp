@@ -66,15 +66,25 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
                         "::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); };");
   const auto first = find(out, "<u32 as kestvec::ule::ULE>::validate_bytes");
   const auto second = find(out, "<bool as kestvec::ule::ULE>::validate_bytes");
-  const auto tail =
-      find(out, "<[u8] as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;");
+  // The tail lies one level deeper than the struct, which lies at the
+  // depth it is validated at; on its own, at the top.
+  const auto deeper = find(
+      out, "let __kestvec_parts_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;");
+  const auto tail = find(out,
+                         "<[u8] as kestvec::ule::VarULE>::validate_bytes_at("
+                         "__kestvec_last_field_bytes, __kestvec_parts_depth)?;");
   const auto ok = find(out, "::core::result::Result::Ok(())");
   ASSERT_NE(cut, std::string::npos) << out;
   ASSERT_NE(tail, std::string::npos) << out;
   EXPECT_LT(cut, first);
   EXPECT_LT(first, second);
-  EXPECT_LT(second, tail);
+  EXPECT_LT(second, deeper);
+  EXPECT_LT(deeper, tail);
   EXPECT_LT(tail, ok);
+  EXPECT_TRUE(holds(out,
+                    "fn validate_bytes(__kestvec_bytes: &[u8]) -> ::core::result::Result<(), "
+                    "kestvec::ule::UleError> { <Self as kestvec::ule::VarULE>::validate_bytes_at("
+                    "__kestvec_bytes, kestvec::ule::Depth::TOP) }"));
   // The size constant and the chain are proven equal at compile time, and
   // the bytes after the constant are the tail in `from_bytes_unchecked`.
   EXPECT_TRUE(holds(out,
@@ -90,8 +100,10 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
   EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(__KESTVEC_ZERO..) else"));
   EXPECT_TRUE(holds(out,
-                    "const __KESTVEC_ZERO: usize = 0; "
-                    "<str as kestvec::ule::VarULE>::validate_bytes(__kestvec_last_field_bytes)?;"))
+                    "const __KESTVEC_ZERO: usize = 0; let __kestvec_parts_depth = "
+                    "kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?; "
+                    "<str as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
+                    "__kestvec_parts_depth)?;"))
       << out;
   EXPECT_EQ(out.find("offset_of"), std::string::npos);
   EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).text)"));
@@ -100,7 +112,7 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
 TEST(VarUleDeriveTest, CustomTailValidatorReplacesTheDefaultCheck) {
   const std::string item = "#[repr(C, packed)] struct Foo { a: u8, rest: [u8] }";
   const std::string out = expand(item, testing::tokens_of("check(__kestvec_last_field_bytes)?;"));
-  EXPECT_FALSE(holds(out, "as kestvec::ule::VarULE>::validate_bytes"));
+  EXPECT_FALSE(holds(out, "validate_bytes_at(__kestvec_last_field_bytes, __kestvec_parts_depth)"));
   const auto sized = find(out, "<u8 as kestvec::ule::ULE>::validate_bytes");
   const auto custom = find(out, "check(__kestvec_last_field_bytes)?;");
   const auto ok = find(out, "::core::result::Result::Ok(())");

@@ -1,12 +1,14 @@
 #include "expand.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "entry/entry.hpp"
 #include "syntax/lex_chars.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/printer.hpp"
 #include "syntax/render.hpp"
 
 namespace kestvec::expand {
@@ -60,19 +62,20 @@ std::optional<std::uint32_t> row_of(MacroKind kind, std::string_view name) {
   return std::nullopt;
 }
 
-// For `#[derive(A, B)]`: the row of the first of our derives it names.
-std::optional<std::uint32_t> derive_row(const TokenStream& attr_body) {
+// For `#[derive(A, B)]`: the rows of our derives it names, in order.
+std::vector<std::uint32_t> derive_rows(const TokenStream& attr_body) {
+  std::vector<std::uint32_t> rows;
   if (attr_body.size() != 2 || !attr_body[0].is_ident("derive") ||
       attr_body[1].group() == nullptr) {
-    return std::nullopt;
+    return rows;
   }
   for (const TokenStream& path : split_commas(attr_body[1].group()->stream)) {
     if (const Ident* last = path_last_ident(path)) {
       if (auto row = row_of(MacroKind::kDerive, last->text))
-        return row;
+        rows.push_back(*row);
     }
   }
-  return std::nullopt;
+  return rows;
 }
 
 // For `#[make_ule(Foo)]` or `#[kestvec_derive::make_ule(Foo)]`.
@@ -116,14 +119,48 @@ std::optional<std::size_t> item_end(const TokenStream& tokens, std::size_t begin
   return std::nullopt;
 }
 
-// Searches `tokens` in document order, descending into brace groups (module
-// bodies), for the first item carrying one of our macros. Depth is bounded
-// by the lexer.
-std::optional<MacroUse> find_use(const TokenStream& tokens) {
+// The uses of our macros in one run of outer attributes, `tokens[begin..end)`,
+// with the attributes the item keeps in `kept`. rustc runs the first
+// attribute macro on the item, which hands its output on; derives before it
+// see the item as written. So the uses are every derive of ours up to the
+// first attribute macro of ours, or that attribute macro alone when it comes
+// first.
+std::vector<MacroUse> uses_in_attributes(const TokenStream& tokens, std::size_t begin,
+                                         std::size_t end, TokenStream& kept) {
+  std::vector<MacroUse> uses;
+  bool attribute_macro = false;
+  for (std::size_t a = begin; a < end; a += 2) {
+    const TokenStream& body = tokens[a + 1].group()->stream;
+    bool ours = false;
+    if (!attribute_macro) {
+      for (std::uint32_t row : derive_rows(body)) {
+        uses.push_back(MacroUse{row, {}, {}, tokens[a].span()});
+        ours = true;
+      }
+      TokenStream args;
+      if (!ours && uses.empty()) {
+        if (auto row = attribute_row(body, args)) {
+          uses.push_back(MacroUse{*row, std::move(args), {}, tokens[a].span()});
+          attribute_macro = true;
+          ours = true;
+        }
+      }
+    }
+    if (!ours) {
+      kept.push_back(tokens[a]);
+      kept.push_back(tokens[a + 1]);
+    }
+  }
+  return uses;
+}
+
+// Appends to `out`, in document order, every use of our macros in `tokens`,
+// descending into brace groups (module and function bodies) outside the
+// items that carry them. Depth is bounded by the lexer.
+void find_uses(const TokenStream& tokens, std::vector<MacroUse>& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (const Group* group = tokens[i].group(); group && group->delimiter == Delimiter::kBrace) {
-      if (auto use = find_use(group->stream))
-        return use;
+      find_uses(group->stream, out);
       continue;
     }
     if (!is_attribute_start(tokens, i))
@@ -132,44 +169,30 @@ std::optional<MacroUse> find_use(const TokenStream& tokens) {
     std::size_t j = i;
     while (is_attribute_start(tokens, j))
       j += 2;
-    std::optional<MacroUse> use;
-    TokenStream kept;
-    for (std::size_t a = i; a < j; a += 2) {
-      const TokenStream& body = tokens[a + 1].group()->stream;
-      std::optional<std::uint32_t> row;
-      TokenStream args;
-      if (!use) {
-        row = derive_row(body);
-        if (!row)
-          row = attribute_row(body, args);
-      }
-      if (row) {
-        use = MacroUse{*row, std::move(args), {}, tokens[a].span()};
-      } else {
-        kept.push_back(tokens[a]);
-        kept.push_back(tokens[a + 1]);
-      }
-    }
-    if (!use) {
+    TokenStream item;
+    std::vector<MacroUse> uses = uses_in_attributes(tokens, i, j, item);
+    if (uses.empty()) {
       i = j - 1;
       continue;
     }
-    use->item = std::move(kept);
-    if (auto end = item_end(tokens, j, use->item)) {
-      use->item.insert(use->item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
-                       tokens.begin() + static_cast<std::ptrdiff_t>(*end));
-      return use;
+    std::size_t end = j;
+    if (auto parsed_end = item_end(tokens, j, item)) {
+      end = *parsed_end;
+    } else {
+      // Not a struct, enum or union: hand the macro what follows up to the
+      // next `;` or brace group, so that it reports its own error.
+      while (end < tokens.size() && !may_end_item(tokens[end]))
+        ++end;
+      end = std::min(end + 1, tokens.size());
     }
-    // Not a struct, enum or union: hand the macro what follows up to the next
-    // `;` or brace group, so that it reports its own error.
-    for (std::size_t k = j; k < tokens.size(); ++k) {
-      use->item.push_back(tokens[k]);
-      if (may_end_item(tokens[k]))
-        break;
+    item.insert(item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
+                tokens.begin() + static_cast<std::ptrdiff_t>(end));
+    for (MacroUse& use : uses) {
+      use.item = item;
+      out.push_back(std::move(use));
     }
-    return use;
+    i = end - 1;
   }
-  return std::nullopt;
 }
 
 Diagnostic diagnostic_at(Span span, Span fallback, std::string message) {
@@ -354,23 +377,74 @@ std::string source_snippet(std::string_view source, const Diagnostic& d) {
   return out;
 }
 
-Result expand_source(std::string_view source) {
+namespace {
+
+// How the header above an expansion names the macro: `#[derive(ULE)]`,
+// `#[make_ule(MarkULE)]`.
+std::string macro_label(const MacroUse& use) {
+  const MacroEntry& entry = kMacros[use.row];
+  if (entry.kind == MacroKind::kDerive)
+    return "#[" + std::string(entry.display_name) + "]";
+  return "#[" + std::string(entry.name) + "(" + to_string(use.attr) + ")]";
+}
+
+// `struct Mark`, or "the item" when it is none the macros take.
+std::string item_label(const TokenStream& item) {
+  auto parsed = parse_derive_input(item);
+  if (!parsed)
+    return "the item";
+  return parsed->keyword.text + " " + parsed->ident.spelling();
+}
+
+Expansion expand_use(const MacroUse& use, const TokenStream& source) {
+  Expansion expansion;
+  expansion.macro = macro_label(use);
+  expansion.item = item_label(use.item);
+  expansion.line = use.position.kind() == Span::Kind::kText ? use.position.line() : 0;
+  try {
+    expansion.output = run_macro(use.row, use.attr, use.item);
+    expansion.errors = find_errors(expansion.output, source, use.position);
+  } catch (const std::exception& e) {
+    // A broken invariant of the core (`InternalError`, whose text starts
+    // "internal error: "), or memory running out, is that use's error, as
+    // the bridge reports it to rustc.
+    const std::string what = e.what();
+    const std::string prefix = what.starts_with("internal error: ") ? "" : "internal error: ";
+    expansion.output.clear();
+    expansion.errors = {
+        diagnostic_at(use.position, use.position,
+                      std::string(kMacros[use.row].display_name) + ": " + prefix + what)};
+  }
+  return expansion;
+}
+
+}  // namespace
+
+AllResult expand_all(std::string_view source) {
   auto tokens = lex(source);
   if (!tokens) {
     const Error& error = tokens.error();
-    return {std::nullopt, diagnostic_at(error.start, Span::call_site(), error.message)};
+    return {{}, diagnostic_at(error.start, Span::call_site(), error.message)};
   }
-  std::optional<MacroUse> use = find_use(*tokens);
-  if (!use) {
+  std::vector<MacroUse> uses;
+  find_uses(*tokens, uses);
+  if (uses.empty()) {
     std::string names;
     for (const MacroEntry& entry : kMacros)
       names += std::string(names.empty() ? "" : ", ") + std::string(entry.display_name);
-    return {std::nullopt, Diagnostic{0, 0, "no item uses a kestvec-derive macro (" + names + ")"}};
+    return {{}, Diagnostic{0, 0, "no item uses a kestvec-derive macro (" + names + ")"}};
   }
-  Expansion expansion;
-  expansion.output = run_macro(use->row, use->attr, use->item);
-  expansion.errors = find_errors(expansion.output, *tokens, use->position);
-  return {std::move(expansion), std::nullopt};
+  AllResult result;
+  for (const MacroUse& use : uses)
+    result.expansions.push_back(expand_use(use, *tokens));
+  return result;
+}
+
+Result expand_source(std::string_view source) {
+  AllResult all = expand_all(source);
+  if (all.failure)
+    return {std::nullopt, std::move(all.failure)};
+  return {std::move(all.expansions.front()), std::nullopt};
 }
 
 }  // namespace kestvec::expand

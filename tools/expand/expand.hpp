@@ -1,6 +1,5 @@
-// The core of kestvec-expand: find the first item in a Rust file that uses
-// one of our macros, run the macro as rustc would, and report what it
-// returned.
+// The core of kestvec-expand: find the items in a Rust file that use one of
+// our macros, run each macro as rustc would, and report what it returned.
 #pragma once
 
 #include <optional>
@@ -24,6 +23,12 @@ struct Diagnostic {
 };
 
 struct Expansion {
+  // Which use this is, as the tool names it above the expansion: the macro
+  // as written (`#[derive(ULE)]`, `#[make_ule(MarkULE)]`) and the item it is
+  // on (`struct Mark`), and the line of the macro's attribute.
+  std::string macro;
+  std::string item;
+  std::uint32_t line = 0;
   // What the macro returned to the compiler: for a derive, the generated
   // items only; for an attribute macro, its whole output.
   TokenStream output;
@@ -38,6 +43,15 @@ struct Result {
   std::optional<Diagnostic> failure;
 };
 Result expand_source(std::string_view source);
+
+// Expands every use of our macros in `source`, in the order they appear
+// (module bodies included), as rustc would. A macro that stops on a broken
+// internal invariant yields that use's error, and the others still expand.
+struct AllResult {
+  std::vector<Expansion> expansions;
+  std::optional<Diagnostic> failure;
+};
+AllResult expand_all(std::string_view source);
 
 // The lines of `source` under a diagnostic, as rustc shows them: each line
 // with its number in a gutter, carets under the span on one line, and for a

@@ -2,11 +2,12 @@
 //
 //   kestvec-expand [--no-format] [FILE]
 //
-// Reads FILE (or standard input), finds the first item that uses one of the
-// library's macros and prints the expansion, formatted by `rustfmt` when it
-// is on PATH. A compile error is printed as `file:line:col: error: message`
-// followed by the offending source lines with carets under the span, and
-// the exit status is 1.
+// Reads FILE (or standard input), finds every item that uses one of the
+// library's macros and prints each expansion in order, under a comment line
+// naming the macro, the item and its line, formatted by `rustfmt` when it is
+// on PATH. A compile error (an internal error of the core included) is
+// printed as `file:line:col: error: message` followed by the offending
+// source lines with carets under the span, and the exit status is 1.
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,8 +67,8 @@ void print_diagnostic(const std::string& file, std::string_view source,
 
 int usage() {
   std::cerr << "usage: kestvec-expand [--no-format] [FILE]\n"
-               "Prints what the kestvec-derive macro on the first annotated item of FILE\n"
-               "(or standard input) returns to the compiler.\n";
+               "Prints what each kestvec-derive macro in FILE (or standard input) returns\n"
+               "to the compiler, in order, each under a comment naming its item.\n";
   return 2;
 }
 
@@ -104,24 +105,33 @@ int main(int argc, char** argv) {
     }
   }
 
-  const kestvec::expand::Result result = kestvec::expand::expand_source(source);
+  const kestvec::expand::AllResult result = kestvec::expand::expand_all(source);
   if (result.failure) {
     print_diagnostic(name, source, *result.failure);
     return 1;
   }
-  const kestvec::expand::Expansion& expansion = *result.expansion;
-  if (!expansion.errors.empty()) {
-    for (const auto& error : expansion.errors)
-      print_diagnostic(name, source, error);
-    return 1;
-  }
-  std::string text = kestvec::to_string(expansion.output);
-  if (format) {
-    if (auto formatted = rustfmt(text)) {
-      std::cout << *formatted;
-      return 0;
+  int status = 0;
+  bool first = true;
+  for (const kestvec::expand::Expansion& expansion : result.expansions) {
+    if (!expansion.errors.empty()) {
+      for (const auto& error : expansion.errors)
+        print_diagnostic(name, source, error);
+      status = 1;
+      continue;
     }
+    std::cout << (first ? "" : "\n") << "// " << expansion.macro << " on " << expansion.item;
+    if (expansion.line != 0)
+      std::cout << ", line " << expansion.line;
+    std::cout << '\n';
+    first = false;
+    std::string text = kestvec::to_string(expansion.output);
+    if (format) {
+      if (auto formatted = rustfmt(text)) {
+        std::cout << *formatted;
+        continue;
+      }
+    }
+    std::cout << text << '\n';
   }
-  std::cout << text << '\n';
-  return 0;
+  return status;
 }

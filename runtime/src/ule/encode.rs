@@ -1,6 +1,6 @@
 //! Writing owned values out as the bytes of a [`VarULE`] type.
 
-use super::{VarULE, ULE};
+use super::{EncodeError, UleError, VarULE, ULE};
 use alloc::boxed::Box;
 use alloc::string::String;
 use alloc::vec;
@@ -55,9 +55,28 @@ pub unsafe trait EncodeAsVarULE<V: VarULE + ?Sized> {
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;
 
     /// The length in bytes of the encoded value.
+    ///
+    /// Panics, as the other methods do, if the value holds variable-length
+    /// fields or values whose offsets do not fit their index format.
     #[inline]
     fn encode_var_ule_len(&self) -> usize {
         self.encode_var_ule_as_slices(|slices| slices.iter().map(|s| s.len()).sum())
+    }
+
+    /// The length in bytes of the encoded value, or the error naming the
+    /// index format that its fields or values do not fit, where
+    /// [`encode_var_ule_len`] would panic. Once it returns `Ok`, the other
+    /// methods do not panic on that account.
+    ///
+    /// The default is `Ok(self.encode_var_ule_len())`, right for every
+    /// value without an index; types with one (`#[make_varule]` structs with
+    /// several variable-length fields, sequences of `VarKestSlice`)
+    /// override it.
+    ///
+    /// [`encode_var_ule_len`]: EncodeAsVarULE::encode_var_ule_len
+    #[inline]
+    fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
+        Ok(self.encode_var_ule_len())
     }
 
     /// Writes the encoded value into `dst`.
@@ -139,6 +158,9 @@ encode_through_deref! {
 
 /// Encodes `value` as a `V` into a new box.
 ///
+/// Panics if a field or value does not fit its index format;
+/// [`try_encode_varule_to_box`] returns that error instead.
+///
 /// The box's pointer metadata comes from `V::from_bytes_unchecked` on the
 /// written bytes, so it is right for every `VarULE` type, including structs
 /// whose tail is a slice (whose metadata counts elements, not bytes).
@@ -154,10 +176,48 @@ where
     S: EncodeAsVarULE<V> + ?Sized,
     V: VarULE + ?Sized,
 {
-    let mut bytes: Box<[u8]> = vec![0; value.encode_var_ule_len()].into_boxed_slice();
+    write_to_box(value, value.encode_var_ule_len())
+}
+
+/// Encodes `value` as a `V` into a new box, or returns the error naming
+/// the index format that one of its fields or values does not fit, where
+/// [`encode_varule_to_box`] would panic.
+///
+/// ```
+/// use kestvec::ule::try_encode_varule_to_box;
+/// use kestvec::vecs::Index8;
+/// use kestvec::VarKestSlice;
+///
+/// let words = ["a".repeat(300), "b".to_owned()];
+/// let err = try_encode_varule_to_box::<_, VarKestSlice<str, Index8>>(&words[..]).unwrap_err();
+/// assert_eq!(err.format(), "Index8");
+/// let ok = try_encode_varule_to_box::<_, VarKestSlice<str>>(&words[..]).unwrap();
+/// assert_eq!(ok.get(1), Some("b"));
+/// ```
+pub fn try_encode_varule_to_box<S, V>(value: &S) -> Result<Box<V>, EncodeError>
+where
+    S: EncodeAsVarULE<V> + ?Sized,
+    V: VarULE + ?Sized,
+{
+    let len = value.try_encode_var_ule_len()?;
+    Ok(write_to_box(value, len))
+}
+
+/// Writes `value`, of encoded length `len`, into a new box.
+fn write_to_box<S, V>(value: &S, len: usize) -> Box<V>
+where
+    S: EncodeAsVarULE<V> + ?Sized,
+    V: VarULE + ?Sized,
+{
+    let mut bytes: Box<[u8]> = vec![0; len].into_boxed_slice();
     value.encode_var_ule_write(&mut bytes);
+    // A value nested deeper than the validator's depth limit is valid and
+    // encodes fine; only its validation from bytes is refused.
     debug_assert!(
-        V::validate_bytes(&bytes).is_ok(),
+        matches!(
+            V::validate_bytes(&bytes),
+            Ok(()) | Err(UleError::TooDeep { .. })
+        ),
         "EncodeAsVarULE wrote bytes that its VarULE type rejects"
     );
     // SAFETY: `EncodeAsVarULE`'s contract makes the written bytes valid
@@ -170,7 +230,9 @@ where
 ///
 /// # Safety
 ///
-/// `bytes` must be bytes that `V::validate_bytes` accepts.
+/// `bytes` must be the bytes of a valid `V`: bytes that `V::validate_bytes`
+/// accepts, or would accept but for nesting deeper than
+/// [`Depth::LIMIT`](super::Depth::LIMIT).
 pub(crate) unsafe fn box_from_valid_bytes<V: VarULE + ?Sized>(bytes: Box<[u8]>) -> Box<V> {
     let len = bytes.len();
     let raw: *mut [u8] = Box::into_raw(bytes);

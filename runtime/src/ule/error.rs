@@ -33,6 +33,12 @@ pub enum UleError {
         /// The name of the type being read.
         ty: &'static str,
     },
+    /// The bytes nest values deeper than [`Depth::LIMIT`](super::Depth::LIMIT)
+    /// levels, which validation refuses so as to bound the stack it uses.
+    TooDeep {
+        /// The name of the type whose parts lay too deep.
+        ty: &'static str,
+    },
 }
 
 impl UleError {
@@ -61,6 +67,17 @@ impl UleError {
     }
 }
 
+impl UleError {
+    /// The error for bytes of `T` whose parts lie deeper than
+    /// [`Depth::LIMIT`](super::Depth::LIMIT) levels.
+    #[inline]
+    pub fn too_deep<T: ?Sized>() -> Self {
+        Self::TooDeep {
+            ty: core::any::type_name::<T>(),
+        }
+    }
+}
+
 impl fmt::Display for UleError {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
@@ -68,6 +85,11 @@ impl fmt::Display for UleError {
                 write!(f, "Invalid length {len} for slice of type {ty}")
             }
             Self::ParseError { ty } => write!(f, "Could not parse bytes to type {ty}"),
+            Self::TooDeep { ty } => write!(
+                f,
+                "Bytes of type {ty} nest values more than {} levels deep",
+                super::Depth::LIMIT
+            ),
         }
     }
 }
@@ -83,7 +105,7 @@ mod tests {
 
     #[test]
     fn messages_name_the_type_and_the_length() {
-        let cases: [(UleError, &str); 4] = [
+        let cases: [(UleError, &str); 5] = [
             (
                 UleError::length::<Record>(7),
                 "Invalid length 7 for slice of type kestvec::ule::error::tests::Record",
@@ -100,6 +122,10 @@ mod tests {
             (
                 UleError::parse::<str>(),
                 "Could not parse bytes to type str",
+            ),
+            (
+                UleError::too_deep::<[u8]>(),
+                "Bytes of type [u8] nest values more than 128 levels deep",
             ),
         ];
         for (err, message) in cases {

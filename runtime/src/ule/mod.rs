@@ -23,16 +23,24 @@
 
 mod arrays;
 mod chars;
+mod depth;
 mod encode;
 mod error;
 mod multi;
 mod plain;
 mod varule;
 
-pub use encode::{encode_varule_to_box, EncodeAsVarULE};
+pub use crate::vecs::EncodeError;
+pub use depth::Depth;
+pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;
 pub use varule::VarULE;
+
+/// The derives of `kestvec-derive`, with the `derive` feature: they share
+/// their names with the traits they implement, so one `use` brings both.
+#[cfg(feature = "derive")]
+pub use kestvec_derive::{VarULE, ULE};
 
 // The unaligned forms are declared here, and implemented in their own
 // files, so that the type names in error messages are the public paths.

@@ -1,7 +1,7 @@
 //! [`MultiFieldsULE`]: several variable-length fields in one run of bytes.
 
-use super::{EncodeAsVarULE, UleError, VarULE};
-use crate::vecs::{self, Index16, IndexFormat};
+use super::{Depth, EncodeAsVarULE, UleError, VarULE};
+use crate::vecs::{self, EncodeError, Index16, IndexFormat};
 use core::fmt;
 use core::marker::PhantomData;
 
@@ -71,8 +71,20 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// Panics with a message naming the format if a field would start at an
     /// offset the format cannot store, or if the total overflows `usize`.
     #[inline]
+    #[track_caller]
     pub fn compute_encoded_len_for(lengths: [usize; N]) -> usize {
         vecs::encoded_len::<F>(lengths.into_iter(), "MultiFieldsULE")
+    }
+
+    /// [`compute_encoded_len_for`](Self::compute_encoded_len_for), with an
+    /// error naming the format instead of a panic. Its argument is the
+    /// fields' own `try_` lengths, so that a field that cannot be encoded
+    /// gives its error too.
+    #[inline]
+    pub fn try_compute_encoded_len_for(
+        lengths: [Result<usize, EncodeError>; N],
+    ) -> Result<usize, EncodeError> {
+        vecs::try_encoded_len::<F>(lengths.into_iter(), "MultiFieldsULE")
     }
 
     /// Writes the index for fields of the given lengths at the start of
@@ -145,6 +157,23 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     #[inline]
     pub unsafe fn validate_field<T: VarULE + ?Sized>(&self, index: usize) -> Result<(), UleError> {
         T::validate_bytes(self.field_bytes(index))
+    }
+
+    /// Checks that field `index` holds valid bytes of a `T` that lies
+    /// `depth` levels inside the value being validated: what a companion's
+    /// validator calls, with the depth of the companion's parts (see
+    /// [`VarULE::validate_bytes_at`]).
+    ///
+    /// # Safety
+    ///
+    /// As for [`validate_field`](Self::validate_field).
+    #[inline]
+    pub unsafe fn validate_field_at<T: VarULE + ?Sized>(
+        &self,
+        index: usize,
+        depth: Depth,
+    ) -> Result<(), UleError> {
+        T::validate_bytes_at(self.field_bytes(index), depth)
     }
 
     /// Views field `index` as a `T`, without validating it.

@@ -1,6 +1,6 @@
 //! Dynamically sized types backed by validated bytes.
 
-use super::{UleError, ULE};
+use super::{Depth, UleError, ULE};
 use alloc::boxed::Box;
 
 /// A dynamically sized type whose values can be read in place from validated
@@ -37,17 +37,22 @@ use alloc::boxed::Box;
 /// 1. The type has alignment 1, and its pointer metadata is a length (it is
 ///    a slice, `str`, or a struct whose last field is such a type), so that
 ///    a reference to it can be made from a byte slice at any address.
-/// 2. Every byte slice that `validate_bytes` accepts is the bytes of a valid
-///    value, and `validate_bytes` rejects every other byte slice.
-/// 3. `from_bytes_unchecked`, given bytes that `validate_bytes` accepts,
-///    returns a reference with the same address and the same byte length
+/// 2. Every byte slice that `validate_bytes` (or `validate_bytes_at`, at any
+///    depth) accepts is the bytes of a valid value, and they reject every
+///    other byte slice. They may also reject the bytes of a valid value
+///    whose parts nest deeper than [`Depth::LIMIT`] levels, with
+///    [`UleError::TooDeep`] and no other error.
+/// 3. `from_bytes_unchecked`, given the bytes of a valid value, returns a
+///    reference with the same address and the same byte length
 ///    (`core::mem::size_of_val`) as its input.
 /// 4. Every byte of a value is initialised: a value has no padding, so that
 ///    [`VarULE::as_bytes`] reads only initialised memory.
 ///
 /// The provided methods are part of the contract: code in this crate and
 /// code generated for it rely on their documented behaviour, so an
-/// implementation must not override them with different behaviour.
+/// implementation must not override them with different behaviour. The one
+/// exception is [`VarULE::validate_bytes_at`], which a type whose values hold
+/// other variable-length values overrides as its documentation says.
 #[diagnostic::on_unimplemented(
     message = "`{Self}` is not a variable-length byte form: it does not implement `VarULE`",
     label = "not a VarULE type",
@@ -58,11 +63,33 @@ pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` are the bytes of a valid value.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
+    /// Checks that `bytes` are the bytes of a valid value that lies `depth`
+    /// levels inside the value being validated.
+    ///
+    /// A type whose values hold other variable-length values (a sequence of
+    /// them, a struct with such fields) implements its validation here: it
+    /// validates each of those values with
+    /// `validate_bytes_at(part, depth.enter::<Self>()?)`, and its
+    /// `validate_bytes` is `Self::validate_bytes_at(bytes, Depth::TOP)`.
+    /// Validation of a recursive type then fails with
+    /// [`UleError::TooDeep`] after [`Depth::LIMIT`] levels, whatever the
+    /// bytes, instead of exhausting the stack. The derives and the
+    /// containers of this crate do so. A type without such parts (`str`,
+    /// slices of `ULE` values) keeps this provided method, which ignores the
+    /// depth.
+    #[inline]
+    fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
+        let _ = depth;
+        Self::validate_bytes(bytes)
+    }
+
     /// Views `bytes` as a value without validating them.
     ///
     /// # Safety
     ///
-    /// `bytes` must be a slice that [`VarULE::validate_bytes`] accepts.
+    /// `bytes` must be the bytes of a valid value: a slice that
+    /// [`VarULE::validate_bytes`] accepts, or rejects only for nesting too
+    /// deep ([`UleError::TooDeep`]).
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self;
 
     /// Validates `bytes` and views them as a value, without copying.
