@@ -303,17 +303,6 @@ TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   return shape.fill({{"value", std::move(value)}});
 }
 
-bool UnsizedFieldKind::holds_str() const {
-  switch (kind) {
-    case Kind::kKestVec:
-    case Kind::kVarKestVec:
-    case Kind::kCustom:
-      return false;
-    default:
-      return own.kind == OwnULETy::Kind::kStr;
-  }
-}
-
 bool UnsizedFieldKind::has_kf() const {
   return kind != Kind::kGrowable && kind != Kind::kBoxed;
 }
@@ -475,7 +464,7 @@ bool UnsizedFields::has_kf() const {
 std::vector<TypeBound> UnsizedFields::type_bounds() const {
   std::vector<TypeBound> bounds;
   for (const UnsizedField& field : fields_) {
-    if (field.kind.holds_str())
+    if (!field.kind.sized_element_ty())
       continue;
     bounds.push_back(
         {field.kind.varule_ty(), kVarUleTrait.fill({}), field.field.field->ty.first_span()});

@@ -85,8 +85,6 @@ struct UnsizedFieldKind {
   TokenStream encodeable_value(TokenStream value) const;
   // Whether the field can be made by borrowing from the companion.
   bool has_kf() const;
-  // Whether the field's data is a string: its `VarULE` type is `str`.
-  bool holds_str() const;
   // The type of one stored element, for the kinds that store a sequence of
   // sized values as their bytes alone (`KestVec` and the slice kinds);
   // nullopt for the others.
@@ -141,8 +139,12 @@ class UnsizedFields {
 
   // Whether every field can be made by borrowing from the companion.
   bool has_kf() const;
-  // For each field whose `VarULE` type is not `str` (always one), that type:
-  // `VarULE`, spanned at the field's type (utils/bounds.hpp).
+  // For each field that stores a sequence of sized values (a slice or a
+  // `KestVec`), its `VarULE` type: `VarULE`, spanned at the field's type
+  // (utils/bounds.hpp). The other kinds have none: `str` always is one, and
+  // a bound on a nested variable-length type (a `VarKestVec` or another
+  // companion) could name the companion itself, a cycle the compiler cannot
+  // prove.
   std::vector<TypeBound> type_bounds() const;
   // The type of the first field that cannot borrow from the companion,
   // nullptr when every field can.
