@@ -143,4 +143,5 @@ pub mod __kestvec_internal_reexport {
     /// `Serialize` and `Deserialize` implementations name it).
     #[cfg(feature = "serde")]
     pub use serde;
+    pub use crate::ule::{has_byte_form, FieldForm};
 }

@@ -37,8 +37,8 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
                                  const Fields& fields, const KestVecAttrs& attrs);
 
 // The where clause every item made for a struct carries (utils/bounds.hpp):
-// for each field `T`, `T: AsULE` and `<T as AsULE>::ULE: Eq`, spanned at
-// the field's type; empty for a struct without fields.
+// `T: AsULE` for each field type `T`, spanned at the field's type; empty for
+// a struct without fields.
 TokenStream field_bounds(const Fields& fields);
 
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation

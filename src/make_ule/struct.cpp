@@ -54,17 +54,15 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 }  // namespace
 
 // Derive macros are named by path, so that a user's macro of the same
-// name cannot stand in for them. They copy the struct's where clause, the
-// field bounds.
-const Template kMakeUleStructCompanion{
-    R"(
+// name cannot stand in for them.
+const Template kMakeUleStructCompanion{R"(
   #[repr(#repr)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #braced_bounds #ule_body #tuple_bounds #semi
+  #vis struct #ule_name #ule_body #semi
 )",
-    {"repr", "doc", "vis", "ule_name", "braced_bounds", "ule_body", "tuple_bounds", "semi"}};
+                                       {"repr", "doc", "vis", "ule_name", "ule_body", "semi"}};
 
 const Template kMakeUleStructAsUle{R"(
   #[allow(deprecated)]
@@ -109,34 +107,8 @@ const Template kMakeUleStructHash{R"(
 )",
                                   {"ule_name", "bounds"}};
 
-namespace {
-
-const Template kAsUleTrait{"kestvec::ule::AsULE", {}};
-const Template kEqTrait{"::core::cmp::Eq", {}};
-const Template kAsUleForm{"<#field_ty as kestvec::ule::AsULE>::ULE", {"field_ty"}};
-
-// Each field type has a byte form and, `with_equality`, the byte form has
-// the equality the companion derives.
-std::vector<TypeBound> field_type_bounds(const Fields& fields, bool with_equality) {
-  std::vector<TypeBound> bounds;
-  for (const Field& field : fields.fields) {
-    // A bound cannot carry the field's `#[cfg]`: such a field goes
-    // without, and a type of it without a byte form is reported by the
-    // items themselves.
-    if (cfg_condition(field.attrs))
-      continue;
-    const Span span = field.ty.first_span();
-    bounds.push_back({field.ty.tokens, kAsUleTrait.fill({}), span});
-    if (with_equality)
-      bounds.push_back({kAsUleForm.fill({{"field_ty", field.ty}}), kEqTrait.fill({}), span});
-  }
-  return bounds;
-}
-
-}  // namespace
-
 TokenStream field_bounds(const Fields& fields) {
-  return where_for_all(field_type_bounds(fields, /*with_equality=*/true));
+  return where_for_all(byte_form_bounds(FieldInfo::make_list(fields.fields)));
 }
 
 // A companion of no bytes would be a value that a `KestVec` stores as
@@ -159,29 +131,24 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
   const TokenStream bounds = field_bounds(fields);
-  const bool braced = fields.style == Fields::Style::kNamed;
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
       {{"repr", repr_for(fields)},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
        {"vis", input.vis},
        {"ule_name", ule_name},
-       {"braced_bounds", braced ? bounds : TokenStream{}},
        {"ule_body", wrap_field_inits(ule::make_ule_fields(infos), fields)},
-       {"tuple_bounds", braced ? TokenStream{} : bounds},
        {"semi", semi_for(fields)}});
   auto companion = parse_derive_input(companion_tokens);
   if (!companion)
     internal_error("the companion struct of #[make_ule] does not parse: " +
                    companion.error().message);
 
-  // Only the byte forms need checking: every byte form has equality.
-  TokenStream out = check_bounds(field_type_bounds(fields, /*with_equality=*/false));
-  extend(out, kMakeUleStructAsUle.fill(
+  TokenStream out = kMakeUleStructAsUle.fill(
                   {{"name", name},
                    {"bounds", bounds},
                    {"ule_name", ule_name},
                    {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
-                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}}));
+                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(*companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(

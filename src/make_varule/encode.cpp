@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/quote.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
@@ -12,14 +13,13 @@ namespace {
 const Template kCompanionFieldProof{
     "const _: () = ::core::assert!("
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
-    "const _: fn(&#ule_name) -> <#field_ty as kestvec::ule::AsULE>::ULE = "
+    "const _: fn(&#ule_name) -> #field_form = "
     "|__kestvec_value| __kestvec_value.#accessor;",
-    {"ule_name", "accessor", "start", "message", "field_ty"}};
+    {"ule_name", "accessor", "start", "message", "field_form"}};
 
 const Template kEncodedSizeTerm{"#size +", {"size"}};
 
-const Template kEncodedFieldSize{
-    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>()", {"field_ty"}};
+const Template kEncodedFieldSize{"::core::mem::size_of::<#field_form>()", {"field_form"}};
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
@@ -29,12 +29,11 @@ const Template kSizedFieldWrite{R"(
     let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
     let __kestvec_unaligned_slice = &[__kestvec_unaligned];
     let __kestvec_src =
-        <<#field_ty as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
-            __kestvec_unaligned_slice);
+        <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
     <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
   )",
-                                {"prev_offset", "size_ident", "accessor", "field_ty", "proof"}};
+                                {"prev_offset", "size_ident", "accessor", "field_form", "proof"}};
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its format
@@ -121,7 +120,7 @@ TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, co
        {"message",
         make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
                             "` is not where the encoder of `" + name.text + "` writes it")},
-       {"field_ty", field.field->ty}});
+       {"field_form", byte_form_of(field.field->ty)}});
 }
 
 }  // namespace
@@ -135,7 +134,8 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
     extend(sized_terms,
            kEncodedSizeTerm.fill(
                {{"size",
-                 cfg_size(field.cfg(), kEncodedFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+                 cfg_size(field.cfg(), kEncodedFieldSize.fill(
+                                           {{"field_form", byte_form_of(field.field->ty)}}))}}));
   }
 
   OffsetChain chain = generate_per_field_offsets(
@@ -145,7 +145,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
             {{"prev_offset", prev_offset},
              {"size_ident", size_ident},
              {"accessor", field.accessor},
-             {"field_ty", field.field->ty},
+             {"field_form", byte_form_of(field.field->ty)},
              {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
       });
 

@@ -198,10 +198,13 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
     }
   }
 
-  // Every item carries the unsized fields' bounds, so that a field type
-  // without a byte form is reported once, by the check, at the field.
+  // Every item carries the fields' bounds, so that a field type without a
+  // byte form is reported once, at the field: a sized one by its
+  // declaration in the companion, an unsized one by the check.
   const std::vector<TypeBound> unsized_bounds = unsized.type_bounds();
-  const TokenStream bounds = where_for_all(unsized_bounds);
+  std::vector<TypeBound> all_bounds = byte_form_bounds(split->sized);
+  all_bounds.insert(all_bounds.end(), unsized_bounds.begin(), unsized_bounds.end());
+  const TokenStream bounds = where_for_all(all_bounds);
   TokenStream out = input.to_tokens();
   extend(out, check_bounds(unsized_bounds));
   extend(out, companion_tokens);

@@ -33,8 +33,10 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
                                     std::string_view macro);
 
-// One declaration per field for a generated plain-bytes struct:
-// `#vis #setter <#field_ty as kestvec::ule::AsULE>::ULE`, attributes dropped.
+// One declaration per field for a generated plain-bytes struct: `#vis
+// #setter` and the field's byte form, `<#field_ty as kestvec::ule::AsULE>::ULE`
+// as `byte_form_of` names it (utils/bounds.hpp); attributes dropped but
+// `#[cfg]`.
 std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
 
 }  // namespace kestvec::ule

@@ -280,7 +280,8 @@ TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
   expect_pieces("struct S { a: u8, #[doc = \"d\"] #[cfg(x)] b: u16, c: bool }",
                 {"#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::to_unaligned(self.b)",
                  "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
-                 "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::ULE,",
+                 "#[cfg(x)] b: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE,",
                  "#[cfg(x)] const __KESTVEC_SIZE_1: usize = ::core::mem::size_of",
                  "#[cfg(not(x))] const __KESTVEC_SIZE_1: usize = 0; const __KESTVEC_OFFSET_1: "
                  "usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
@@ -293,13 +294,14 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   const TokenStream out = make_ule::make_ule_impl(Ident{"FooULE", false, Span::text(9, 9)},
                                                   item_of("struct S {\n  pub a: u32,\n}"));
   const std::string text = to_string(out);
-  // `struct S { pub a : u32 , }`, then the field check `const _ ...`.
+  // `struct S { pub a : u32 , }`, then `#[allow(deprecated)] impl`.
   ASSERT_GT(out.size(), 6u);
-  EXPECT_TRUE(out[3].is_ident("const"));
+  EXPECT_TRUE(out[3].is_punct('#'));
   EXPECT_TRUE(out[3].span().is_call_site());
   // Template tokens are at the call site, except those of the field's
-  // bounds (`u32: kestvec::ule::AsULE`, `for<'__kestvec> u32: ...`): they
-  // are at the field's type, where a missing byte form is reported.
+  // byte form and bounds (`<u32 as ...FieldForm<...>>::ULE`,
+  // `for<'__kestvec> u32: kestvec::ule::AsULE`): they are at the field's
+  // type, where a missing byte form is reported.
   std::size_t at_call_site = 0;
   std::size_t at_field_type = 0;
   bool saw_name = false;

@@ -269,6 +269,32 @@ pub trait AsULE: Copy {
     fn from_unaligned(unaligned: Self::ULE) -> Self;
 }
 
+/// The byte form of `T` as generated companions name their fields:
+/// `<T as FieldForm<{ has_byte_form::<T>() }>>::ULE` is `<T as AsULE>::ULE`.
+///
+/// When `T` has no byte form, the constant argument does not compile, which
+/// is the error at the field; the compiler then takes the field's type for
+/// an error and reports nothing else that names it, where a plain
+/// `<T as AsULE>::ULE` would be reported again by every item that uses the
+/// companion. The constant's value plays no part.
+#[doc(hidden)]
+pub trait FieldForm<const CHECKED: bool> {
+    /// `<Self as AsULE>::ULE`.
+    type ULE: ULE;
+}
+
+impl<T: AsULE, const CHECKED: bool> FieldForm<CHECKED> for T {
+    type ULE = <T as AsULE>::ULE;
+}
+
+/// The constant argument of [`FieldForm`]: compiles exactly when `T` has a
+/// byte form.
+#[doc(hidden)]
+#[must_use]
+pub const fn has_byte_form<T: AsULE>() -> bool {
+    true
+}
+
 /// Checks that `len` bytes are a whole number of values of `T`: a multiple
 /// of its size, or zero for a zero-sized `T`.
 #[inline]

@@ -1,5 +1,4 @@
-// An `Option` field has no fixed-size byte form: the first error is at the
-// field.
+// An `Option` field has no fixed-size byte form: one error, at the field.
 use kestvec_derive::make_ule;
 
 #[make_ule(ReadingULE)]

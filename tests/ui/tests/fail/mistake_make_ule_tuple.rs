@@ -1,4 +1,4 @@
-// A tuple field has no fixed-size byte form: the first error is at the field.
+// A tuple field has no fixed-size byte form: one error, at the field.
 use kestvec_derive::make_ule;
 
 #[make_ule(ReadingULE)]

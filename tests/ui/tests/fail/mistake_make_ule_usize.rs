@@ -1,5 +1,5 @@
-// `usize` has no fixed width: the first error is at the field and names
-// `u32` and `u64`.
+// `usize` has no fixed width: one error, at the field, naming `u32` and
+// `u64`.
 use kestvec_derive::make_ule;
 
 #[make_ule(SpanULE)]

@@ -1,5 +1,5 @@
-// A sized field without a byte form in a #[make_varule] struct: the errors
-// are at the field.
+// A sized field without a byte form in a #[make_varule] struct: one error,
+// at the field.
 use kestvec_derive::make_varule;
 use std::collections::HashMap;
 
