@@ -144,11 +144,11 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
                    companion.error().message);
 
   TokenStream out = kMakeUleStructAsUle.fill(
-                  {{"name", name},
-                   {"bounds", bounds},
-                   {"ule_name", ule_name},
-                   {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
-                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
+      {{"name", name},
+       {"bounds", bounds},
+       {"ule_name", ule_name},
+       {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
+       {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(*companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(
