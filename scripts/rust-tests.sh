@@ -49,14 +49,24 @@ offline_cargo test --manifest-path "$ROOT/Cargo.toml"
 section "runtime crate: unit tests"
 offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml" --all-features
 
+# Without its default features the runtime validates text with
+# core::str::from_utf8 and asks the processor nothing.
+section "runtime crate: unit tests without default features"
+offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml" --no-default-features
+
 section "end-to-end tests (edition 2021)"
 offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
 
 section "end-to-end tests (edition 2024)"
 offline_cargo test --manifest-path "$ROOT/tests/edition2024/Cargo.toml"
 
-section "demo"
-offline_cargo run --manifest-path "$ROOT/examples/demo/Cargo.toml"
+# The demo depends on the runtime with `default-features = false`, as a user
+# who builds offline with nothing but the toolchain does: it builds here with
+# an empty cargo home and no registry at all.
+section "demo (offline, no registry)"
+demo_home="$(mktemp -d)"
+CARGO_HOME="$demo_home" cargo run --offline --manifest-path "$ROOT/examples/demo/Cargo.toml"
+rm -rf "$demo_home"
 
 section "UI tests (trybuild snapshots of compile errors)"
 # trybuild writes its nested crate's settings to `.cargo/config`, a name
@@ -73,13 +83,25 @@ for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Carg
   section "clippy: $manifest"
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
 done
+section "clippy: runtime/Cargo.toml without default features"
+offline_cargo clippy --manifest-path "$ROOT/runtime/Cargo.toml" --all-targets --no-default-features \
+  -- -D warnings
+
+# Every macro, option and field kind under the strictest lints a user may
+# turn on (the crates' strict_lints tests deny them), with clippy's pedantic
+# set on the command line as well.
+for manifest in tests/e2e/Cargo.toml tests/edition2024/Cargo.toml; do
+  section "strict lints: $manifest"
+  offline_cargo clippy --manifest-path "$ROOT/$manifest" --test strict_lints -- \
+    -D warnings -D clippy::all -D clippy::pedantic
+done
 
 # The build script compiles whatever is under src/, so the published crate
 # must hold all of it: a header or an included file that the manifest's
 # `include` globs miss would build here and fail for every user.
 section "package holds every file under src/"
 missing="$(comm -23 <(git -C "$ROOT" ls-files src | sort) \
-  <(cargo package --list --allow-dirty --offline --quiet --manifest-path "$ROOT/Cargo.toml" \
+  <(offline_cargo package --list --allow-dirty --quiet --manifest-path "$ROOT/Cargo.toml" \
     2>/dev/null | sort))"
 if [[ -n "$missing" ]]; then
   echo "cargo package would leave out:" >&2

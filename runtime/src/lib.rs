@@ -99,12 +99,23 @@
 //! - `derive`: re-exports the four macros of `kestvec-derive`.
 //! - `serde`: re-exports `serde` for the `Serialize` and `Deserialize`
 //!   implementations that `#[make_varule]` generates on request.
+//! - `simdutf8` (default): `str`, and so every text field, tail and
+//!   element, is validated by the `simdutf8` crate's vector code instead of
+//!   `core::str::from_utf8`; both accept exactly the same bytes.
+//! - `std` (default): the validators choose their vector code when first
+//!   called, from what the processor has (AVX2 for `bool`, `char` and text
+//!   on x86-64). Without it the crate needs only `core` and `alloc`, and
+//!   uses the vector code the target enables at compile time (for example
+//!   with `-C target-feature=+avx2`).
+//!
+//! Both default features need their crates: with `default-features = false`
+//! the crate has no dependency at all.
 
 #![no_std]
 
 extern crate alloc;
 
-#[cfg(test)]
+#[cfg(any(test, feature = "std"))]
 extern crate std;
 
 pub mod maps;

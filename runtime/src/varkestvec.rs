@@ -126,6 +126,11 @@ fn validate_with<F: IndexFormat>(
 // its byte length. The validator accepts exactly the byte slices that are a
 // valid count, a valid index and valid `T` values, which are the valid
 // sequences, and the view is a pointer cast that keeps address and length.
+//
+// Text values are checked together: the index as for any `T`, then that each
+// value starts on a character boundary and that all the values' bytes are
+// UTF-8, which holds exactly when each value is UTF-8 (see
+// `text_values_are_utf8`), with the error `str`'s validator gives.
 #[diagnostic::do_not_recommend]
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -134,6 +139,23 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
 
     /// The values lie one level deeper than the sequence.
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
+        if crate::ule::is_str::<T>() {
+            let mut starts_at_char = true;
+            validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
+                depth.enter::<Self>()?;
+                starts_at_char &= crate::ule::starts_at_char(value);
+                Ok(())
+            })?;
+            // The values' bytes follow the count and the index, `count`
+            // numbers in all, which `validate_with` found in the bytes.
+            let data = vecs::read_number::<F>(bytes, 0)
+                .map_or(&[][..], |count| &bytes[count * F::WIDTH..]);
+            return if crate::ule::text_values_are_utf8(data, starts_at_char) {
+                Ok(())
+            } else {
+                Err(UleError::parse::<str>())
+            };
+        }
         validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
             T::validate_bytes_at(value, depth.enter::<Self>()?)
         })

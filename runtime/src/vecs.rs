@@ -181,6 +181,7 @@ pub(crate) fn split_checked<F: IndexFormat>(
 /// Panics if `i >= n`. With an accepted index the range lies inside the data
 /// and is ordered; it is computed with checked reads regardless, so a broken
 /// index makes this panic instead of reading out of bounds.
+#[inline]
 pub(crate) fn value_range<F: IndexFormat>(
     index: &[u8],
     data_len: usize,

@@ -5,24 +5,26 @@
 //! last whole block) and slices of every length.
 //!
 //! The lengths are chosen to span at least two whole blocks plus a tail for
-//! blocks of up to 256 bools or 512 chars.
+//! blocks of up to 256 bools or 1024 chars.
+//!
+//! Each test runs every code path the processor can run (the baseline and,
+//! with AVX2, the wide one), whichever the validator would choose itself.
 
-use kestvec::ule::{CharULE, UleError, ULE};
+mod common;
 
-/// A xorshift generator, so every run checks the same slices.
-struct Random(u64);
+use common::Random;
+use kestvec::ule::{__SimdPath as SimdPath, CharULE, UleError, ULE};
 
-impl Random {
-    fn next(&mut self) -> u64 {
-        self.0 ^= self.0 << 13;
-        self.0 ^= self.0 >> 7;
-        self.0 ^= self.0 << 17;
-        self.0
+/// The code paths this processor runs.
+fn paths() -> impl Iterator<Item = SimdPath> {
+    let available: Vec<SimdPath> = SimdPath::ALL
+        .into_iter()
+        .filter(|path| path.is_available())
+        .collect();
+    if available.len() < SimdPath::ALL.len() {
+        eprintln!("this processor runs only {available:?}");
     }
-
-    fn below(&mut self, n: u64) -> u64 {
-        (self.next() >> 16) % n
-    }
+    available.into_iter()
 }
 
 /// Valid bools, 0s and 1s in no pattern.
@@ -75,22 +77,24 @@ fn bool_rejects_every_other_byte_at_every_position() {
     // Two blocks of 256 and a tail of 77.
     let valid = bools(589);
     assert_eq!(bool::validate_bytes(&valid), Ok(()));
-    let mut bytes = valid.clone();
-    for position in 0..bytes.len() {
-        for byte in 0..=u8::MAX {
-            bytes[position] = byte;
-            let expected = if byte <= 1 {
-                Ok(())
-            } else {
-                Err(UleError::parse::<bool>())
-            };
-            assert_eq!(
-                bool::validate_bytes(&bytes),
-                expected,
-                "byte {byte} at {position}"
-            );
+    for path in paths() {
+        let mut bytes = valid.clone();
+        for position in 0..bytes.len() {
+            for byte in 0..=u8::MAX {
+                bytes[position] = byte;
+                let expected = if byte <= 1 {
+                    Ok(())
+                } else {
+                    Err(UleError::parse::<bool>())
+                };
+                assert_eq!(
+                    path.validate_bools(&bytes),
+                    expected,
+                    "{path:?}: byte {byte} at {position}"
+                );
+            }
+            bytes[position] = valid[position];
         }
-        bytes[position] = valid[position];
     }
 }
 
@@ -98,9 +102,10 @@ fn bool_rejects_every_other_byte_at_every_position() {
 fn bool_checks_slices_of_every_length() {
     // Random bools, and all `false`: a 2 among zeros is the only bad byte
     // whose OR with its neighbours stays 2.
-    for valid in [bools(600), vec![0; 600]] {
+    for (path, valid) in paths().flat_map(|path| [(path, bools(600)), (path, vec![0; 600])]) {
         for len in 0..=valid.len() {
             let mut bytes = valid[..len].to_vec();
+            assert_eq!(path.validate_bools(&bytes), Ok(()), "{path:?}: {len}");
             assert_eq!(bool::parse_bytes(&bytes).map(<[_]>::len), Ok(len));
             // The first and the last byte: the first block and the tail, or
             // a block boundary.
@@ -108,9 +113,9 @@ fn bool_checks_slices_of_every_length() {
                 for bad in [2, 0x80] {
                     bytes[position] = bad;
                     assert_eq!(
-                        bool::validate_bytes(&bytes),
+                        path.validate_bools(&bytes),
                         Err(UleError::parse::<bool>()),
-                        "{bad} at {position} of {len}"
+                        "{path:?}: {bad} at {position} of {len}"
                     );
                 }
                 bytes[position] = valid[position];
@@ -138,11 +143,13 @@ fn char_rejects_the_range_edges_at_every_position() {
         (0x10_DFFF, true),
         (0x00DF, true),
     ];
-    // Two blocks of 512 chars, one period of 16 and 7 more.
-    let count = 1047;
-    for near_misses in [false, true] {
+    // Two blocks of 1024 chars (the wide path's), one of its periods of 32
+    // and 7 more; four blocks of 512 chars, one period of 16 and 7 more on
+    // the baseline.
+    let count = 2087;
+    for (path, near_misses) in paths().flat_map(|path| [(path, false), (path, true)]) {
         let valid = chars(count, near_misses);
-        assert_eq!(CharULE::validate_bytes(&valid), Ok(()));
+        assert_eq!(path.validate_chars(&valid), Ok(()));
         let mut bytes = valid.clone();
         for position in 0..count {
             let at = 3 * position;
@@ -154,9 +161,9 @@ fn char_rejects_the_range_edges_at_every_position() {
                     Err(UleError::parse::<CharULE>())
                 };
                 assert_eq!(
-                    CharULE::validate_bytes(&bytes),
+                    path.validate_chars(&bytes),
                     expected,
-                    "{value:#x} at {position} among {}",
+                    "{path:?}: {value:#x} at {position} among {}",
                     if near_misses { "near misses" } else { "'a's" }
                 );
             }
@@ -167,24 +174,27 @@ fn char_rejects_the_range_edges_at_every_position() {
 
 #[test]
 fn char_checks_slices_of_every_length() {
-    let valid = chars(1100, true);
-    for len in 0..=valid.len() {
-        let mut bytes = valid[..len].to_vec();
-        assert_eq!(
-            CharULE::validate_bytes(&bytes),
-            expected_chars(&bytes),
-            "len {len}"
-        );
-        if len % 3 == 0 && len > 0 {
-            // A surrogate as the first and as the last value.
-            for at in [0, len - 3] {
-                bytes[at..at + 3].copy_from_slice(&le3(0xDFFF));
-                assert_eq!(
-                    CharULE::validate_bytes(&bytes),
-                    Err(UleError::parse::<CharULE>()),
-                    "len {len}, at {at}"
-                );
-                bytes[at..at + 3].copy_from_slice(&valid[at..at + 3]);
+    // Past two blocks of the wide path (6144 bytes).
+    let valid = chars(2200, true);
+    for path in paths() {
+        for len in 0..=valid.len() {
+            let mut bytes = valid[..len].to_vec();
+            assert_eq!(
+                path.validate_chars(&bytes),
+                expected_chars(&bytes),
+                "{path:?}: len {len}"
+            );
+            if len % 3 == 0 && len > 0 {
+                // A surrogate as the first and as the last value.
+                for at in [0, len - 3] {
+                    bytes[at..at + 3].copy_from_slice(&le3(0xDFFF));
+                    assert_eq!(
+                        path.validate_chars(&bytes),
+                        Err(UleError::parse::<CharULE>()),
+                        "{path:?}: len {len}, at {at}"
+                    );
+                    bytes[at..at + 3].copy_from_slice(&valid[at..at + 3]);
+                }
             }
         }
     }
@@ -197,7 +207,7 @@ fn char_agrees_with_char_from_u32_on_random_slices() {
     let mut random = Random(0xc4a7_5eed);
     let mut rejected = 0;
     for _ in 0..3000 {
-        let count = random.below(1200) as usize;
+        let count = random.below(1200);
         let mut bytes = Vec::with_capacity(3 * count + 2);
         for _ in 0..count {
             let value = match random.below(600) {
@@ -219,6 +229,13 @@ fn char_agrees_with_char_from_u32_on_random_slices() {
         let expected = expected_chars(&bytes);
         rejected += usize::from(expected.is_err());
         assert_eq!(CharULE::validate_bytes(&bytes), expected, "{bytes:02x?}");
+        for path in paths() {
+            assert_eq!(
+                path.validate_chars(&bytes),
+                expected,
+                "{path:?}: {bytes:02x?}"
+            );
+        }
     }
     assert!(
         (300..2700).contains(&rejected),

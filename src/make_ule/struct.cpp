@@ -100,8 +100,8 @@ const Template kMakeUleStructOrd{R"(
 // companions have equal bytes.
 const Template kMakeUleStructHash{R"(
   impl ::core::hash::Hash for #ule_name #bounds {
-    fn hash<H>(&self, __kestvec_state: &mut H) where H: ::core::hash::Hasher {
-      ::core::hash::Hasher::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
+    fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
+      <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
     }
   }
 )",

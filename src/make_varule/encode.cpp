@@ -47,10 +47,12 @@ const Template kSizedFieldWrite{R"(
 // slice's own on a `&mut [u8]` receiver.
 // The destination is only reborrowed, never reassigned, so it is not a
 // `mut` binding (that would warn). The impls allow `deprecated`, so a
-// deprecated struct gets its encoder without warnings.
+// deprecated struct gets its encoder without warnings; the first also
+// allows `single_use_lifetimes`, since its body names the struct's
+// lifetime only when a field type written there does.
 const Template kEncodeImpls{
     R"(
-    #[allow(deprecated)]
+    #[allow(deprecated, single_use_lifetimes)]
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,

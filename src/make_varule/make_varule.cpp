@@ -157,6 +157,8 @@ const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
 
 const Template kLtGenerics{"<#lt>", {"lt"}};
 
+const Template kElidedLtArgs{"<'_>", {}};
+
 }  // namespace
 
 TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
@@ -218,7 +220,10 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
                                     attrs->skip_from, bounds));
   extend(out, unsized.element_size_checks(name));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
-  extend(out, make_trait_impls(name, ule_name, *attrs, unsized.first_owned_type(), bounds));
+  TokenStream name_ty = to_tokens(name);
+  if (lt)
+    extend(name_ty, kElidedLtArgs.fill({}));
+  extend(out, make_trait_impls(name_ty, ule_name, *attrs, unsized.first_owned_type(), bounds));
   return out;
 }
 

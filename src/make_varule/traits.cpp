@@ -155,16 +155,22 @@ const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFr
 
 }  // namespace
 
-TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const KestVecAttrs& attrs,
-                             const Type* owned_field, const TokenStream& bounds) {
-  Ident conv_name = name;
-  if (owned_field != nullptr)
-    conv_name.span = owned_field->first_span();
+TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
+                             const KestVecAttrs& attrs, const Type* owned_field,
+                             const TokenStream& bounds) {
+  // The conversions name the struct at the field that cannot borrow, so
+  // that a missing `KestFrom` is reported there.
+  TokenStream conv_name = name_ty;
+  if (owned_field != nullptr && !conv_name.empty()) {
+    if (auto* ident = std::get_if<Ident>(&conv_name.front().value))
+      ident->span = owned_field->first_span();
+  }
   const TokenStream conv = kConvPath.fill({{"name", conv_name}, {"ule_name", ule_name}});
   TokenStream out;
   if (!attrs.skip_ord)
-    extend(out, kVarOrdImpls.fill(
-                    {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+    extend(out,
+           kVarOrdImpls.fill(
+               {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
   extend(out, kVarEqImpls.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   if (!attrs.skip_kv)
     extend(out, kVarMapGlue.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
@@ -173,20 +179,21 @@ TokenStream make_trait_impls(const Ident& name, const Ident& ule_name, const Kes
                                     {"serde", kSerdePath.fill({})},
                                     {"ule_name", ule_name},
                                     {"conv", conv},
-                                    {"name", name}}));
+                                    {"name", name_ty}}));
   }
   if (attrs.deserialize) {
     extend(out, kVarDeserialize.fill(
                     {{"bounds", bounds},
                      {"serde", kSerdePath.fill({})},
                      {"ule_name", ule_name},
-                     {"name", name},
+                     {"name", name_ty},
                      {"msg", make_string_literal("&" + ule_name.text +
                                                  " can only deserialize in zero-copy ways")}}));
   }
   if (attrs.debug)
-    extend(out, kVarDebug.fill(
-                    {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name}}));
+    extend(out,
+           kVarDebug.fill(
+               {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
   if (!attrs.skip_toowned)
     extend(out, kVarToOwned.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   if (attrs.hash)

@@ -44,10 +44,13 @@ const Template kMultiFieldCheck{
     "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
     {"varule_ty", "position"}};
 
+// Called by path: the receiver is the unsized field itself, for which a
+// user's blanket trait method taking `self` would be chosen over the
+// inherent method taking `&self`.
 const Template kMultiGetter{
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
-    "unsafe { self.#multi_accessor.get_field::<#varule_ty>(#position) } }",
-    {"doc_text", "getter", "varule_ty", "multi_accessor", "position"}};
+    "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }",
+    {"doc_text", "getter", "varule_ty", "multi_ty", "multi_accessor", "position"}};
 
 const Template kKestFromInit{
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
@@ -443,6 +446,7 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
   if (!is_multi())
     return std::nullopt;
   const TokenStream multi_accessor = varule_accessor();
+  const TokenStream multi = multi_ty();
   TokenStream getters;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldInfo& field = fields_[i].field;
@@ -451,6 +455,7 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
                                                                field.getter_doc_name())},
                               {"getter", field.getter()},
                               {"varule_ty", fields_[i].kind.varule_ty()},
+                              {"multi_ty", multi},
                               {"multi_accessor", multi_accessor},
                               {"position", usize_literal(i)}}));
   }

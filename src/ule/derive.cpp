@@ -70,13 +70,13 @@ const Template kImpl{R"(
       #[expect(clippy::indexing_slicing)]
       for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
         #validators
-        #size_and_alignment
+        #layout_proof
       }
       ::core::result::Result::Ok(())
     }
   }
 )",
-                     {"name", "where_clause", "validators", "size_and_alignment"}};
+                     {"name", "where_clause", "validators", "layout_proof"}};
 
 }  // namespace
 
@@ -85,14 +85,14 @@ TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_claus
   if (auto error = check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
 
-  OffsetChain validators =
-      generate_ule_validators(FieldInfo::make_list(input.fields.fields), input.ident, kMacro);
-  return kImpl.fill(
-      {{"name", input.ident},
-       {"where_clause", where_clause},
-       {"validators", std::move(validators.chain)},
-       {"size_and_alignment",
-        LayoutProof(kMacro, input.ident).size_and_alignment(validators.last_offset)}});
+  const std::vector<FieldInfo> fields = FieldInfo::make_list(input.fields.fields);
+  OffsetChain validators = generate_ule_validators(fields);
+  TokenStream layout_proof = LayoutProof(kMacro, input.ident, input.fields)
+                                 .sized(fields, validators.starts, validators.last_offset);
+  return kImpl.fill({{"name", input.ident},
+                     {"where_clause", where_clause},
+                     {"validators", std::move(validators.chain)},
+                     {"layout_proof", std::move(layout_proof)}});
 }
 
 }  // namespace kestvec::ule

@@ -24,14 +24,13 @@ TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_claus
 // The first failure, or nullopt.
 std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::string_view macro);
 
-// Field-by-field validation over the offset chain, each field with the
-// compile-time proof that it lies where it is checked (`LayoutProof`; `name`
-// is the struct and `macro` names the macro in its messages). The code
-// expects a byte slice `__kestvec_bytes_one` in scope, and a function
-// returning `Result<(), kestvec::ule::UleError>` whose `Self` is the
-// validated type.
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
-                                    std::string_view macro);
+// Field-by-field validation over the offset chain. The code expects a byte
+// slice `__kestvec_bytes_one` in scope, and a function returning
+// `Result<(), kestvec::ule::UleError>` whose `Self` is the validated type.
+// It reads each field where the chain says it starts: callers add the
+// compile-time proof that the field lies there (`LayoutProof`, over the
+// chain's `starts`).
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
 
 // One declaration per field for a generated plain-bytes struct: `#vis
 // #setter` and the field's byte form, `<#field_ty as kestvec::ule::AsULE>::ULE`

@@ -2,7 +2,6 @@
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
-#include "utils/layout.hpp"
 
 namespace kestvec::ule {
 namespace {
@@ -11,22 +10,18 @@ const Template kFieldCheck{
     "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
     "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
     "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
-    "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); } "
-    "#layout_proof",
-    {"prev_offset", "size_ident", "field_ty", "layout_proof"}};
+    "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }",
+    {"prev_offset", "size_ident", "field_ty"}};
 
 }  // namespace
 
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields, const Ident& name,
-                                    std::string_view macro) {
-  const LayoutProof proof(macro, name);
+OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields) {
   return generate_per_field_offsets(
       fields, /*fields_are_asule=*/false,
       [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
         return kFieldCheck.fill({{"prev_offset", prev_offset},
                                  {"size_ident", size_ident},
-                                 {"field_ty", field.field->ty},
-                                 {"layout_proof", proof.field(field, prev_offset)}});
+                                 {"field_ty", field.field->ty}});
       });
 }
 

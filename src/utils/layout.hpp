@@ -2,30 +2,41 @@
 // it.
 //
 // A macro sees the tokens of an item, not the layout the compiler gives it.
-// An attribute macro applied after a derive may drop `#[repr(C, packed)]` or
-// change a field's type before the struct is compiled, and names in the
-// user's scope decide what the field types mean. So generated code never
-// trusts the tokens about layout. Every generator that reads or writes a
-// struct's fields at offsets it computed also emits, beside that code,
-// constants that rustc evaluates in every build (`cargo check` included):
+// An attribute macro applied after a derive may drop `#[repr(C, packed)]`,
+// change a field's type or add a field before the struct is compiled, and
+// names in the user's scope decide what the field types mean. So generated
+// code never trusts the tokens about layout. Every generator that reads or
+// writes a struct's fields at offsets it computed also emits, beside that
+// code, one constant per struct that rustc evaluates in every build
+// (`cargo check` included). It proves:
 //
-//   - each field starts where the fields before it end (`offset_of!`);
-//   - each field has the type the code reads it as;
-//   - a sized struct's size is the end of its last field, its alignment 1.
+//   - each sized field starts where the fields before it end (`offset_of!`);
+//   - the struct has exactly the fields the code reads, each with the type
+//     the code reads it as (a pattern that names every field, without `..`);
+//   - a sized struct's size is the end of its last field, its alignment 1;
+//   - a dynamically sized struct's last field starts where the sized fields
+//     end and has the type its validator checks, and the struct has
+//     alignment 1.
 //
-// A mismatch is a compile error that names the field and the likely cause.
+// A failed proof is a compile error that names the field and the likely
+// cause (an added field is reported by rustc as the field the pattern does
+// not mention).
 //
-// Two more rules hold for every template, so that generated code means the
-// same in any user scope: prelude names and macros are written with their
-// full `::core::` paths (`::core::result::Result::Ok`,
-// `::core::assert!`), and every name a template declares or binds
-// (constants, `let` and pattern bindings, closure and function parameters)
-// is one no user item would have: `__KESTVEC_…` for constants, `__kestvec_…`
-// for bindings. A user constant that a template's binding could collide with
-// would otherwise turn the binding into a constant pattern.
+// Three more rules hold for every template, so that generated code means
+// the same in any user scope: prelude names and macros are written with
+// their full `::core::` paths (`::core::result::Result::Ok`,
+// `::core::assert!`); every name a template declares or binds (constants,
+// `let` and pattern bindings, closure and function parameters, type
+// parameters) is one no user item would have: `__KESTVEC_…` for constants,
+// `__Kestvec…` for types, `__kestvec_…` for bindings; and a method is called
+// with method syntax only on a receiver whose type has that method itself
+// and takes it as its own receiver type (a slice method on `&[u8]`), since a
+// trait in the user's scope with a method of that name would otherwise be
+// chosen first. Any other call is written by path (`<[u8]>::as_ptr(&x)`).
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "syntax/token.hpp"
 #include "utils/fields.hpp"
@@ -35,24 +46,36 @@ namespace kestvec {
 class LayoutProof {
  public:
   // `macro` names the macro as its messages do (`derive(ULE)`); `name` is the
-  // struct whose layout is proven.
-  LayoutProof(std::string_view macro, const Ident& name) : macro_(macro), name_(name) {}
+  // struct whose layout is proven and `fields` its fields.
+  LayoutProof(std::string_view macro, const Ident& name, const Fields& fields)
+      : macro_(macro), name_(name), fields_(fields) {}
 
-  // Items asserting that `field` starts at the offset constant `start` and
-  // has its declared type. They may stand wherever `start` is in scope.
-  TokenStream field(const FieldInfo& field, const Ident& start) const;
+  // The proof of a sized struct: `fields` are all its fields, `starts[i]`
+  // the offset constant where field i is read and `end` the one where the
+  // last field ends. It may stand wherever those constants are in scope.
+  TokenStream sized(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
+                    const Ident& end) const;
 
-  // Items asserting that the struct's alignment is 1 and its size is the
-  // offset constant `end`.
-  TokenStream size_and_alignment(const Ident& end) const;
+  // The proof of a struct with an unsized last field `tail`, read from the
+  // offset constant `end` on, after the sized fields `fields` (read at
+  // `starts`). `ule_size` is the module-level constant that also holds the
+  // sized fields' total size.
+  TokenStream with_tail(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
+                        const FieldInfo& tail, const Ident& ule_size, const Ident& end) const;
 
-  // The message of a failed assertion, for proofs a generator writes
-  // itself: `what` differs, then the likely cause.
+  // The message of a failed assertion: `what` differs, then the likely
+  // cause.
   Literal message(std::string_view what) const;
 
  private:
+  // The assertions that each sized field starts at its offset constant, and
+  // the closure whose pattern names every field, `tail` (if any) last.
+  TokenStream fields_proof(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
+                           const FieldInfo* tail) const;
+
   std::string_view macro_;
   const Ident& name_;
+  const Fields& fields_;
 };
 
 }  // namespace kestvec

@@ -26,7 +26,8 @@ const Template kOffsetChainCfgStep{
 
 OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
                                        const PerFieldCode& per_field) {
-  OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO")};
+  OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO"), {}};
+  out.starts.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& field = fields[i];
     const Type& field_ty = field.field->ty;
@@ -34,6 +35,7 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
     Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span());
     Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span());
     TokenStream field_code = per_field(field, out.last_offset, size_ident);
+    out.starts.push_back(out.last_offset);
     // Appending each step keeps the chain linear in the number of fields.
     if (std::optional<TokenStream> cond = field.cfg()) {
       extend(out.chain, kOffsetChainCfgStep.fill({{"cond", std::move(*cond)},

@@ -31,6 +31,8 @@ struct OffsetChain {
   TokenStream chain;
   // `__KESTVEC_OFFSET_{n-1}` for n fields, `__KESTVEC_ZERO` for none.
   Ident last_offset;
+  // Per field, the constant of the offset where it starts.
+  std::vector<Ident> starts;
 };
 
 // With `fields_are_asule`, a field's laid-out type is the byte form of its

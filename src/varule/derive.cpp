@@ -1,6 +1,5 @@
 #include "varule/derive.hpp"
 
-#include <string>
 #include <string_view>
 
 #include "syntax/internal_error.hpp"
@@ -15,54 +14,6 @@ namespace kestvec::varule {
 namespace {
 
 constexpr std::string_view kMacro = "derive(VarULE)";
-
-// Compile-time proofs of what the field-by-field checks cannot state: the
-// tail starts where the sized fields end and the struct has alignment 1.
-// Together with the sized fields' own proofs (`generate_ule_validators`),
-// that makes a struct of `P + n` bytes exactly the sized fields followed by
-// a tail of `n` bytes, which is what `from_bytes_unchecked` relies on.
-//
-// `offset_of!` does not reach an unsized field and `align_of` needs a sized
-// type, so the proof makes a view of the struct with an empty tail over a
-// zeroed buffer: the tail's address comes from a raw place projection and
-// the alignment from `align_of_val`. The buffer is as long as the sized
-// fields plus 4 KiB, so the view stays inside it for a tail that itself
-// holds sized fields (a nested dynamically sized struct). The bytes need not
-// be valid values: the view is only measured, never read.
-const Template kVarUleLayoutProof{
-    R"(
-  const _: () = ::core::assert!(#ule_size == #end, #size_message);
-  const _: () = {
-    let __kestvec_buffer = [0u8; #end + 4096];
-    let __kestvec_whole =
-        ::core::ptr::slice_from_raw_parts(__kestvec_buffer.as_ptr(), 0) as *const #name;
-    let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
-    ::core::assert!(
-        unsafe { __kestvec_tail.cast::<u8>().offset_from(__kestvec_buffer.as_ptr()) }
-            == #end as isize,
-        #tail_message);
-    ::core::assert!(
-        ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
-  };
-)",
-    {"ule_size", "end", "size_message", "name", "tail_accessor", "tail_message", "align_message"}};
-
-TokenStream tail_and_alignment_proof(const Ident& name, const TokenStream& tail_accessor,
-                                     const Ident& ule_size, const Ident& end) {
-  const LayoutProof proof(kMacro, name);
-  return kVarUleLayoutProof.fill(
-      {{"name", name},
-       {"tail_accessor", tail_accessor},
-       {"ule_size", ule_size},
-       {"end", end},
-       {"size_message",
-        make_string_literal(std::string(kMacro) + ": `" + ule_size.text +
-                            "` is not where the sized fields of `" + name.text + "` end")},
-       {"tail_message", proof.message("the last field of `" + name.text +
-                                      "` does not start where the fields before it end, so the "
-                                      "struct is padded")},
-       {"align_message", proof.message("`" + name.text + "` does not have alignment 1")}});
-}
 
 const Template kVarUleSizeTerm{"+ #size", {"size"}};
 
@@ -163,15 +114,21 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
   // name without a raw identifier's `r#`. It holds the struct's own
   // letters, so it is not upper case.
   const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
-  OffsetChain validators = ule::generate_ule_validators(sized, input.ident, kMacro);
+  OffsetChain validators = ule::generate_ule_validators(sized);
 
   TokenStream last_field_check = last_field_validator
                                      ? std::move(*last_field_validator)
                                      : kVarUleDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
 
-  TokenStream layout_proof = tail_and_alignment_proof(
-      input.ident, FieldInfo::new_for_field(tail, fields.size() - 1).accessor, ule_size,
-      validators.last_offset);
+  // The proof that the sized fields lie where they are checked, that the
+  // tail starts where they end and has the type it is checked as, that the
+  // struct has no other field and has alignment 1. Together these make a
+  // struct of `P + n` bytes exactly the sized fields followed by a tail of
+  // `n` bytes, which is what `from_bytes_unchecked` relies on.
+  TokenStream layout_proof =
+      LayoutProof(kMacro, input.ident, input.fields)
+          .with_tail(sized, validators.starts, FieldInfo::new_for_field(tail, fields.size() - 1),
+                     ule_size, validators.last_offset);
   return kVarUleItems.fill({{"ule_size", ule_size},
                             {"size_terms", std::move(size_terms)},
                             {"name", input.ident},

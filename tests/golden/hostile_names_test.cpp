@@ -3,6 +3,10 @@
 // (tests/e2e/tests/common/hostile_names.rs), so that a new local in any
 // template is tried against a user item of the same name. The fixture
 // holds each name as a user would write it: without our reserved prefix.
+// The same harvest collects every method the templates call with method
+// syntax, for which the fixture declares blanket traits with a method of
+// that name, so that a new method call is tried against a user trait that
+// a receiver without that method of its own would pick.
 // KV_UPDATE_GOLDEN=1 rewrites the fixture from the harvest.
 #include <gtest/gtest.h>
 
@@ -49,11 +53,24 @@ void collect_idents(const TokenStream& tokens, std::set<std::string>& out) {
   }
 }
 
-// Identifiers the expansion declares, binds or refers to on its own: not
-// path segments after `::`, roots of paths, macro names, fields or methods
-// after `.`, attribute contents, keywords and primitive types.
-void harvest(const TokenStream& tokens, const std::set<std::string>& input_names,
-             std::set<std::string>& out) {
+struct Harvest {
+  // Identifiers the expansion declares, binds or refers to on its own: not
+  // path segments after `::`, roots of paths, macro names, fields or
+  // methods after `.`, attribute contents, keywords and primitive types.
+  std::set<std::string> names;
+  // Methods called with method syntax (`x.name(` or `x.name::<`).
+  std::set<std::string> methods;
+};
+
+bool is_method_call(const TokenStream& tokens, std::size_t i) {
+  if (i == 0 || !tokens[i - 1].is_punct('.') || i + 1 >= tokens.size())
+    return false;
+  const Group* args = tokens[i + 1].group();
+  return (args != nullptr && args->delimiter == Delimiter::kParenthesis) ||
+         tokens[i + 1].is_punct(':');
+}
+
+void harvest(const TokenStream& tokens, const std::set<std::string>& input_names, Harvest& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
     if (token.is_punct('#') && i + 1 < tokens.size() && tokens[i + 1].group() != nullptr &&
@@ -70,11 +87,15 @@ void harvest(const TokenStream& tokens, const std::set<std::string>& input_names
         is_primitive(ident->text) || input_names.contains(ident->text)) {
       continue;
     }
+    if (is_method_call(tokens, i)) {
+      out.methods.insert(ident->text);
+      continue;
+    }
     const bool after_path = i >= 1 && (tokens[i - 1].is_punct(':') || tokens[i - 1].is_punct('.'));
     const bool before_path_or_bang =
         i + 1 < tokens.size() && (tokens[i + 1].is_punct(':') || tokens[i + 1].is_punct('!'));
     if (!after_path && !before_path_or_bang)
-      out.insert(ident->text);
+      out.names.insert(ident->text);
   }
 }
 
@@ -88,8 +109,9 @@ std::string without_reserved_prefix(const std::string& name) {
   return name;
 }
 
-std::string fixture_text(const std::set<std::string>& names) {
-  std::string text = "hostile_names! {\n   ";
+std::string fixture_list(std::string_view macro, const std::set<std::string>& names) {
+  std::string text(macro);
+  text += "! {\n   ";
   std::size_t column = 3;
   for (const std::string& name : names) {
     if (column + name.size() + 1 > 99) {
@@ -103,8 +125,13 @@ std::string fixture_text(const std::set<std::string>& names) {
   return text + "\n}\n";
 }
 
+std::string fixture_text(const Harvest& harvest) {
+  return fixture_list("hostile_names", harvest.names) +
+         fixture_list("hostile_methods", harvest.methods);
+}
+
 TEST(HostileScopeTest, FixtureDefinesEveryNameTheTemplatesIntroduce) {
-  std::set<std::string> names;
+  Harvest all;
   int inputs = 0;
   for (const auto& entry : fs::directory_iterator(kSourceDir / "tests/golden")) {
     if (entry.path().extension() != ".rs")
@@ -115,21 +142,23 @@ TEST(HostileScopeTest, FixtureDefinesEveryNameTheTemplatesIntroduce) {
     ASSERT_TRUE(result.expansion) << result.failure->message;
     std::set<std::string> input_names;
     collect_idents(lex(source).value(), input_names);
-    std::set<std::string> introduced;
+    Harvest introduced;
     harvest(result.expansion->output, input_names, introduced);
-    for (const std::string& name : introduced)
-      names.insert(without_reserved_prefix(name));
+    for (const std::string& name : introduced.names)
+      all.names.insert(without_reserved_prefix(name));
+    all.methods.merge(introduced.methods);
     ++inputs;
   }
   ASSERT_GT(inputs, 0);
 
-  const std::string expected = fixture_text(names);
+  const std::string expected = fixture_text(all);
   if (const char* update = std::getenv("KV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::ofstream(kFixture) << expected;
     return;
   }
   EXPECT_EQ(read_file(kFixture), expected)
-      << "the templates introduce names the hostile-scope fixture does not define; rerun with "
+      << "the templates introduce names or call methods the hostile-scope fixture does not "
+         "define; rerun with "
          "KV_UPDATE_GOLDEN=1 and run the e2e tests";
 }
 

@@ -32,7 +32,7 @@ bool holds(const std::string& out, std::string_view code) {
 TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
   const SplitStruct split("struct Foo<'a> { x: u32, name: Cow<'a, str> }");
   EXPECT_EQ(encode(split, "FooULE"), flat(R"(
-    #[allow(deprecated)]
+    #[allow(deprecated, single_use_lifetimes)]
     unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for Foo<'a> {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,

@@ -202,7 +202,8 @@ const char* const kDoc =
 std::string companion_of(const std::string& out) {
   const std::size_t start = out.find("# [ repr (");
   const std::size_t end =
-      std::min(out.find(flat("impl FooULE")), out.find(flat("#[allow(deprecated)] unsafe impl")));
+      std::min(out.find(flat("impl FooULE")),
+               out.find(flat("#[allow(deprecated, single_use_lifetimes)] unsafe impl")));
   return out.substr(start, end - start);
 }
 

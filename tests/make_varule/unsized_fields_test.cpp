@@ -214,8 +214,9 @@ TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
   EXPECT_EQ(flat(tuple.unsized->varule_accessor()), "1");
 }
 
-// The spec's named example, with a sized field between the unsized ones:
-// positions count unsized fields only, and sized fields appear nowhere.
+// Two owned unsized fields (a string and a vector) with a sized field
+// between them: positions count unsized fields only, and sized fields
+// appear nowhere.
 TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   const SplitStruct split("struct Foo { pub a: String, x: u8, b: Vec<u16> }");
   const UnsizedFields& u = *split.unsized;
@@ -235,11 +236,13 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind the unsized `a` field"]
               pub fn a<'a>(&'a self) -> &'a str {
-                unsafe { self.__kestvec_unsized_fields.get_field::<str>(0usize) }
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<str>(
+                    &self.__kestvec_unsized_fields, 0usize) }
               }
               #[doc = "Access the VarULE type behind the unsized `b` field"]
               pub fn b<'a>(&'a self) -> &'a [u16] {
-                unsafe { self.__kestvec_unsized_fields.get_field::<[u16]>(1usize) }
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<[u16]>(
+                    &self.__kestvec_unsized_fields, 1usize) }
               })"));
   EXPECT_FALSE(u.has_kf());
   const std::string len_a =
@@ -268,11 +271,13 @@ TEST(UnsizedFieldsTest, MultiModeTupleTail) {
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind tuple struct field #1"]
               pub fn field_1<'a>(&'a self) -> &'a str {
-                unsafe { self.1.get_field::<str>(0usize) }
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<str>(
+                    &self.1, 0usize) }
               }
               #[doc = "Access the VarULE type behind tuple struct field #2"]
               pub fn field_2<'a>(&'a self) -> &'a [u8] {
-                unsafe { self.1.get_field::<[u8]>(1usize) }
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<[u8]>(
+                    &self.1, 1usize) }
               })"));
   EXPECT_TRUE(u.has_kf());
   std::vector<TokenStream> setters;

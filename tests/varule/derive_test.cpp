@@ -88,12 +88,22 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   // The size constant and the chain are proven equal at compile time, and
   // the bytes after the constant are the tail in `from_bytes_unchecked`.
   EXPECT_TRUE(holds(out,
-                    "const _: () = ::core::assert!(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
+                    "::core::assert!(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
                     "__KESTVEC_OFFSET_1, \"derive(VarULE): `__IMPL_VarULE_FOR_Foo_ULE_SIZE` is not "
-                    "where the sized fields of `Foo` end\");"));
+                    "where the sized fields of `Foo` end\");"))
+      << out;
   EXPECT_TRUE(holds(out, "__kestvec_bytes.get_unchecked(__IMPL_VarULE_FOR_Foo_ULE_SIZE..)"));
-  // The tail proof names the last field by position.
+  // The tail proof names the last field by position, and requires of its
+  // type a trait implemented for exactly the type it is validated as.
   EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).2)"));
+  EXPECT_TRUE(holds(out, "impl __KestvecTailWasValidatedAs for [u8] {}"));
+  // The pattern names every field, with no `..`, and each sized field gets
+  // the type it is read as.
+  EXPECT_TRUE(holds(out,
+                    "let _: fn(&Foo) = |__kestvec_value| { let Foo(__kestvec_field_0, "
+                    "__kestvec_field_1, _) = *__kestvec_value; let _: u32 = __kestvec_field_0; "
+                    "let _: bool = __kestvec_field_1; };"))
+      << out;
 }
 
 TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
@@ -173,14 +183,14 @@ TEST(VarUleDeriveTest, MisuseIsOneErrorAtItsSpan) {
   }
 }
 
-TEST(VarUleDeriveTest, RegisteredAsTheSecondMacro) {
-  ASSERT_GE(kMacros.size(), 2u);
-  EXPECT_EQ(kMacros[1].name, "VarULE");
-  EXPECT_EQ(kMacros[1].kind, MacroKind::kDerive);
+TEST(VarUleDeriveTest, RegisteredAsADerive) {
+  const MacroEntry* entry = find_macro("VarULE");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, MacroKind::kDerive);
   const std::string item = "#[repr(transparent)] struct Name(str);";
-  EXPECT_EQ(to_string(run_macro(1, {}, testing::tokens_of(item))), expand(item));
+  EXPECT_EQ(to_string(run_macro("VarULE", {}, testing::tokens_of(item))), expand(item));
   // An item that does not parse gives the parser's error alone.
-  EXPECT_NE(error_message(run_macro(1, {}, testing::tokens_of("fn f() {}"))), "");
+  EXPECT_NE(error_message(run_macro("VarULE", {}, testing::tokens_of("fn f() {}"))), "");
 
   const auto expanded =
       expand::expand_source("use kestvec_derive::VarULE;\n#[derive(Debug, VarULE)]\n" + item);

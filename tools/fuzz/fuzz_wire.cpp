@@ -1,12 +1,14 @@
 // Bytes across the C ABI, as the bridge would hand them over. The first
-// byte chooses the row (its top bit: 0 is `derive(ULE)`, 1 an unknown row)
-// and the length of the attribute argument (its low 7 bits); the attribute
-// takes that many of the following bytes, the item the rest.
+// byte chooses the macro (its top bit: 0 is `derive(ULE)`, 1 a name the
+// core does not know) and the length of the attribute argument (its low 7
+// bits); the attribute takes that many of the following bytes, the item the
+// rest.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "entry/c_api.h"
 #include "entry/entry.hpp"
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kestvec;
   if (size == 0)
     return 0;
-  const std::uint32_t row = data[0] >> 7;
+  const std::string_view name = (data[0] >> 7) == 0 ? "ULE" : "NotAMacro";
   const std::size_t attr_len = std::min<std::size_t>(data[0] & 0x7F, size - 1);
   const std::uint8_t* attr = data + 1;
   const std::uint8_t* item = attr + attr_len;
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t* out = nullptr;
   std::size_t out_len = 0;
   const std::int32_t status =
-      kestvec_derive_expand(row, attr_len == 0 ? nullptr : attr, attr_len,
+      kestvec_derive_expand(name.data(), name.size(), attr_len == 0 ? nullptr : attr, attr_len,
                             item_len == 0 ? nullptr : item, item_len, &out, &out_len);
   fuzz::check(status == 0 || status == 1, "status", std::to_string(status));
   if (status == 0) {
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(result.ok() || result.error().message.find("nesting too deep") != std::string::npos,
                 "output does not decode", result ? "" : result.error().message);
     if (result && decoded_input) {
-      fuzz::check(*result == run_macro(row, *attr_tokens, *item_tokens),
+      fuzz::check(*result == run_macro(name, *attr_tokens, *item_tokens),
                   "output differs from the macro's stream");
     }
   } else {

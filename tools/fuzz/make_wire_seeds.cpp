@@ -1,6 +1,6 @@
 // Writes the seed corpus of `fuzz_wire`: each Rust source file given on the
 // command line, lexed, numbered with host spans as the bridge numbers them,
-// and encoded behind the target's header byte (derive row, no argument).
+// and encoded behind the target's header byte (`derive(ULE)`, no argument).
 // Each file gives a second seed with every identifier and lifetime in an
 // invisible group of its own, as `macro_rules!` fragments arrive.
 //

@@ -28,6 +28,7 @@ mod encode;
 mod error;
 mod multi;
 mod plain;
+mod simd;
 mod varule;
 
 pub use crate::vecs::EncodeError;
@@ -35,7 +36,10 @@ pub use depth::Depth;
 pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
 pub use multi::MultiFieldsULE;
+#[doc(hidden)]
+pub use simd::SimdPath as __SimdPath;
 pub use varule::VarULE;
+pub(crate) use varule::{is_str, starts_at_char, text_values_are_utf8};
 
 /// The derives of `kestvec-derive`, with the `derive` feature: they share
 /// their names with the traits they implement, so one `use` brings both.

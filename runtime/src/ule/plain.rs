@@ -49,25 +49,80 @@ fn or_of_bytes(bytes: &[u8]) -> u8 {
     bytes.iter().fold(0, |acc, &byte| acc | byte)
 }
 
+/// Whether every byte of `block`, `BOOL_BLOCK` of them, is 0 or 1: the OR
+/// of its 8-byte words has no bit set but the lowest of each byte. The
+/// compiler turns it into loads and ORs of whole vectors (16 bytes wide on
+/// the baseline path, SSE2 on x86-64, and 32 on the AVX2 path) and one test
+/// of the result against the mask, without folding the vector to a byte.
+#[inline(always)]
+fn block_is_bools(block: &[u8]) -> bool {
+    let or = block.chunks_exact(8).fold(0_u64, |acc, word| {
+        let mut bytes = [0_u8; 8];
+        bytes.copy_from_slice(word);
+        acc | u64::from_ne_bytes(bytes)
+    });
+    or & !0x0101_0101_0101_0101 == 0
+}
+
+/// The validator, whichever vectors it is compiled for.
+#[inline(always)]
+fn validate_blocks(bytes: &[u8]) -> Result<(), UleError> {
+    let blocks = bytes.chunks_exact(BOOL_BLOCK);
+    let tail = blocks.remainder();
+    for block in blocks {
+        if !block_is_bools(block) {
+            return Err(UleError::parse::<bool>());
+        }
+    }
+    if or_of_bytes(tail) > 1 {
+        return Err(UleError::parse::<bool>());
+    }
+    Ok(())
+}
+
+/// The validator on the baseline path, for slices of a block or more. Out
+/// of line, so that it is compiled the same for every caller.
+#[inline(never)]
+pub(super) fn validate_bools(bytes: &[u8]) -> Result<(), UleError> {
+    validate_blocks(bytes)
+}
+
+/// The validator on the AVX2 path.
+///
+/// # Safety
+///
+/// The processor must have AVX2.
+#[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+#[target_feature(enable = "avx2")]
+#[inline(never)]
+pub(super) unsafe fn validate_bools_avx2(bytes: &[u8]) -> Result<(), UleError> {
+    validate_blocks(bytes)
+}
+
 // SAFETY: `bool` is one byte with alignment 1 and no padding, and its only
-// valid bytes are 0 (`false`) and 1 (`true`); the validator accepts a slice
-// exactly when all its bytes are one of those (the OR of a set of bytes is
-// at most 1 exactly when each of them is).
+// valid bytes are 0 (`false`) and 1 (`true`); the validator, inline for
+// less than a block and on either path for more, accepts a slice exactly
+// when all its bytes are one of those (the OR of a set of bytes is at most
+// 1 exactly when each of them is).
 #[diagnostic::do_not_recommend]
 unsafe impl ULE for bool {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        let blocks = bytes.chunks_exact(BOOL_BLOCK);
-        let tail = blocks.remainder();
-        for block in blocks {
-            if or_of_bytes(block) > 1 {
-                return Err(UleError::parse::<Self>());
-            }
+        // Less than a block is checked inline: the check of a single `bool`
+        // field of a derived struct is a compare, with no call.
+        if bytes.len() < BOOL_BLOCK {
+            return if or_of_bytes(bytes) > 1 {
+                Err(UleError::parse::<Self>())
+            } else {
+                Ok(())
+            };
         }
-        if or_of_bytes(tail) > 1 {
-            return Err(UleError::parse::<Self>());
+        #[cfg(any(target_arch = "x86", target_arch = "x86_64"))]
+        if super::simd::has_avx2() {
+            // SAFETY: the processor has AVX2.
+            return unsafe { validate_bools_avx2(bytes) };
         }
-        Ok(())
+        validate_bools(bytes)
     }
 }
 

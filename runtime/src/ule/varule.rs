@@ -133,17 +133,95 @@ pub unsafe trait VarULE: 'static {
     }
 }
 
+/// Whether `bytes` are UTF-8: exactly the slices `core::str::from_utf8`
+/// accepts.
+///
+/// Short ASCII text (most names, keys and labels) is accepted after two
+/// loads and a test, without a call. Otherwise, with the `simdutf8` feature,
+/// simdutf8's basic validator decides, which accepts the same slices. It
+/// checks 64 bytes at a time with AVX2 or SSE4.2 code, chosen when first
+/// called with `std` and by the target's compile-time features without it,
+/// and hands shorter slices, and every slice on a target without those
+/// features, to `core::str::from_utf8`.
+#[inline]
+fn is_utf8(bytes: &[u8]) -> bool {
+    if bytes.len() <= 16 && is_short_ascii(bytes) {
+        return true;
+    }
+    #[cfg(feature = "simdutf8")]
+    {
+        simdutf8::basic::from_utf8(bytes).is_ok()
+    }
+    #[cfg(not(feature = "simdutf8"))]
+    {
+        core::str::from_utf8(bytes).is_ok()
+    }
+}
+
+/// Whether `bytes`, at most 16 of them, are all ASCII: the OR of two words
+/// that cover them, overlapping, has no top bit set in any byte.
+#[inline(always)]
+fn is_short_ascii(bytes: &[u8]) -> bool {
+    let len = bytes.len();
+    let word = if let (Some(first), Some(last)) =
+        (bytes.first_chunk::<8>(), bytes.last_chunk::<8>())
+    {
+        u64::from_ne_bytes(*first) | u64::from_ne_bytes(*last)
+    } else if let (Some(first), Some(last)) = (bytes.first_chunk::<4>(), bytes.last_chunk::<4>()) {
+        u64::from(u32::from_ne_bytes(*first) | u32::from_ne_bytes(*last))
+    } else {
+        // Three bytes or fewer: the first, the middle and the last.
+        match bytes {
+            [] => 0,
+            [..] => u64::from(bytes[0] | bytes[len / 2] | bytes[len - 1]),
+        }
+    };
+    word & 0x8080_8080_8080_8080 == 0
+}
+
+/// Whether the text values laid out back to back in `data` (value `i` is
+/// `data[starts[i]..starts[i + 1]]`, the first starting at 0 and the last
+/// ending at the end) are each UTF-8, given `starts_at_char`: whether no
+/// value but an empty one starts with a continuation byte.
+///
+/// Each value is UTF-8 exactly when their concatenation, `data`, is and
+/// every value starts on a character boundary: the start of a value is the
+/// end of `data` or the first byte of the next value that is not empty.
+/// So a sequence of short texts is checked with one pass of the vector
+/// validator over all of them, instead of one call per value, most of them
+/// too short for the vector code.
+#[inline]
+pub(crate) fn text_values_are_utf8(data: &[u8], starts_at_char: bool) -> bool {
+    starts_at_char && is_utf8(data)
+}
+
+/// Whether `value` is empty or starts with a byte that is not a
+/// continuation byte (`0x80..=0xBF`), that is, on a character boundary if
+/// it is part of UTF-8 text.
+#[inline]
+pub(crate) fn starts_at_char(value: &[u8]) -> bool {
+    value.first().is_none_or(|&byte| (byte as i8) >= -0x40)
+}
+
+/// Whether `T` is `str`, so that containers can check many texts at once.
+#[inline(always)]
+pub(crate) fn is_str<T: ?Sized + 'static>() -> bool {
+    core::any::TypeId::of::<T>() == core::any::TypeId::of::<str>()
+}
+
 // SAFETY: `str` has alignment 1, no padding, and its metadata is its byte
-// length. The validator accepts exactly the valid UTF-8 slices, which are
-// the valid `str` values, and `from_utf8_unchecked` keeps address and
-// length.
+// length. The validator accepts exactly the valid UTF-8 slices (those
+// `core::str::from_utf8` accepts), which are the valid `str` values, and
+// `from_utf8_unchecked` keeps address and length.
 #[diagnostic::do_not_recommend]
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        core::str::from_utf8(bytes)
-            .map(|_| ())
-            .map_err(|_| UleError::parse::<Self>())
+        if is_utf8(bytes) {
+            Ok(())
+        } else {
+            Err(UleError::parse::<Self>())
+        }
     }
 
     #[inline]

@@ -26,6 +26,7 @@ pub struct Record {
 
 impl Record {
     /// A record whose fields all differ from one `seed` to the next.
+    #[must_use]
     pub fn sample(seed: u8) -> Self {
         Record {
             flag: seed.is_multiple_of(2),

@@ -43,16 +43,9 @@ mod plain {
 }
 
 mod hostile {
-    macro_rules! hostile_names {
-        ($($name:ident)*) => {
-            $(
-                #[allow(non_camel_case_types, dead_code, clippy::upper_case_acronyms)]
-                pub struct $name;
-            )*
-        };
-    }
-    // The names harvested from every template's golden expansions (see
-    // hostile_scope.rs).
+    include!("common/hostile_macros.rs");
+    // The names and methods harvested from every template's golden
+    // expansions (see hostile_scope.rs).
     include!("common/hostile_names.rs");
     varule_items!();
 }

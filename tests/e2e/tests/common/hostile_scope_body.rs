@@ -1,14 +1,7 @@
 // The body of the hostile-scope test, shared by the edition 2021 and 2024
 // e2e crates (see tests/e2e/tests/hostile_scope.rs).
 
-macro_rules! hostile_names {
-    ($($name:ident)*) => {
-        $(
-            #[allow(non_camel_case_types, dead_code, clippy::upper_case_acronyms)]
-            pub struct $name;
-        )*
-    };
-}
+include!("hostile_macros.rs");
 
 mod plain {
     include!("ule_items.rs");
@@ -124,6 +117,15 @@ fn every_scope_makes_the_same_companions() {
     let old = hostile::Stale { a: 1, b: true };
     assert_eq!(format!("{:?}", old.to_unaligned()), format!("{old:?}"));
     assert_eq!(format!("{:?}", bare::StaleKind::Only.to_unaligned()), "Only");
+
+    fn hash_of<T: std::hash::Hash>(value: T) -> u64 {
+        use std::hash::{BuildHasher, BuildHasherDefault, DefaultHasher};
+        BuildHasherDefault::<DefaultHasher>::default().hash_one(value)
+    }
+    let hashed = hash_of(plain::Hashed { a: 0x1234 }.to_unaligned());
+    assert_eq!(hash_of(hostile::Hashed { a: 0x1234 }.to_unaligned()), hashed);
+    assert_eq!(hash_of(bare::Hashed { a: 0x1234 }.to_unaligned()), hashed);
+    assert_ne!(hashed, hash_of(plain::Hashed { a: 0x1235 }.to_unaligned()));
 }
 
 /// The make_varule companions: the same validator verdicts, conversions,

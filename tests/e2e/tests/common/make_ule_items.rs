@@ -92,3 +92,19 @@ pub enum StaleKind {
     #[deprecated]
     Gone = 4,
 }
+
+// A companion named like the type parameter a hash implementation might
+// declare for its hasher.
+#[make_ule(H)]
+#[kestvec::derive(Hash)]
+#[derive(
+    ::core::marker::Copy,
+    ::core::clone::Clone,
+    ::core::cmp::PartialEq,
+    ::core::cmp::Eq,
+    ::core::cmp::PartialOrd,
+    ::core::cmp::Ord,
+)]
+pub struct Hashed {
+    pub a: u16,
+}

@@ -6,10 +6,13 @@
 //! the struct's layout after the derive has read its tokens, as any
 //! attribute macro may; the derive's compile-time layout proof must catch
 //! it.
+//!
+//! `#[u8_to_bool]`, `#[retype_tail(TYPE)]` and `#[add_field(FIELD)]` change
+//! a field's type, the last field's type, or the set of fields the same way.
 
 extern crate proc_macro;
 
-use proc_macro::{Delimiter, TokenStream, TokenTree};
+use proc_macro::{Delimiter, Group, Punct, Spacing, TokenStream, TokenTree};
 
 /// Returns `item` without its `#[repr(...)]` attributes, with
 /// `#[repr(attr)]` instead when `attr` is not empty.
@@ -46,7 +49,56 @@ pub fn u8_to_bool(_attr: TokenStream, item: TokenStream) -> TokenStream {
         .map(|token| match token {
             TokenTree::Group(group) if group.delimiter() == Delimiter::Brace => {
                 let fields = group.stream().to_string().replace("u8", "bool");
-                let mut new = proc_macro::Group::new(Delimiter::Brace, fields.parse().unwrap());
+                let mut new = Group::new(Delimiter::Brace, fields.parse().unwrap());
+                new.set_span(group.span());
+                TokenTree::Group(new)
+            }
+            other => other,
+        })
+        .collect()
+}
+
+/// Returns `item` with the type of its last named field replaced by
+/// `attr`: the struct keeps its field names, its tail validates as
+/// something else.
+#[proc_macro_attribute]
+pub fn retype_tail(attr: TokenStream, item: TokenStream) -> TokenStream {
+    map_fields(item, |fields| {
+        // The last `:` that is not half of a `::`.
+        let colon = (0..fields.len())
+            .rev()
+            .find(|&i| {
+                matches!(&fields[i], TokenTree::Punct(p) if p.as_char() == ':'
+                    && p.spacing() == Spacing::Alone)
+                    && !matches!(i.checked_sub(1).map(|j| &fields[j]),
+                        Some(TokenTree::Punct(p)) if p.as_char() == ':')
+            })
+            .expect("a named field");
+        fields.truncate(colon + 1);
+        fields.extend(attr.clone());
+    })
+}
+
+/// Returns `item` with the field `attr` (say `pub never: Never`) placed
+/// before its other named fields: a zero-sized field changes no offset and
+/// no size, only the set of fields.
+#[proc_macro_attribute]
+pub fn add_field(attr: TokenStream, item: TokenStream) -> TokenStream {
+    map_fields(item, |fields| {
+        let mut added: Vec<TokenTree> = attr.clone().into_iter().collect();
+        added.push(TokenTree::Punct(Punct::new(',', Spacing::Alone)));
+        fields.splice(0..0, added);
+    })
+}
+
+/// `item` with `edit` applied to the tokens of its brace-delimited fields.
+fn map_fields(item: TokenStream, edit: impl Fn(&mut Vec<TokenTree>)) -> TokenStream {
+    item.into_iter()
+        .map(|token| match token {
+            TokenTree::Group(group) if group.delimiter() == Delimiter::Brace => {
+                let mut fields: Vec<TokenTree> = group.stream().into_iter().collect();
+                edit(&mut fields);
+                let mut new = Group::new(Delimiter::Brace, fields.into_iter().collect());
                 new.set_span(group.span());
                 TokenTree::Group(new)
             }

@@ -207,10 +207,13 @@ impl Random {
     }
 }
 
+/// Pushes one valid element.
+pub type Element = fn(&mut Random, &mut Vec<u8>);
+
 /// Fills `len` bytes (rounded down to whole elements) with valid values,
 /// `element` pushing one. Text, whose elements are not all as long, is cut
 /// back to its last whole character and padded with spaces.
-pub fn fill(len: usize, size: usize, seed: u64, element: crate::Element) -> Vec<u8> {
+pub fn fill(len: usize, size: usize, seed: u64, element: Element) -> Vec<u8> {
     let len = len - len % size;
     let mut random = Random::new(seed);
     let mut bytes = Vec::with_capacity(len + 64);
@@ -258,7 +261,7 @@ pub fn segment_element(r: &mut Random, out: &mut Vec<u8>) {
 // ---- make_ule and derive(VarULE) ----------------------------------------------
 
 use crate::byte_enum::{Kind, KindBC, VALUES};
-use kestvec::ule::VarULE;
+use crate::varlen;
 use kestvec_derive::{make_ule, VarULE};
 
 /// Integers, a `char`, a `bool` and the byte enum: an 11-byte companion.
@@ -291,19 +294,6 @@ pub struct MessageULE {
     pub text: str,
 }
 
-/// Our validator of the unsized `T`, as a plain function.
-pub fn ours_var<T: VarULE + ?Sized>(bytes: &[u8]) -> bool {
-    T::validate_bytes(bytes).is_ok()
-}
-
-/// bytecheck's check of `bytes` as a `str`.
-pub fn bytecheck_str(bytes: &[u8]) -> bool {
-    let text = ptr::slice_from_raw_parts(bytes.as_ptr(), bytes.len()) as *const str;
-    // SAFETY: `text` covers exactly the bytes of `bytes`, which stay borrowed
-    // during the check.
-    unsafe { <str as CheckBytes<()>>::check_bytes(text, &mut ()) }.is_ok()
-}
-
 /// Which bytes are a `Kind`.
 static KIND_VALID: [bool; 256] = {
     let mut table = [false; 256];
@@ -326,12 +316,17 @@ pub fn hand_reading(bytes: &[u8]) -> bool {
             .all(|c| c[0] <= 1 && is_char(&c[5..8]) && KIND_VALID[c[8] as usize])
 }
 
-pub fn hand_str(bytes: &[u8]) -> bool {
-    core::str::from_utf8(bytes).is_ok()
-}
-
 pub fn hand_message(bytes: &[u8]) -> bool {
     bytes.len() >= 3 && bytes[2] <= 1 && core::str::from_utf8(&bytes[3..]).is_ok()
+}
+
+/// The message's flag and text checked by bytecheck's `bool` and `str`.
+pub fn bytecheck_message(bytes: &[u8]) -> bool {
+    bytes.len() >= 3 && varlen::bytecheck_bool(&bytes[2]) && varlen::bytecheck_str(&bytes[3..])
+}
+
+pub fn simdutf8_message(bytes: &[u8]) -> bool {
+    bytes.len() >= 3 && bytes[2] <= 1 && varlen::simdutf8_str(&bytes[3..])
 }
 
 pub fn kind_element(r: &mut Random, out: &mut Vec<u8>) {

@@ -1,7 +1,8 @@
-//! Run-time benchmark of kestvec's validators: the runtime's own slice
-//! validators and the ones `#[derive(ULE)]` generates, side by side with
+//! Run-time benchmark of kestvec's validators: the runtime's own slice and
+//! text validators and the ones the macros generate, side by side with
 //! `copy_from_slice` of the same number of bytes, bytecheck's `CheckBytes` on
-//! types with the same bytes, and the check one would write by hand.
+//! types with the same bytes, simdutf8 on the texts, and the check one would
+//! write by hand.
 //!
 //! Every case runs over a 32 KiB and a 64 MiB buffer of valid data. The cases
 //! take turns: each of the rounds times every case once at both sizes, so
@@ -10,18 +11,22 @@
 //! being checked); its spread is the interquartile range of the rounds
 //! relative to their median. Ratios divide best figures of the same run.
 //!
-//! Usage: `kestvec-bench-validators [--rounds N] [--svg PATH] [--markdown PATH]`
+//! Usage: `kestvec-bench-validators [--rounds N] [--svg PATH] [--markdown PATH] [--only LAYOUT]`
+//! (`--only` keeps the copy and the layouts whose name contains `LAYOUT`).
 
 mod byte_enum;
 mod layouts;
 mod report;
+mod varlen;
 
 use std::hint::black_box;
 use std::time::Instant;
 
-use kestvec::ule::CharULE;
-use kestvec::KestSlice;
+use kestvec::ule::{CharULE, MultiFieldsULE};
+use kestvec::vecs::Index16;
+use kestvec::{KestSlice, VarKestSlice};
 use layouts::*;
+use varlen::ours_var;
 
 /// The two buffer sizes: one that stays in the first-level cache and one that
 /// streams from memory.
@@ -63,22 +68,31 @@ pub struct Case {
     work: Work,
 }
 
-/// Pushes one valid element.
-type Element = fn(&mut Random, &mut Vec<u8>);
+/// Makes a data set of valid bytes, `len` of them or about as many, from a
+/// seed.
+type Maker = fn(usize, u64) -> Vec<u8>;
 
-/// The data sets: (a length their sizes are a multiple of, generator). The
-/// bools and chars are also read as arrays of 8 and 4.
-const DATA: [(usize, Element); 10] = [
-    (8, bool_element),
-    (12, char_element),
-    (8, raw_element),
-    (5, point_element),
-    (5, glyph_element),
-    (12, segment_element),
-    (1, kind_element),
-    (11, reading_element),
-    (1, text_element),
-    (1, message_element),
+/// The data sets. Those of fixed-size elements are a whole number of
+/// elements, and a multiple of 8 (bools) or 12 (chars) bytes long, so that
+/// they are also read as arrays of 8 or 4.
+const DATA: [Maker; 16] = [
+    |len, seed| fill(len, 8, seed, bool_element),
+    |len, seed| fill(len, 12, seed, char_element),
+    |len, seed| fill(len, 8, seed, raw_element),
+    |len, seed| fill(len, 5, seed, point_element),
+    |len, seed| fill(len, 5, seed, glyph_element),
+    |len, seed| fill(len, 12, seed, segment_element),
+    |len, seed| fill(len, 1, seed, kind_element),
+    |len, seed| fill(len, 11, seed, reading_element),
+    |len, seed| fill(len, 1, seed, text_element),
+    |len, seed| fill(len, 1, seed, message_element),
+    |len, seed| fill(len, 1, seed, varlen::ascii_element),
+    |len, seed| fill(len, 1, seed, varlen::latin1_element),
+    |len, seed| fill(len, 1, seed, varlen::cjk_element),
+    varlen::names,
+    varlen::places,
+    // The same places, read as bare `MultiFieldsULE`s.
+    varlen::places,
 ];
 const BOOLS: usize = 0;
 const CHARS: usize = 1;
@@ -90,6 +104,37 @@ const KINDS: usize = 6;
 const READINGS: usize = 7;
 const TEXT: usize = 8;
 const MESSAGES: usize = 9;
+const ASCII: usize = 10;
+const LATIN1: usize = 11;
+const CJK: usize = 12;
+const NAMES: usize = 13;
+const PLACES: usize = 14;
+/// The data sets whose last byte cut off can leave valid data.
+const CUT_MAY_BE_VALID: [usize; 10] = [
+    BOOLS,
+    KINDS,
+    TEXT,
+    MESSAGES,
+    ASCII,
+    LATIN1,
+    CJK,
+    NAMES,
+    PLACES,
+    PLACES + 1,
+];
+
+/// The layouts of text, and their data sets.
+pub const TEXTS: [(&str, usize); 4] = [
+    ("str, mixed", TEXT),
+    ("str, ASCII", ASCII),
+    ("str, Latin-1", LATIN1),
+    ("str, CJK", CJK),
+];
+/// The text layout held to the copy's speed rather than to
+/// `core::str::from_utf8`'s.
+pub const ASCII_TEXT: &str = "str, ASCII";
+/// The layout whose validators check only indexes, shown without a goal.
+pub const INDEXES_ONLY: &str = "places, indexes alone";
 
 /// A check: layout, name, kind, data set, function.
 type Check = (&'static str, &'static str, Kind, usize, fn(&[u8]) -> bool);
@@ -102,6 +147,8 @@ fn cases() -> Vec<Case> {
     const KIND: &str = "make_ule enum (200 of 256)";
     const READING: &str = "make_ule struct (11 B)";
     const MESSAGE: &str = "VarULE struct, str tail";
+    const NAME_VEC: &str = "VarKestVec<str>, names";
+    const PLACE_VEC: &str = "VarKestVec of make_varule";
     let checks: Vec<Check> = vec![
         ("[bool]", "ours: <bool as ULE>", Ours, BOOLS, ours::<bool>),
         (
@@ -175,9 +222,6 @@ fn cases() -> Vec<Case> {
             CHARS,
             bytecheck::<[Char3; 4]>,
         ),
-        ("str", "ours: <str as VarULE>", Ours, TEXT, ours_var::<str>),
-        ("str", "bytecheck str", Peer, TEXT, bytecheck_str),
-        ("str", "by hand: core::str::from_utf8", Peer, TEXT, hand_str),
         (
             LENGTH_ONLY,
             "ours: derived RawULE",
@@ -289,12 +333,123 @@ fn cases() -> Vec<Case> {
         ),
         (
             MESSAGE,
+            "bytecheck bool, str",
+            Peer,
+            MESSAGES,
+            bytecheck_message,
+        ),
+        (
+            MESSAGE,
             "by hand: flag, from_utf8",
             Peer,
             MESSAGES,
             hand_message,
         ),
+        (
+            MESSAGE,
+            "by hand: flag, simdutf8",
+            Peer,
+            MESSAGES,
+            simdutf8_message,
+        ),
+        (
+            NAME_VEC,
+            "ours: VarKestSlice<str> as VarULE",
+            Ours,
+            NAMES,
+            ours_var::<VarKestSlice<str>>,
+        ),
+        (
+            NAME_VEC,
+            "bytecheck str, index by hand",
+            Peer,
+            NAMES,
+            varlen::names_bytecheck,
+        ),
+        (
+            NAME_VEC,
+            "by hand: index, from_utf8",
+            Peer,
+            NAMES,
+            varlen::names_by_hand,
+        ),
+        (
+            NAME_VEC,
+            "by hand: index, simdutf8",
+            Peer,
+            NAMES,
+            varlen::names_simdutf8,
+        ),
+        (
+            PLACE_VEC,
+            "ours: make_varule PlaceULE",
+            Ours,
+            PLACES,
+            ours_var::<VarKestSlice<varlen::PlaceULE>>,
+        ),
+        (
+            PLACE_VEC,
+            "bytecheck str, indexes by hand",
+            Peer,
+            PLACES,
+            varlen::places_bytecheck,
+        ),
+        (
+            PLACE_VEC,
+            "by hand: indexes, from_utf8",
+            Peer,
+            PLACES,
+            varlen::places_by_hand,
+        ),
+        (
+            PLACE_VEC,
+            "by hand: indexes, simdutf8",
+            Peer,
+            PLACES,
+            varlen::places_simdutf8,
+        ),
+        (
+            INDEXES_ONLY,
+            "ours: MultiFieldsULE<3, Index16>",
+            Ours,
+            PLACES + 1,
+            ours_var::<VarKestSlice<MultiFieldsULE<3, Index16>>>,
+        ),
+        (
+            INDEXES_ONLY,
+            "by hand: indexes",
+            Peer,
+            PLACES + 1,
+            varlen::place_indexes_by_hand,
+        ),
     ];
+    let texts = TEXTS.iter().flat_map(|&(layout, data)| -> [Check; 4] {
+        [
+            (layout, "ours: <str as VarULE>", Ours, data, ours_var::<str>),
+            (
+                layout,
+                "simdutf8 basic::from_utf8",
+                Peer,
+                data,
+                varlen::simdutf8_str,
+            ),
+            (layout, "bytecheck str", Peer, data, varlen::bytecheck_str),
+            (
+                layout,
+                "by hand: core::str::from_utf8",
+                Peer,
+                data,
+                varlen::core_str,
+            ),
+        ]
+    });
+    // The texts after the fixed-size layouts, before the derived ones.
+    let at = checks
+        .iter()
+        .position(|c| c.0 == LENGTH_ONLY)
+        .expect("the raw layout");
+    let mut checks = checks;
+    checks.splice(at..at, texts);
     let copy = Case {
         layout: "copy",
         name: "copy_from_slice",
@@ -389,6 +544,8 @@ fn main() {
     let mut rounds = 31;
     let mut svg = None;
     let mut markdown = None;
+    // Keeps the copy and the layouts whose name contains this text.
+    let mut only: Option<String> = None;
     let mut args = std::env::args().skip(1);
     while let Some(arg) = args.next() {
         let mut value = || args.next().unwrap_or_else(|| panic!("{arg} needs a value"));
@@ -396,19 +553,31 @@ fn main() {
             "--rounds" => rounds = value().parse().expect("--rounds takes a number"),
             "--svg" => svg = Some(value()),
             "--markdown" => markdown = Some(value()),
+            "--only" => only = Some(value()),
             _ => {
-                panic!("unknown argument {arg}; usage: [--rounds N] [--svg PATH] [--markdown PATH]")
+                panic!("unknown argument {arg}; usage: [--rounds N] [--svg PATH] [--markdown PATH] [--only LAYOUT]")
             }
         }
     }
 
-    let cases = cases();
-    // Each data set at each size, in an allocation of its own.
+    let mut cases = cases();
+    if let Some(only) = &only {
+        cases.retain(|c| c.kind == Kind::Copy || c.layout.contains(only.as_str()));
+    }
+    // Each data set the cases read, at each size, in an allocation of its
+    // own (the bools also for the copy).
     let data: Vec<[Vec<u8>; 2]> = DATA
         .iter()
         .enumerate()
-        .map(|(i, &(size, element))| {
-            SIZES.map(|(_, len)| fill(len, size, 0x5eed + i as u64, element))
+        .map(|(i, &make)| {
+            let used = i == BOOLS || cases.iter().any(|c| c.data == i);
+            SIZES.map(|(_, len)| {
+                if used {
+                    make(len, 0x5eed + i as u64)
+                } else {
+                    Vec::new()
+                }
+            })
         })
         .collect();
     let mut copies: Vec<CopyBuffers> = SIZES
@@ -421,7 +590,7 @@ fn main() {
         if let Work::Check(f) = case.work {
             for bytes in &data[case.data] {
                 assert!(f(bytes), "{} rejects valid data", case.name);
-                if !matches!(case.data, BOOLS | KINDS | TEXT | MESSAGES) {
+                if !CUT_MAY_BE_VALID.contains(&case.data) {
                     assert!(
                         !f(&bytes[..bytes.len() - 1]),
                         "{} accepts a partial value",

@@ -3,7 +3,7 @@
 
 use std::fmt::Write;
 
-use crate::{Case, Figures, Kind, LENGTH_ONLY, SIZES};
+use crate::{Case, Figures, Kind, ASCII_TEXT, INDEXES_ONLY, LENGTH_ONLY, SIZES, TEXTS};
 
 pub struct Report<'a> {
     pub cases: &'a [Case],
@@ -13,10 +13,14 @@ pub struct Report<'a> {
 
 /// What a case of ours is held to, as a ratio of best figures.
 enum Goal {
-    /// At least this many times `copy_from_slice`, at each size.
-    Copy([f64; 2]),
-    /// At least as fast as the best peer of its layout, at each size.
-    Peer,
+    /// At least this many times `copy_from_slice`, at each size (none: no
+    /// goal at that size).
+    Copy([Option<f64>; 2]),
+    /// At least this many times the named case of its layout, at each size.
+    Times(&'static str, f64),
+    /// At least as fast as bytecheck on its layout (or, where bytecheck has
+    /// no row, the best peer), at each size.
+    Bytecheck,
 }
 
 impl Report<'_> {
@@ -30,21 +34,63 @@ impl Report<'_> {
     }
 
     /// The fastest peer of `layout` at `size` (by best figure).
-    fn best_peer(&self, layout: &str, size: usize) -> Option<(&Case, &Figures)> {
-        self.cases
-            .iter()
-            .zip(self.figures)
-            .filter(|(c, _)| c.layout == layout && c.kind == Kind::Peer)
+    fn best_peer<'s>(&'s self, layout: &'s str, size: usize) -> Option<(&'s Case, &'s Figures)> {
+        self.peers(layout, |_| true)
             .map(|(c, f)| (c, &f[size]))
             .max_by(|a, b| a.1.best().total_cmp(&b.1.best()))
     }
 
+    /// The peers of `layout` whose name `pick` accepts.
+    fn peers<'s>(
+        &'s self,
+        layout: &'s str,
+        pick: impl Fn(&str) -> bool + 's,
+    ) -> impl Iterator<Item = (&'s Case, &'s [Figures; 2])> + 's {
+        self.cases
+            .iter()
+            .zip(self.figures)
+            .filter(move |(c, _)| c.layout == layout && c.kind == Kind::Peer && pick(c.name))
+    }
+
     fn goal(case: &Case) -> Option<Goal> {
         match (case.kind, case.layout) {
-            (_, LENGTH_ONLY) => None,
-            (Kind::Ours, "[bool]" | "[CharULE]") => Some(Goal::Copy([1.0, 1.5])),
-            (Kind::Ours, _) => Some(Goal::Peer),
+            (Kind::Ours, LENGTH_ONLY | INDEXES_ONLY) => None,
+            (Kind::Ours, "[bool]" | "[CharULE]") => Some(Goal::Copy([Some(1.0), Some(1.5)])),
+            (Kind::Ours, ASCII_TEXT) => Some(Goal::Copy([None, Some(1.0)])),
+            (Kind::Ours, layout) if TEXTS.iter().any(|&(text, _)| text == layout) => {
+                Some(Goal::Times("by hand: core::str::from_utf8", 5.0))
+            }
+            (Kind::Ours, _) => Some(Goal::Bytecheck),
             _ => None,
+        }
+    }
+
+    /// The ratio `case` reaches at `size` toward `goal`, the goal, and what
+    /// it is measured against; none where the goal does not apply.
+    fn progress(
+        &self,
+        case: &Case,
+        figures: &[Figures; 2],
+        goal: &Goal,
+        size: usize,
+    ) -> Option<(f64, f64, String)> {
+        let f = figures[size].best();
+        match *goal {
+            Goal::Copy(targets) => {
+                targets[size].map(|target| (f / self.copy(size).best(), target, "copy".into()))
+            }
+            Goal::Times(name, target) => {
+                let (peer, p) = self.peers(case.layout, |n| n == name).next()?;
+                Some((f / p[size].best(), target, peer.name.into()))
+            }
+            Goal::Bytecheck => {
+                let (peer, p) = self
+                    .peers(case.layout, |n| n.starts_with("bytecheck"))
+                    .next()
+                    .map(|(c, f)| (c, &f[size]))
+                    .or_else(|| self.best_peer(case.layout, size))?;
+                Some((f / p.best(), 1.0, peer.name.into()))
+            }
         }
     }
 
@@ -113,20 +159,22 @@ impl Report<'_> {
             };
             let mut parts = Vec::new();
             for (s, (size_name, _)) in SIZES.iter().enumerate() {
-                let f = figures[s].best();
-                let (ratio, target, against) = match goal {
-                    Goal::Copy(targets) => (f / self.copy(s).best(), targets[s], "copy"),
-                    Goal::Peer => {
-                        let peer = self.best_peer(case.layout, s).map_or(f, |(_, p)| p.best());
-                        (f / peer, 1.0, "best peer")
-                    }
+                let Some((ratio, target, against)) = self.progress(case, figures, &goal, s) else {
+                    continue;
                 };
                 let verdict = if ratio >= target { "met" } else { "MISSED" };
                 parts.push(format!(
                     "{size_name} {ratio:.3}x {against} (goal {target:.1}x) {verdict}"
                 ));
             }
-            writeln!(out, "{:<32} {}", case.name, parts.join("; ")).unwrap();
+            writeln!(
+                out,
+                "{:<28} {:<34} {}",
+                case.layout,
+                case.name,
+                parts.join("; ")
+            )
+            .unwrap();
         }
         out
     }
