@@ -162,8 +162,10 @@ TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
   // that a missing `KestFrom` is reported there.
   TokenStream conv_name = name_ty;
   if (owned_field != nullptr && !conv_name.empty()) {
+    const Span at_field = owned_field->first_span();
+    conv_name = spanned_at(std::move(conv_name), at_field);
     if (auto* ident = std::get_if<Ident>(&conv_name.front().value))
-      ident->span = owned_field->first_span();
+      ident->span = at_field;
   }
   const TokenStream conv = kConvPath.fill({{"name", conv_name}, {"ule_name", ule_name}});
   TokenStream out;
