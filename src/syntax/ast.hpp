@@ -151,6 +151,10 @@ struct Type {
   std::vector<TypeParamBound> bounds;
 
   TokenStream tokens;
+
+  // The span of the type's first token: where code generated for the type
+  // is reported.
+  Span first_span() const;
 };
 
 struct GenericArgument {

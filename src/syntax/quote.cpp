@@ -153,6 +153,35 @@ TokenStream join(std::vector<TokenStream> items, char separator) {
   return out;
 }
 
+namespace {
+
+void respan(TokenStream& tokens, Span span) {
+  for (TokenTree& token : tokens) {
+    std::visit(
+        [&](auto& tree) {
+          using T = std::decay_t<decltype(tree)>;
+          if constexpr (std::is_same_v<T, Group>) {
+            if (tree.span.is_call_site()) {
+              tree.span = span;
+              tree.open = span;
+              tree.close = span;
+            }
+            respan(tree.stream, span);
+          } else if (tree.span.is_call_site()) {
+            tree.span = span;
+          }
+        },
+        token.value);
+  }
+}
+
+}  // namespace
+
+TokenStream spanned_at(TokenStream tokens, Span span) {
+  respan(tokens, span);
+  return tokens;
+}
+
 TokenStream join_with_commas(const std::vector<TokenStream>& items) {
   return join(items, ',');
 }
