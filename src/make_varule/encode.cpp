@@ -10,20 +10,19 @@
 namespace kestvec::make_varule {
 namespace {
 
-const Template kCompanionFieldProof{
+const auto kCompanionFieldProof = Template<
     "const _: () = ::core::assert!("
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
     "const _: fn(&#ule_name) -> #field_form = "
-    "|__kestvec_value| __kestvec_value.#accessor;",
-    {"ule_name", "accessor", "start", "message", "field_form"}};
+    "|__kestvec_value| __kestvec_value.#accessor;">();
 
-const Template kEncodedSizeTerm{"#size +", {"size"}};
+const auto kEncodedSizeTerm = Template<"#size +">();
 
-const Template kEncodedFieldSize{"::core::mem::size_of::<#field_form>()", {"field_form"}};
+const auto kEncodedFieldSize = Template<"::core::mem::size_of::<#field_form>()">();
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
-const Template kSizedFieldWrite{R"(
+const auto kSizedFieldWrite = Template<R"(
     #[expect(clippy::indexing_slicing)]
     let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
     let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
@@ -32,8 +31,7 @@ const Template kSizedFieldWrite{R"(
         <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
     <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
-  )",
-                                {"prev_offset", "size_ident", "accessor", "field_form", "proof"}};
+  )">();
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its format
@@ -50,8 +48,7 @@ const Template kSizedFieldWrite{R"(
 // deprecated struct gets its encoder without warnings; the first also
 // allows `single_use_lifetimes`, since its body names the struct's
 // lifetime only when a field type written there does.
-const Template kEncodeImpls{
-    R"(
+const auto kEncodeImpls = Template<R"(
     #[allow(deprecated, single_use_lifetimes)]
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
@@ -102,9 +99,7 @@ const Template kEncodeImpls{
             *self, __kestvec_dst)
       }
     }
-  )",
-    {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms", "unsized_len",
-     "unsized_try_len", "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
+  )">();
 
 // Proves that the companion holds `field` at the offset `start`, as the
 // byte form the encoder writes there. The companion's own VarULE derive

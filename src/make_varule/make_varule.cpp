@@ -142,22 +142,20 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   return split;
 }
 
-const Template kUnsizedDecl{"#vis #setter #ty", {"vis", "setter", "ty"}};
+const auto kUnsizedDecl = Template<"#vis #setter #ty">();
 
-const Template kCompanionStruct{R"(
+const auto kCompanionStruct = Template<R"(
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
   #vis struct #ule_name #fields #semi
-)",
-                                {"repr", "doc", "vis", "ule_name", "fields", "semi"}};
+)">();
 
-const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
-                             {"ule_name", "bounds", "getters"}};
+const auto kGettersBlock = Template<"impl #ule_name #bounds { #getters }">();
 
-const Template kLtGenerics{"<#lt>", {"lt"}};
+const auto kLtGenerics = Template<"<#lt>">();
 
-const Template kElidedLtArgs{"<'_>", {}};
+const auto kElidedLtArgs = Template<"<'_>">();
 
 }  // namespace
 

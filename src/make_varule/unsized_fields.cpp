@@ -7,76 +7,66 @@
 namespace kestvec::make_varule {
 namespace {
 
-const Template kKestSliceTy{"kestvec::KestSlice<#type_arg>", {"type_arg"}};
+const auto kKestSliceTy = Template<"kestvec::KestSlice<#type_arg>">();
 
-const Template kVarKestSliceTy{"kestvec::VarKestSlice<#type_arg>", {"type_arg"}};
+const auto kVarKestSliceTy = Template<"kestvec::VarKestSlice<#type_arg>">();
 
-const Template kVarUleTrait{"kestvec::ule::VarULE", {}};
+const auto kVarUleTrait = Template<"kestvec::ule::VarULE">();
 
-const Template kRefValue{"&#value", {"value"}};
+const auto kRefValue = Template<"&#value">();
 
-const Template kDerefRefValue{"&*#value", {"value"}};
+const auto kDerefRefValue = Template<"&*#value">();
 
-const Template kSelfField{"self.#accessor", {"accessor"}};
+const auto kSelfField = Template<"self.#accessor">();
 
-const Template kEncodeCall{
+const auto kEncodeCall = Template<
     "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
-    "#extra)",
-    {"encodeable_ty", "varule_ty", "method", "encodeable_value", "extra"}};
+    "#extra)">();
 
-const Template kAsUleForm{"<#ty as kestvec::ule::AsULE>::ULE", {"ty"}};
+const auto kAsUleForm = Template<"<#ty as kestvec::ule::AsULE>::ULE">();
 
-const Template kElementHoldsBytes{
-    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);",
-    {"element_ty", "message"}};
+const auto kElementHoldsBytes = Template<
+    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);">();
 
-const Template kDefaultIndexFormat{"kestvec::vecs::Index16", {}};
+const auto kDefaultIndexFormat = Template<"kestvec::vecs::Index16">();
 
-const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
-                              {"count", "format"}};
+const auto kMultiFieldsTy = Template<"kestvec::ule::MultiFieldsULE::<#count, #format>">();
 
-const Template kMultiValidator{
+const auto kMultiValidator = Template<
     "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
-    "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
-    {"multi_ty", "field_checks"}};
+    "__kestvec_last_field_bytes)?; unsafe { #field_checks }">();
 
-const Template kMultiFieldCheck{
-    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
-    {"varule_ty", "position"}};
+const auto kMultiFieldCheck = Template<
+    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;">();
 
 // Called by path: the receiver is the unsized field itself, for which a
 // user's blanket trait method taking `self` would be chosen over the
 // inherent method taking `&self`.
-const Template kMultiGetter{
+const auto kMultiGetter = Template<
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
-    "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }",
-    {"doc_text", "getter", "varule_ty", "multi_ty", "multi_accessor", "position"}};
+    "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }">();
 
-const Template kKestFromInit{
+const auto kKestFromInit = Template<
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
-    "::kest_from(&__kestvec_other.#read)",
-    {"setter", "field_ty", "lt", "varule_ty", "read"}};
+    "::kest_from(&__kestvec_other.#read)">();
 
-const Template kGetterCall{"#getter()", {"getter"}};
+const auto kGetterCall = Template<"#getter()">();
 
-const Template kMultiEncodedLen{"#multi_ty::compute_encoded_len_for([#len_exprs])",
-                                {"multi_ty", "len_exprs"}};
+const auto kMultiEncodedLen = Template<"#multi_ty::compute_encoded_len_for([#len_exprs])">();
 
-const Template kMultiTryEncodedLen{"#multi_ty::try_compute_encoded_len_for([#len_exprs])?",
-                                   {"multi_ty", "len_exprs"}};
+const auto kMultiTryEncodedLen =
+    Template<"#multi_ty::try_compute_encoded_len_for([#len_exprs])?">();
 
-const Template kTryLen{"#call?", {"call"}};
+const auto kTryLen = Template<"#call?">();
 
-const Template kMultiEncodeWrite{
+const auto kMultiEncodeWrite = Template<
     "let __kestvec_lengths = [#len_exprs]; "
     "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
     "__kestvec_lengths, #out); "
-    "unsafe { #field_writes }",
-    {"len_exprs", "multi_ty", "out", "field_writes"}};
+    "unsafe { #field_writes }">();
 
-const Template kMultiFieldWrite{
-    "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);",
-    {"varule_ty", "encodeable_ty", "position", "encodeable_value"}};
+const auto kMultiFieldWrite = Template<
+    "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);">();
 
 constexpr std::string_view kNotPathOrReference =
     "Can only automatically detect corresponding VarULE types for path and reference types";
@@ -302,8 +292,9 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
 TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   // A custom type is encoded as itself; every other kind derefs to its
   // `VarULE` type.
-  const Template& shape = kind == Kind::kCustom ? kRefValue : kDerefRefValue;
-  return shape.fill({{"value", std::move(value)}});
+  if (kind == Kind::kCustom)
+    return kRefValue.fill({{"value", std::move(value)}});
+  return kDerefRefValue.fill({{"value", std::move(value)}});
 }
 
 bool UnsizedFieldKind::has_kf() const {

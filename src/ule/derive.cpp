@@ -49,7 +49,7 @@ namespace {
 // reach `%` or `chunks_exact`, which panic on zero. The impl allows
 // `deprecated`, as the built-in derives do, so deriving on a deprecated
 // struct does not warn.
-const Template kImpl{R"(
+const auto kImpl = Template<R"(
   #[automatically_derived]
   #[allow(deprecated)]
   unsafe impl kestvec::ule::ULE for #name #where_clause {
@@ -75,8 +75,7 @@ const Template kImpl{R"(
       ::core::result::Result::Ok(())
     }
   }
-)",
-                     {"name", "where_clause", "validators", "layout_proof"}};
+)">();
 
 }  // namespace
 

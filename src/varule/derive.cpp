@@ -15,16 +15,15 @@ namespace {
 
 constexpr std::string_view kMacro = "derive(VarULE)";
 
-const Template kVarUleSizeTerm{"+ #size", {"size"}};
+const auto kVarUleSizeTerm = Template<"+ #size">();
 
-const Template kVarUleFieldSize{"::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+const auto kVarUleFieldSize = Template<"::core::mem::size_of::<#field_ty>()">();
 
 // The tail lies one level deeper than the struct (`__kestvec_parts_depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
-const Template kVarUleDefaultTailCheck{
+const auto kVarUleDefaultTailCheck = Template<
     "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
-    "__kestvec_parts_depth)?;",
-    {"unsized_ty"}};
+    "__kestvec_parts_depth)?;">();
 
 // As in derive(ULE), every name the template declares or binds has a
 // reserved prefix and prelude names are spelled out, so the user's scope
@@ -44,7 +43,7 @@ const Template kVarUleDefaultTailCheck{
 // structs ending in one): the same value a transmute of the fat reference
 // to two words would read on today's compilers, without relying on the
 // layout of fat pointers, which Rust does not promise.
-const Template kVarUleItems{R"(
+const auto kVarUleItems = Template<R"(
   #[allow(non_upper_case_globals)]
   const #ule_size: usize = 0 #size_terms;
 
@@ -83,9 +82,7 @@ const Template kVarUleItems{R"(
       unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
     }
   }
-)",
-                            {"ule_size", "size_terms", "name", "remaining_offset", "validators",
-                             "last_field_check", "layout_proof", "unsized_ty", "where_clause"}};
+)">();
 
 }  // namespace
 
