@@ -425,12 +425,14 @@ TokenStream UnsizedFields::varule_accessor() const {
 std::optional<TokenStream> UnsizedFields::varule_validator() const {
   if (!is_multi())
     return std::nullopt;
-  TokenStream checks;
+  std::vector<TokenStream> checks;
+  checks.reserve(fields_.size());
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    extend(checks, kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                          {"position", usize_literal(i)}}));
+    checks.push_back(kMultiFieldCheck.fill(
+        {{"varule_ty", fields_[i].kind.varule_ty()}, {"position", usize_literal(i)}}));
   }
-  return kMultiValidator.fill({{"multi_ty", multi_ty()}, {"field_checks", std::move(checks)}});
+  return kMultiValidator.fill(
+      {{"multi_ty", multi_ty()}, {"field_checks", std::move(checks), '\0'}});
 }
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
@@ -510,20 +512,20 @@ TokenStream UnsizedFields::element_size_checks(const Ident& name) const {
   return checks;
 }
 
-TokenStream UnsizedFields::len_exprs(std::string_view method) const {
+std::vector<TokenStream> UnsizedFields::len_exprs(std::string_view method) const {
   const TokenStream method_tokens{make_ident(std::string(method))};
   std::vector<TokenStream> calls;
   calls.reserve(fields_.size());
   for (const UnsizedField& field : fields_)
     calls.push_back(field.encode_func(method_tokens, {}));
-  return join_with_commas(calls);
+  return calls;
 }
 
 TokenStream UnsizedFields::encode_len() const {
   if (!is_multi())
     return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
   return kMultiEncodedLen.fill(
-      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len")}});
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len"), ','}});
 }
 
 TokenStream UnsizedFields::try_encode_len() const {
@@ -532,7 +534,7 @@ TokenStream UnsizedFields::try_encode_len() const {
         {{"call", fields_.front().encode_func({make_ident("try_encode_var_ule_len")}, {})}});
   }
   return kMultiTryEncodedLen.fill(
-      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len")}});
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len"), ','}});
 }
 
 TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
@@ -540,18 +542,19 @@ TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
     return fields_.front().encode_func({make_ident("encode_var_ule_write")}, out);
   // `new_from_lengths_partially_initialized` hands back `&mut` to the
   // layout over `out`; the binding itself is never reassigned.
-  TokenStream writes;
+  std::vector<TokenStream> writes;
+  writes.reserve(fields_.size());
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     auto [encodeable_ty, encodeable_value] = fields_[i].encodeable_tokens();
-    extend(writes, kMultiFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                          {"encodeable_ty", std::move(encodeable_ty)},
-                                          {"position", usize_literal(i)},
-                                          {"encodeable_value", std::move(encodeable_value)}}));
+    writes.push_back(kMultiFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                            {"encodeable_ty", std::move(encodeable_ty)},
+                                            {"position", usize_literal(i)},
+                                            {"encodeable_value", std::move(encodeable_value)}}));
   }
-  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len")},
+  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len"), ','},
                                  {"multi_ty", multi_ty()},
                                  {"out", out},
-                                 {"field_writes", std::move(writes)}});
+                                 {"field_writes", std::move(writes), '\0'}});
 }
 
 }  // namespace kestvec::make_varule

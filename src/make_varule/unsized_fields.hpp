@@ -172,8 +172,8 @@ class UnsizedFields {
   // `kestvec::ule::MultiFieldsULE::<#count, #format>`.
   TokenStream multi_ty() const;
   // Each field's call of `method` (`encode_var_ule_len`,
-  // `try_encode_var_ule_len`), comma-joined.
-  TokenStream len_exprs(std::string_view method) const;
+  // `try_encode_var_ule_len`), to be bound comma-joined.
+  std::vector<TokenStream> len_exprs(std::string_view method) const;
 
   std::vector<UnsizedField> fields_;
   TokenStream format_;
