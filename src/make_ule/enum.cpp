@@ -69,9 +69,9 @@ Expected<std::vector<Discriminant>> check_byte_enum(const DeriveInput& input,
   return discriminants;
 }
 
-const auto kMakeUleEnumAcceptArm = Template<"#values => {}">();
+const Template kMakeUleEnumAcceptArm = quote<"#values => {}">();
 
-const auto kMakeUleEnumCfgAcceptArm = Template<"#cfg #value => {}">();
+const Template kMakeUleEnumCfgAcceptArm = quote<"#cfg #value => {}">();
 
 // `0u8 | 1u8 | 5u8 => {}`: every value of a variant without `#[cfg]` once,
 // ascending, in one arm; then one arm under its `#[cfg]` for each variant
@@ -102,7 +102,7 @@ TokenStream match_arms(const std::vector<Discriminant>& discriminants) {
   return arms;
 }
 
-const auto kMakeUleEnumStoredAs = Template<
+const Template kMakeUleEnumStoredAs = quote<
     "#cfg const _: () = ::core::assert!("
     "unsafe { ::core::mem::transmute::<#name, ::core::primitive::u8>(#name::#variant) } "
     "== #value, #message);">();
@@ -134,7 +134,7 @@ TokenStream discriminant_proof(const Ident& name, const std::vector<Discriminant
 
 // The companion holds the byte; the derives are named by path, so that a
 // user's macro of the same name cannot stand in for them.
-const auto kMakeUleEnumCompanion = Template<R"(
+const Template kMakeUleEnumCompanion = quote<R"(
   #[repr(transparent)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #ord_derive
@@ -143,13 +143,13 @@ const auto kMakeUleEnumCompanion = Template<R"(
   #vis struct #ule_name(::core::primitive::u8);
 )">();
 
-const auto kMakeUleEnumOrdDerive =
-    Template<"#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]">();
+const Template kMakeUleEnumOrdDerive =
+    quote<"#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]">();
 
-const auto kMakeUleEnumHashDerive = Template<"#[derive(::core::hash::Hash)]">();
+const Template kMakeUleEnumHashDerive = quote<"#[derive(::core::hash::Hash)]">();
 
 // One match over every accepted byte; the empty slice is valid.
-const auto kMakeUleEnumUle = Template<R"(
+const Template kMakeUleEnumUle = quote<R"(
   unsafe impl kestvec::ule::ULE for #ule_name {
     #[inline]
     fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
@@ -171,7 +171,7 @@ const auto kMakeUleEnumUle = Template<R"(
 // byte that is no discriminant panics; through the validator or
 // `to_unaligned` none arrives, and the proof shows at compile time that the
 // bytes `to_unaligned` stores are the ones matched here.
-const auto kMakeUleEnumAsUle = Template<R"(
+const Template kMakeUleEnumAsUle = quote<R"(
   #[allow(deprecated)]
   impl kestvec::ule::AsULE for #name {
     type ULE = #ule_name;
@@ -188,7 +188,7 @@ const auto kMakeUleEnumAsUle = Template<R"(
   }
 )">();
 
-const auto kMakeUleEnumFromArm = Template<"#cfg #value => Self::#variant,">();
+const Template kMakeUleEnumFromArm = quote<"#cfg #value => Self::#variant,">();
 
 // `0u8 => Self::A, 5u8 => Self::C,`: one arm per variant.
 TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
@@ -203,7 +203,7 @@ TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
 
 // `dead_code` is allowed: a crate that never builds its enum from a byte
 // must still compile warning-free.
-const auto kMakeUleEnumNewFromU8 = Template<R"(
+const Template kMakeUleEnumNewFromU8 = quote<R"(
   #[allow(deprecated)]
   impl #name {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]

@@ -23,7 +23,7 @@ Expected<KestVecAttrs> check_and_read_options(DeriveInput& input) {
   return attrs;
 }
 
-const auto kMakeUleDebug = Template<R"(
+const Template kMakeUleDebug = quote<R"(
   #[allow(deprecated)]
   impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
@@ -38,7 +38,7 @@ TokenStream debug_item(const Ident& name, const Ident& ule_name, const TokenStre
   return kMakeUleDebug.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
-const auto kMakeUleMapGlue = Template<R"(
+const Template kMakeUleMapGlue = quote<R"(
   #[allow(deprecated)]
   impl<'a> kestvec::maps::KestMapKV<'a> for #name #bounds {
     type Container = kestvec::KestVec<'a, #name>;

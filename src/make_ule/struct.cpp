@@ -11,10 +11,10 @@
 namespace kestvec::make_ule {
 namespace {
 
-const auto kMakeUleStructTo =
-    Template<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)">();
+const Template kMakeUleStructTo =
+    quote<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)">();
 
-const auto kMakeUleStructFrom = Template<
+const Template kMakeUleStructFrom = quote<
     "#cfg #setter <#field_ty as "
     "kestvec::ule::AsULE>::from_unaligned(__kestvec_unaligned.#accessor)">();
 
@@ -55,7 +55,7 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
-const auto kMakeUleStructCompanion = Template<R"(
+const Template kMakeUleStructCompanion = quote<R"(
   #[repr(#repr)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
@@ -63,7 +63,7 @@ const auto kMakeUleStructCompanion = Template<R"(
   #vis struct #ule_name #ule_body #semi
 )">();
 
-const auto kMakeUleStructAsUle = Template<R"(
+const Template kMakeUleStructAsUle = quote<R"(
   #[allow(deprecated)]
   impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
@@ -77,7 +77,7 @@ const auto kMakeUleStructAsUle = Template<R"(
 )">();
 
 // Companions order as the values they convert back to.
-const auto kMakeUleStructOrd = Template<R"(
+const Template kMakeUleStructOrd = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
@@ -95,7 +95,7 @@ const auto kMakeUleStructOrd = Template<R"(
 
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
-const auto kMakeUleStructHash = Template<R"(
+const Template kMakeUleStructHash = quote<R"(
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
@@ -110,8 +110,8 @@ TokenStream field_bounds(const Fields& fields) {
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
 // struct (only the empty slice is valid), so the companion is refused here.
-const auto kMakeUleStructHoldsBytes = Template<
-    "const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);">();
+const Template kMakeUleStructHoldsBytes =
+    quote<"const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);">();
 
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs) {

@@ -142,20 +142,20 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   return split;
 }
 
-const auto kUnsizedDecl = Template<"#vis #setter #ty">();
+const Template kUnsizedDecl = quote<"#vis #setter #ty">();
 
-const auto kCompanionStruct = Template<R"(
+const Template kCompanionStruct = quote<R"(
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
   #vis struct #ule_name #fields #semi
 )">();
 
-const auto kGettersBlock = Template<"impl #ule_name #bounds { #getters }">();
+const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
 
-const auto kLtGenerics = Template<"<#lt>">();
+const Template kLtGenerics = quote<"<#lt>">();
 
-const auto kElidedLtArgs = Template<"<'_>">();
+const Template kElidedLtArgs = quote<"<'_>">();
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 // re-export of serde.
 
 // Companions order as the values they convert back to.
-const auto kVarOrdImpls = Template<R"(
+const Template kVarOrdImpls = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self)
         -> ::core::option::Option<::core::cmp::Ordering> {
@@ -29,7 +29,7 @@ const auto kVarOrdImpls = Template<R"(
 )">();
 
 // Equal exactly when the bytes are equal.
-const auto kVarEqImpls = Template<R"(
+const Template kVarEqImpls = quote<R"(
   impl ::core::cmp::PartialEq for #ule_name #bounds {
     fn eq(&self, __kestvec_other: &Self) -> ::core::primitive::bool {
       <Self as kestvec::ule::VarULE>::as_bytes(self)
@@ -39,7 +39,7 @@ const auto kVarEqImpls = Template<R"(
   impl ::core::cmp::Eq for #ule_name #bounds {}
 )">();
 
-const auto kVarMapGlue = Template<R"(
+const Template kVarMapGlue = quote<R"(
   impl<'a> kestvec::maps::KestMapKV<'a> for #ule_name #bounds {
     type Container = kestvec::VarKestVec<'a, #ule_name>;
     type Slice = kestvec::VarKestSlice<#ule_name>;
@@ -50,7 +50,7 @@ const auto kVarMapGlue = Template<R"(
 
 // Human-readable formats see the user's struct, others the companion's
 // bytes as one byte string.
-const auto kVarSerialize = Template<R"(
+const Template kVarSerialize = quote<R"(
   #[allow(deprecated)]
   impl #serde::Serialize for #ule_name #bounds {
     fn serialize<__KestvecS>(&self, __kestvec_serializer: __KestvecS)
@@ -72,7 +72,7 @@ const auto kVarSerialize = Template<R"(
 // its encoder, from any other by borrowing the bytes and copying them. A
 // reference can only borrow: the bytes are validated, and a human-readable
 // format always fails.
-const auto kVarDeserialize = Template<R"(
+const Template kVarDeserialize = quote<R"(
   #[allow(deprecated)]
   impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> #bounds {
     fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
@@ -110,7 +110,7 @@ const auto kVarDeserialize = Template<R"(
 )">();
 
 // A companion prints as the value it converts back to.
-const auto kVarDebug = Template<R"(
+const Template kVarDebug = quote<R"(
   #[allow(deprecated)]
   impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
@@ -120,7 +120,7 @@ const auto kVarDebug = Template<R"(
   }
 )">();
 
-const auto kVarToOwned = Template<R"(
+const Template kVarToOwned = quote<R"(
   impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for #ule_name #bounds {
     type Owned = kestvec::__kestvec_internal_reexport::boxed::Box<Self>;
     fn to_owned(&self) -> <Self as kestvec::__kestvec_internal_reexport::borrow::ToOwned>::Owned {
@@ -130,7 +130,7 @@ const auto kVarToOwned = Template<R"(
 )">();
 
 // The bytes in one write, as equality compares them.
-const auto kVarHash = Template<R"(
+const Template kVarHash = quote<R"(
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH)
     where __KestvecH: ::core::hash::Hasher {
@@ -140,10 +140,10 @@ const auto kVarHash = Template<R"(
   }
 )">();
 
-const auto kSerdePath = Template<"kestvec::__kestvec_internal_reexport::serde">();
+const Template kSerdePath = quote<"kestvec::__kestvec_internal_reexport::serde">();
 
-const auto kConvPath =
-    Template<"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>">();
+const Template kConvPath =
+    quote<"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>">();
 
 }  // namespace
 

@@ -7,65 +7,65 @@
 namespace kestvec::make_varule {
 namespace {
 
-const auto kKestSliceTy = Template<"kestvec::KestSlice<#type_arg>">();
+const Template kKestSliceTy = quote<"kestvec::KestSlice<#type_arg>">();
 
-const auto kVarKestSliceTy = Template<"kestvec::VarKestSlice<#type_arg>">();
+const Template kVarKestSliceTy = quote<"kestvec::VarKestSlice<#type_arg>">();
 
-const auto kVarUleTrait = Template<"kestvec::ule::VarULE">();
+const Template kVarUleTrait = quote<"kestvec::ule::VarULE">();
 
-const auto kRefValue = Template<"&#value">();
+const Template kRefValue = quote<"&#value">();
 
-const auto kDerefRefValue = Template<"&*#value">();
+const Template kDerefRefValue = quote<"&*#value">();
 
-const auto kSelfField = Template<"self.#accessor">();
+const Template kSelfField = quote<"self.#accessor">();
 
-const auto kEncodeCall = Template<
+const Template kEncodeCall = quote<
     "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
     "#extra)">();
 
-const auto kAsUleForm = Template<"<#ty as kestvec::ule::AsULE>::ULE">();
+const Template kAsUleForm = quote<"<#ty as kestvec::ule::AsULE>::ULE">();
 
-const auto kElementHoldsBytes = Template<
-    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);">();
+const Template kElementHoldsBytes =
+    quote<"const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);">();
 
-const auto kDefaultIndexFormat = Template<"kestvec::vecs::Index16">();
+const Template kDefaultIndexFormat = quote<"kestvec::vecs::Index16">();
 
-const auto kMultiFieldsTy = Template<"kestvec::ule::MultiFieldsULE::<#count, #format>">();
+const Template kMultiFieldsTy = quote<"kestvec::ule::MultiFieldsULE::<#count, #format>">();
 
-const auto kMultiValidator = Template<
+const Template kMultiValidator = quote<
     "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
     "__kestvec_last_field_bytes)?; unsafe { #field_checks }">();
 
-const auto kMultiFieldCheck = Template<
-    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;">();
+const Template kMultiFieldCheck =
+    quote<"__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;">();
 
 // Called by path: the receiver is the unsized field itself, for which a
 // user's blanket trait method taking `self` would be chosen over the
 // inherent method taking `&self`.
-const auto kMultiGetter = Template<
+const Template kMultiGetter = quote<
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
     "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }">();
 
-const auto kKestFromInit = Template<
+const Template kKestFromInit = quote<
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
     "::kest_from(&__kestvec_other.#read)">();
 
-const auto kGetterCall = Template<"#getter()">();
+const Template kGetterCall = quote<"#getter()">();
 
-const auto kMultiEncodedLen = Template<"#multi_ty::compute_encoded_len_for([#len_exprs])">();
+const Template kMultiEncodedLen = quote<"#multi_ty::compute_encoded_len_for([#len_exprs])">();
 
-const auto kMultiTryEncodedLen =
-    Template<"#multi_ty::try_compute_encoded_len_for([#len_exprs])?">();
+const Template kMultiTryEncodedLen =
+    quote<"#multi_ty::try_compute_encoded_len_for([#len_exprs])?">();
 
-const auto kTryLen = Template<"#call?">();
+const Template kTryLen = quote<"#call?">();
 
-const auto kMultiEncodeWrite = Template<
+const Template kMultiEncodeWrite = quote<
     "let __kestvec_lengths = [#len_exprs]; "
     "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
     "__kestvec_lengths, #out); "
     "unsafe { #field_writes }">();
 
-const auto kMultiFieldWrite = Template<
+const Template kMultiFieldWrite = quote<
     "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);">();
 
 constexpr std::string_view kNotPathOrReference =

@@ -10,7 +10,7 @@
 // checked against them, so a binding for a placeholder the text does not
 // have is a compile error at that fill:
 //
-//   const auto kImpl = Template<"unsafe impl kestvec::ule::ULE for #name { #body }">();
+//   const Template kImpl = quote<"unsafe impl kestvec::ule::ULE for #name { #body }">();
 //   ...
 //   return kImpl.fill({{"name", input.ident}, {"body", std::move(body)}});
 //
@@ -21,23 +21,37 @@
 // each one enters a registry as the library is loaded, so a test can lex
 // every template (`TemplateCore::registry()`) without running the code path
 // that fills it. The lexer drops `//` comments, so a template line can say
-// why it is written as it is beside itself.
+// why it is written as it is beside itself (`///` and `//!` are doc
+// comments, which become attributes).
 //
 // A binding holds one token stream, or a list of them with a separator
 // punctuation between two of them (`{"fields", std::move(fields), ','}`).
 //
-// Every template obeys three rules, so that generated code means the same in
-// any user scope and never trusts the tokens it was given about layout:
-// prelude names and macros are spelled with their `::core::` paths
-// (`::core::result::Result::Ok`, `::core::assert!`), and a method is called
-// by path wherever a user's trait could be chosen instead; every name it
-// declares or binds (constants, functions, locals, lifetimes, type
-// parameters) carries the reserved prefix `__kestvec_` or `__KESTVEC_`, so
-// that no user item it could resolve to, shadow or turn into a constant
-// pattern has that name; and code that reads fields at computed offsets
-// comes with the compile-time proof of utils/layout.hpp. The hostile-scope
-// e2e test (tests/e2e/tests/hostile_scope.rs) checks every macro's
-// expansion.
+// The hygiene rule. Generated code is placed in the user's scope, where any
+// name may be taken, so every template is written to mean the same in any
+// scope:
+//   - prelude names, macros and derives are written with their full
+//     `::core::` paths (`::core::result::Result::Ok`, `::core::assert!`,
+//     `#[derive(::core::clone::Clone)]`), so that neither a user item of the
+//     same name nor `#![no_implicit_prelude]` changes them;
+//   - every name a template declares or binds (constants, functions, `let`
+//     and pattern bindings, closure and function parameters, lifetimes, type
+//     parameters) is one no user item would have: `__KESTVEC_…` for
+//     constants, `__Kestvec…` for types, `__kestvec_…` for the rest. A user
+//     constant named like a binding would turn it into a constant pattern,
+//     and a local named like a user constant would change what a field type
+//     such as `[u8; SIZE]` means inside a generated body;
+//   - a method is called with method syntax only on a receiver whose type
+//     has that method itself and takes it as its own receiver type (a slice
+//     method on `&[u8]`), since a trait in the user's scope with a method of
+//     that name would otherwise be chosen first. Any other call, every trait
+//     method included, is written by path (`<[u8]>::as_ptr(&x)`,
+//     `<T as kestvec::ule::VarULE>::validate_bytes(x)`).
+// Code that reads fields at computed offsets comes with the compile-time
+// proof of utils/layout.hpp, so it never trusts the tokens it was given
+// about layout. The hostile-scope e2e test
+// (tests/e2e/tests/hostile_scope.rs) checks every macro's expansion against
+// a scope that defines every name the templates use.
 #pragma once
 
 #include <array>
@@ -142,7 +156,7 @@ struct BindingValue {
 };
 
 // One `#name` and the tokens that replace it; `Key` is the name, checked
-// at compile time against the placeholders of one template.
+// at compile time against the placeholders of a template.
 template <typename Key>
 struct Binding : BindingValue {
   template <typename T>
@@ -159,7 +173,7 @@ struct Binding : BindingValue {
 // can be built while the library is loaded.
 class TemplateCore {
  public:
-  TemplateCore(std::string_view source, const Placeholders& placeholders) noexcept;
+  TemplateCore(std::string_view source, Placeholders placeholders) noexcept;
   TemplateCore(const TemplateCore&) = delete;
   TemplateCore& operator=(const TemplateCore&) = delete;
 
@@ -186,7 +200,7 @@ class TemplateCore {
   void prepare() const;
 
   std::string_view source_;
-  const Placeholders& placeholders_;
+  Placeholders placeholders_;
   const TemplateCore* next_ = nullptr;
 
   // Not set while lexing throws (out of memory): the next fill tries again.
@@ -195,46 +209,79 @@ class TemplateCore {
   mutable std::optional<std::string> defect_;
 };
 
+// The longest placeholder name, terminating zero included.
+inline constexpr std::size_t kMaxPlaceholderName = 32;
+
+// The names of a template's placeholders as a compile-time value: the type
+// of its keys. Templates with the same names share their key type, and the
+// key's type names the placeholders, not the whole text.
+struct PlaceholderNames {
+  char names[kMaxPlaceholders][kMaxPlaceholderName]{};
+  std::size_t count = 0;
+  bool too_long = false;
+};
+
+constexpr PlaceholderNames names_of(const Placeholders& placeholders) {
+  PlaceholderNames out;
+  out.count = placeholders.count;
+  for (std::size_t i = 0; i < placeholders.count; ++i) {
+    const std::string_view name = placeholders.names[i];
+    if (name.size() >= kMaxPlaceholderName) {
+      out.too_long = true;
+      continue;
+    }
+    for (std::size_t j = 0; j < name.size(); ++j)
+      out.names[i][j] = name[j];
+  }
+  return out;
+}
+
 namespace quote_detail {
 // Called only where a key names no placeholder of its template, which
 // makes that key, and so the fill, ill-formed. Never defined.
 void template_has_no_placeholder_of_this_name();
 }  // namespace quote_detail
 
-template <TemplateText Text>
-class Template {
-  static constexpr Placeholders kPlaceholders = find_placeholders(Text.view());
-  static_assert(!kPlaceholders.too_many, "a template has more placeholders than kMaxPlaceholders");
-  static_assert(!kPlaceholders.unterminated,
-                "a template's text ends inside a comment or a literal");
-
+// The name of one placeholder of a template whose placeholders are `Names`.
+template <PlaceholderNames Names>
+class PlaceholderKey {
  public:
-  // The name of one placeholder of this template.
-  class Key {
-   public:
-    template <std::size_t N>
-    // NOLINTNEXTLINE(google-explicit-constructor): written as a string literal.
-    consteval Key(const char (&name)[N]) : slot_(slot_of({name, N - 1})) {}
-    constexpr std::size_t slot() const { return slot_; }
+  template <std::size_t N>
+  // NOLINTNEXTLINE(google-explicit-constructor): written as a string literal.
+  consteval PlaceholderKey(const char (&name)[N]) : slot_(slot_of({name, N - 1})) {}
+  constexpr std::size_t slot() const { return slot_; }
 
-   private:
-    static consteval std::size_t slot_of(std::string_view name) {
-      for (std::size_t i = 0; i < kPlaceholders.count; ++i) {
-        if (kPlaceholders.names[i] == name)
-          return i;
-      }
-      quote_detail::template_has_no_placeholder_of_this_name();
-      return 0;
+ private:
+  static consteval std::size_t slot_of(std::string_view name) {
+    for (std::size_t i = 0; i < Names.count; ++i) {
+      if (std::string_view(Names.names[i]) == name)
+        return i;
     }
-    std::size_t slot_;
-  };
+    quote_detail::template_has_no_placeholder_of_this_name();
+    return 0;
+  }
+  std::size_t slot_;
+};
 
-  Template() noexcept : core_(Text.view(), kPlaceholders) {}
+// What `quote` finds in a template's text when the library is compiled:
+// the text and its placeholders, and the type of its keys.
+template <typename Key>
+struct QuotedText {
+  std::string_view source;
+  Placeholders placeholders;
+};
+
+// A template filled through keys of type `Key`, built from `quote`.
+template <typename Key>
+class Template {
+ public:
+  // NOLINTNEXTLINE(google-explicit-constructor): built as `= quote<"…">()`.
+  Template(QuotedText<Key> text) noexcept : core_(text.source, text.placeholders) {}
 
   TokenStream fill(std::initializer_list<Binding<Key>> bindings) const {
-    // One more than there are placeholders, so a list that is too long
-    // shows a name bound twice.
-    std::array<const BindingValue*, kPlaceholders.count + 1> values{};
+    // One more than a template may have, so a list that is too long shows
+    // a name bound twice.
+    std::array<const BindingValue*, kMaxPlaceholders + 1> values{};
     std::size_t n = 0;
     for (const Binding<Key>& binding : bindings) {
       if (n == values.size())
@@ -250,6 +297,21 @@ class Template {
   TemplateCore core_;
 };
 
+// The text `Text` of a template and its placeholders. The template's type
+// depends on the placeholders' names alone, so that the text is compiled
+// into the program once, as the template's source, and not into the names
+// of the functions that fill it.
+template <TemplateText Text>
+consteval auto quote() -> QuotedText<PlaceholderKey<names_of(find_placeholders(Text.view()))>> {
+  constexpr Placeholders kPlaceholders = find_placeholders(Text.view());
+  static_assert(!kPlaceholders.too_many, "a template has more placeholders than kMaxPlaceholders");
+  static_assert(!kPlaceholders.unterminated,
+                "a template's text ends inside a comment or a literal");
+  static_assert(!names_of(kPlaceholders).too_long,
+                "a template's placeholder name is longer than kMaxPlaceholderName");
+  return {Text.view(), kPlaceholders};
+}
+
 namespace quote_detail {
 
 constexpr bool is_ident_start(char c) {
@@ -259,147 +321,139 @@ constexpr bool is_ident_char(char c) {
   return is_ident_start(c) || (c >= '0' && c <= '9');
 }
 
-// Reads `text` from `pos` the way the lexer splits it into tokens, just
-// far enough to tell placeholders from everything else.
-struct PlaceholderScanner {
-  std::string_view text;
-  std::size_t pos = 0;
-  Placeholders found;
+// Written as plain loops over pointers: the compiler runs this on every
+// template's text while it compiles the library, and its constant
+// evaluator pays for every call and every bounds check.
 
-  constexpr bool at(std::string_view s) const { return text.substr(pos).starts_with(s); }
-  constexpr char peek(std::size_t ahead = 0) const {
-    return pos + ahead < text.size() ? text[pos + ahead] : '\0';
-  }
-
-  // Whitespace and comments, nested block comments included.
-  constexpr void skip_trivia() {
-    while (pos < text.size()) {
-      if (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\t' || text[pos] == '\r') {
-        ++pos;
-      } else if (at("//")) {
-        const std::size_t end = text.find('\n', pos);
-        pos = end == std::string_view::npos ? text.size() : end;
-      } else if (at("/*")) {
-        std::size_t depth = 0;
-        do {
-          if (at("/*")) {
-            ++depth;
-            pos += 2;
-          } else if (at("*/")) {
-            --depth;
-            pos += 2;
-          } else if (pos < text.size()) {
-            ++pos;
-          } else {
-            found.unterminated = true;
-            return;
-          }
-        } while (depth > 0);
-      } else {
-        return;
-      }
-    }
-  }
-
-  constexpr std::string_view ident() {
-    const std::size_t start = pos;
-    while (pos < text.size() && is_ident_char(text[pos]))
-      ++pos;
-    return text.substr(start, pos - start);
-  }
-
-  // From after the opening `"` to after the closing one.
-  constexpr void skip_quoted(char quote) {
-    while (pos < text.size() && text[pos] != quote)
-      pos += text[pos] == '\\' ? 2 : 1;
-    if (pos >= text.size())
-      found.unterminated = true;
-    ++pos;
-  }
-
-  // `'a'`, `'\n'` or a lifetime `'a`, from the `'`.
-  constexpr void skip_quote_or_lifetime() {
-    ++pos;
-    if (peek() == '\\' || peek(1) == '\'') {
-      skip_quoted('\'');
+// Past whitespace and comments (nested block comments included) from `p`;
+// null when the text ends inside a block comment.
+constexpr const char* skip_trivia(const char* p, const char* end) {
+  while (p != end) {
+    const char c = *p;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++p;
+    } else if (c == '/' && end - p > 1 && p[1] == '/') {
+      while (p != end && *p != '\n')
+        ++p;
+    } else if (c == '/' && end - p > 1 && p[1] == '*') {
+      std::size_t depth = 0;
+      do {
+        if (end - p < 2)
+          return nullptr;
+        if (p[0] == '/' && p[1] == '*') {
+          ++depth;
+          p += 2;
+        } else if (p[0] == '*' && p[1] == '/') {
+          --depth;
+          p += 2;
+        } else {
+          ++p;
+        }
+      } while (depth > 0);
     } else {
-      (void)ident();
+      break;
     }
   }
+  return p;
+}
 
-  // After an identifier that may prefix a literal (`r`, `br`, `cr`): a raw
-  // string `r#"…"#` or a raw identifier `r#name`.
-  constexpr void skip_raw(std::string_view prefix) {
-    if (prefix != "r" && prefix != "br" && prefix != "cr")
-      return;
-    std::size_t hashes = 0;
-    while (peek(hashes) == '#')
-      ++hashes;
-    if (peek(hashes) != '"') {
-      if (prefix == "r" && hashes == 1 && is_ident_start(peek(1))) {
-        ++pos;
-        (void)ident();
-      }
-      return;
-    }
-    pos += hashes + 1;
-    for (; pos < text.size(); ++pos) {
-      std::size_t closing = 0;
-      if (text[pos] == '"') {
-        while (closing < hashes && peek(1 + closing) == '#')
-          ++closing;
-      }
-      if (text[pos] == '"' && closing == hashes) {
-        pos += 1 + hashes;
-        return;
-      }
-    }
-    found.unterminated = true;
-  }
+// Past the literal whose body starts at `p` and ends at `quote` (escapes
+// skipped); null when the text ends first.
+constexpr const char* skip_quoted(const char* p, const char* end, char quote) {
+  while (p != end && *p != quote)
+    p += (*p == '\\' && end - p > 1) ? 2 : 1;
+  return p == end ? nullptr : p + 1;
+}
 
-  constexpr void record(std::string_view name) {
-    for (std::size_t i = 0; i < found.count; ++i) {
-      if (found.names[i] == name) {
-        ++found.uses[i];
-        return;
-      }
-    }
-    if (found.count == kMaxPlaceholders) {
-      found.too_many = true;
+constexpr const char* skip_ident(const char* p, const char* end) {
+  while (p != end && is_ident_char(*p))
+    ++p;
+  return p;
+}
+
+// After an identifier `prefix` that ends at `p`: past a raw string
+// (`r#"…"#`, `br"…"`, `cr"…"`) or a raw identifier (`r#name`), if one
+// starts here; null when a raw string does not end.
+constexpr const char* skip_raw(std::string_view prefix, const char* p, const char* end) {
+  if (prefix != "r" && prefix != "br" && prefix != "cr")
+    return p;
+  const char* q = p;
+  while (q != end && *q == '#')
+    ++q;
+  const auto hashes = static_cast<std::size_t>(q - p);
+  if (q == end || *q != '"') {
+    if (prefix == "r" && hashes == 1 && q != end && is_ident_start(*q))
+      return skip_ident(q, end);
+    return p;
+  }
+  for (++q; q != end; ++q) {
+    if (*q != '"')
+      continue;
+    std::size_t closing = 0;
+    while (closing < hashes && end - q > static_cast<std::ptrdiff_t>(closing + 1) &&
+           q[closing + 1] == '#')
+      ++closing;
+    if (closing == hashes)
+      return q + 1 + hashes;
+  }
+  return nullptr;
+}
+
+constexpr void record(Placeholders& found, std::string_view name) {
+  for (std::size_t i = 0; i < found.count; ++i) {
+    if (found.names[i] == name) {
+      ++found.uses[i];
       return;
     }
-    found.names[found.count] = name;
-    found.uses[found.count++] = 1;
   }
-
-  constexpr void run() {
-    for (skip_trivia(); pos < text.size(); skip_trivia()) {
-      const char c = text[pos];
-      if (c == '#') {
-        ++pos;
-        skip_trivia();
-        if (is_ident_start(peek()))
-          record(ident());
-      } else if (c == '"') {
-        ++pos;
-        skip_quoted('"');
-      } else if (c == '\'') {
-        skip_quote_or_lifetime();
-      } else if (is_ident_char(c)) {
-        skip_raw(ident());
-      } else {
-        ++pos;
-      }
-    }
+  if (found.count == kMaxPlaceholders) {
+    found.too_many = true;
+    return;
   }
-};
+  found.names[found.count] = name;
+  found.uses[found.count++] = 1;
+}
 
 }  // namespace quote_detail
 
 constexpr Placeholders find_placeholders(std::string_view text) {
-  quote_detail::PlaceholderScanner scanner{text, 0, {}};
-  scanner.run();
-  return scanner.found;
+  using namespace quote_detail;
+  Placeholders found;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != nullptr && p != end) {
+    const char c = *p;
+    if (c == '#') {
+      p = skip_trivia(p + 1, end);
+      if (p != nullptr && p != end && is_ident_start(*p)) {
+        const char* name = p;
+        p = skip_ident(p, end);
+        record(found, {name, static_cast<std::size_t>(p - name)});
+      }
+    } else if (c == '"') {
+      p = skip_quoted(p + 1, end, '"');
+    } else if (c == '\'') {
+      // `'a'` or `'\n'`, else the lifetime `'a`.
+      if (end - p > 2 && (p[1] == '\\' || p[2] == '\''))
+        p = skip_quoted(p + 1, end, '\'');
+      else
+        p = skip_ident(p + 1, end);
+    } else if (is_ident_char(c)) {
+      const char* start = p;
+      p = skip_ident(p, end);
+      p = skip_raw({start, static_cast<std::size_t>(p - start)}, p, end);
+    } else if (c == '/' || c == ' ' || c == '\n') {
+      p = skip_trivia(p, end);
+      if (p == nullptr || p == end)
+        break;
+      if (*p == '/')
+        ++p;  // A lone `/`.
+    } else {
+      ++p;
+    }
+  }
+  found.unterminated = p == nullptr;
+  return found;
 }
 
 }  // namespace kestvec

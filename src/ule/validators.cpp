@@ -6,7 +6,7 @@
 namespace kestvec::ule {
 namespace {
 
-const auto kFieldCheck = Template<
+const Template kFieldCheck = quote<
     "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
     "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
     "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "

@@ -5,17 +5,17 @@
 namespace kestvec {
 namespace {
 
-const auto kForAllBound = Template<"for<'__kestvec> #ty: #trait_path">();
+const Template kForAllBound = quote<"for<'__kestvec> #ty: #trait_path">();
 
-const auto kBound = Template<"#ty: #trait_path">();
+const Template kBound = quote<"#ty: #trait_path">();
 
-const auto kAsUleTrait = Template<"kestvec::ule::AsULE">();
+const Template kAsUleTrait = quote<"kestvec::ule::AsULE">();
 
-const auto kFieldForm = Template<
+const Template kFieldForm = quote<
     "<#ty as kestvec::__kestvec_internal_reexport::FieldForm<{ "
     "kestvec::__kestvec_internal_reexport::has_byte_form::<#ty>() }>>::ULE">();
 
-const auto kBoundsCheck = Template<R"(
+const Template kBoundsCheck = quote<R"(
   const _: () = {
     fn __kestvec_fields_have_byte_forms() where #bounds {}
   };

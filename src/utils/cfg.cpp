@@ -7,17 +7,17 @@
 namespace kestvec {
 namespace {
 
-const auto kCfgAttribute = Template<"#[cfg(#cond)]">();
+const Template kCfgAttribute = quote<"#[cfg(#cond)]">();
 
-const auto kCfgNotAttribute = Template<"#[cfg(not(#cond))]">();
+const Template kCfgNotAttribute = quote<"#[cfg(not(#cond))]">();
 
-const auto kCfgAll = Template<"all(#conds)">();
+const Template kCfgAll = quote<"all(#conds)">();
 
-const auto kCfgStatement = Template<"#[cfg(#cond)] { #tokens }">();
+const Template kCfgStatement = quote<"#[cfg(#cond)] { #tokens }">();
 
 // A block's items are its own: the constant's name cannot meet a user's.
 // The parentheses keep the block an expression where it starts a statement.
-const auto kCfgSize = Template<
+const Template kCfgSize = quote<
     "({ #[cfg(#cond)] const __KESTVEC_FIELD_SIZE: usize = #size; "
     "#[cfg(not(#cond))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })">();
 

@@ -12,7 +12,7 @@ namespace {
 // reads it at, all in one loop, so that a failure names the first field
 // out of place. A field under `#[cfg]` has its entries under the same
 // `#[cfg]`, so the lists are slices, of whatever length remains.
-const auto kStartsProof = Template<R"(
+const Template kStartsProof = quote<R"(
   use ::core::mem::offset_of;
   let __kestvec_starts: &[usize] = &[#offsets];
   let __kestvec_expected: &[usize] = &[#expected];
@@ -26,17 +26,17 @@ const auto kStartsProof = Template<R"(
   }
 )">();
 
-const auto kOffsetOf = Template<"#cfg offset_of!(#name, #accessor)">();
+const Template kOffsetOf = quote<"#cfg offset_of!(#name, #accessor)">();
 
 // A sized struct is built from its fields: the struct expression names
 // every field without `..`, so a field added after the derive read the
 // struct fails to compile (rustc names the missing field), and the
 // closure's parameters say which type each field is read as.
-const auto kSizedFieldsProof = Template<R"(
+const Template kSizedFieldsProof = quote<R"(
   let _ = |#params| -> #name { #name #inits };
 )">();
 
-const auto kTypedParam = Template<"#cfg #binding: #field_ty">();
+const Template kTypedParam = quote<"#cfg #binding: #field_ty">();
 
 // A struct with an unsized tail cannot be built, so it is taken apart: the
 // pattern names every field without `..` (a failure reads "pattern requires
@@ -44,18 +44,18 @@ const auto kTypedParam = Template<"#cfg #binding: #field_ty">();
 // and each sized field is bound by value (field types of a plain-bytes
 // struct are `Copy`, and a packed field cannot be borrowed) and given its
 // type; the tail is not bound at all.
-const auto kUnsizedFieldsProof = Template<R"(
+const Template kUnsizedFieldsProof = quote<R"(
   let _: fn(&#name) = |__kestvec_value| {
     let #name #pattern = *__kestvec_value;
     #typed
   };
 )">();
 
-const auto kTypedField = Template<"#cfg let _: #field_ty = #binding;">();
+const Template kTypedField = quote<"#cfg let _: #field_ty = #binding;">();
 
-const auto kCfgItem = Template<"#cfg #item">();
+const Template kCfgItem = quote<"#cfg #item">();
 
-const auto kSizedProof = Template<R"(
+const Template kSizedProof = quote<R"(
   const _: () = {
     #fields_proof
     ::core::assert!(::core::mem::align_of::<#name>() == 1, #align_message);
@@ -79,7 +79,7 @@ const auto kSizedProof = Template<R"(
 // fields plus 4 KiB, so the view stays inside it for a tail that itself
 // holds sized fields (a nested dynamically sized struct). The bytes need not
 // be valid values: the view is only measured, never read.
-const auto kTailProof = Template<R"(
+const Template kTailProof = quote<R"(
   const _: () = {
     trait __KestvecTailWasValidatedAs {}
     impl __KestvecTailWasValidatedAs for #tail_ty {}

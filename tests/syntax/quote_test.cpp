@@ -17,9 +17,9 @@ namespace {
 using testing::normalized;
 using testing::tokens_of;
 
-const auto kFunction = Template<"#[inline] fn #name() -> #ty { #body }">();
-const auto kTurbofish = Template<"size_of::<#ty>()">();
-const auto kList = Template<"[#items]">();
+const Template kFunction = quote<"#[inline] fn #name() -> #ty { #body }">();
+const Template kTurbofish = quote<"size_of::<#ty>()">();
+const Template kList = quote<"[#items]">();
 
 TEST(QuoteTest, FillsPlaceholdersAndKeepsAttributes) {
   const TokenStream out = kFunction.fill(
@@ -129,7 +129,7 @@ TEST(QuoteTest, BindingsThatLeaveAPlaceholderOpenOrBindItTwiceAreInternalErrors)
 }
 
 // A text the scan accepts but the lexer does not: found without filling it.
-const auto kDoesNotLex = Template<"a ( #b">();
+const Template kDoesNotLex = quote<"a ( #b">();
 
 // Every template of the library, built as the library is loaded, lexes, and
 // its tokens hold the placeholders the compile-time scan found: a generator

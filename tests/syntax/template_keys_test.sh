@@ -32,7 +32,7 @@ compiles() {
   fi
 }
 
-template='const auto kT = Template<"fn #name() -> #ty {}">();'
+template='const Template kT = quote<"fn #name() -> #ty {}">();'
 compiles "$template
 TokenStream ok(const Ident& n) { return kT.fill({{\"name\", n}, {\"ty\", n}}); }" ""
 compiles "$template
@@ -41,7 +41,7 @@ TokenStream typo(const Ident& n) { return kT.fill({{\"name\", n}, {\"type\", n}}
 compiles "$template
 TokenStream other(const Ident& n) { return kT.fill({{\"body\", n}}); }" \
   "template_has_no_placeholder_of_this_name"
-compiles 'const auto kT = Template<"#a #b #c #d #e #f #g #h #i #j #k #l #m #n #o #p #q">();' \
+compiles 'const Template kT = quote<"#a #b #c #d #e #f #g #h #i #j #k #l #m #n #o #p #q">();' \
   "more placeholders than kMaxPlaceholders"
-compiles 'const auto kT = Template<"a /* b">();' "ends inside a comment or a literal"
+compiles 'const Template kT = quote<"a /* b">();' "ends inside a comment or a literal"
 echo "template keys: ok"
