@@ -40,18 +40,16 @@ struct Fill {
   std::array<const BindingValue*, kMaxPlaceholders> bound{};
   std::array<std::size_t, kMaxPlaceholders> left{};
 
-  const BindingValue& binding(std::string_view name) const {
+  // Every placeholder of the tokens has a slot: `prepare` checked them
+  // against the placeholders found in the text.
+  std::size_t slot_of(std::string_view name) const {
     std::size_t slot = 0;
-    while (placeholders.names[slot] != name)
+    while (slot + 1 < placeholders.count && placeholders.names[slot] != name)
       ++slot;
-    return *bound[slot];
+    return slot;
   }
-  bool is_last_use(std::string_view name) const {
-    std::size_t slot = 0;
-    while (placeholders.names[slot] != name)
-      ++slot;
-    return left[slot] == 1;
-  }
+  const BindingValue& binding(std::string_view name) const { return *bound[slot_of(name)]; }
+  bool is_last_use(std::string_view name) const { return left[slot_of(name)] == 1; }
 
   // The number of tokens `tokens` fills to at its own level, so the output
   // is allocated once.
@@ -208,7 +206,7 @@ std::optional<std::string> TemplateCore::lex_and_check() const {
   for (std::string_view name : used) {
     if (std::find(placeholders_.used_names().begin(), placeholders_.used_names().end(), name) ==
         placeholders_.used_names().end())
-      return "template text hides " + placeholder(name) + " from the compile-time scan";
+      return "template tokens hold " + placeholder(name) + ", which the scan of its text missed";
   }
   for (std::size_t i = 0; i < placeholders_.count; ++i) {
     const auto uses =

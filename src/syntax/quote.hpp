@@ -5,24 +5,27 @@
 // attribute and stays as written. Every token the text contributes carries
 // the call-site span; interpolated tokens keep their own spans.
 //
-// The text is the template's type: its placeholders are found in it when
-// the library is compiled, and a fill names each binding by a key that is
-// checked against them, so a binding for a placeholder the text does not
-// have is a compile error at that fill:
+// `quote` finds the placeholders of its text when the library is
+// compiled, and the names of the placeholders are the template's type: a
+// fill names each binding by a key of that type, checked as it is
+// compiled, so a binding for a placeholder the text does not have is a
+// compile error at that fill, and so is a text that cannot hold its
+// placeholders (more than `kMaxPlaceholders`, or one that ends inside a
+// comment or a literal):
 //
 //   const Template kImpl = quote<"unsafe impl kestvec::ule::ULE for #name { #body }">();
 //   ...
 //   return kImpl.fill({{"name", input.ident}, {"body", std::move(body)}});
 //
 // A placeholder left without a binding, or bound twice, is an internal
-// error of the fill (a fault of the generator, whatever the input), since a
-// list of bindings is not a compile-time value. The text is lexed once, on
-// its first fill, from any thread. Templates live at namespace scope, where
-// each one enters a registry as the library is loaded, so a test can lex
-// every template (`TemplateCore::registry()`) without running the code path
-// that fills it. The lexer drops `//` comments, so a template line can say
-// why it is written as it is beside itself (`///` and `//!` are doc
-// comments, which become attributes).
+// error of the fill (a fault of the generator, whatever the input): a list
+// of bindings is not a compile-time value. The text is lexed once, on its
+// first fill, from any thread; the lexed tokens must hold exactly the
+// placeholders found when compiling, or the template has a defect. Templates live at namespace
+// scope, where each one enters a registry as the library is loaded, so a test can lex every
+// template (`TemplateCore::registry()`) without running the code path that fills it. The lexer
+// drops `//` comments, so a template line can say why it is written as it is beside itself (`///`
+// and `//!` are doc comments, which become attributes).
 //
 // A binding holds one token stream, or a list of them with a separator
 // punctuation between two of them (`{"fields", std::move(fields), ','}`).
@@ -112,7 +115,7 @@ TokenStream join_with_commas(const std::vector<TokenStream>& items);
 // The most placeholders one template may have; more are a compile error.
 inline constexpr std::size_t kMaxPlaceholders = 16;
 
-// A template's text as a compile-time value: the type of a template.
+// A template's text as a compile-time value, the argument of `quote`.
 template <std::size_t N>
 struct TemplateText {
   // NOLINTNEXTLINE(google-explicit-constructor): written as a string literal.
@@ -137,7 +140,6 @@ struct Placeholders {
   bool unterminated = false;
 
   constexpr std::span<const std::string_view> used_names() const { return {names.data(), count}; }
-  constexpr std::span<const std::size_t> use_counts() const { return {uses.data(), count}; }
 };
 
 // Finds the placeholders of `text` as the lexer reads it: a `#` and then,
