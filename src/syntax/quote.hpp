@@ -256,7 +256,11 @@ class PlaceholderKey {
  private:
   static consteval std::size_t slot_of(std::string_view name) {
     for (std::size_t i = 0; i < Names.count; ++i) {
-      if (std::string_view(Names.names[i]) == name)
+      const char* stored = Names.names[i];
+      std::size_t j = 0;
+      while (j < name.size() && stored[j] == name[j])
+        ++j;
+      if (j == name.size() && stored[j] == '\0')
         return i;
     }
     quote_detail::template_has_no_placeholder_of_this_name();
@@ -299,13 +303,17 @@ class Template {
   TemplateCore core_;
 };
 
+// The placeholders of `Text`, found once for each text.
+template <TemplateText Text>
+constexpr Placeholders kPlaceholdersOf = find_placeholders(Text.view());
+
 // The text `Text` of a template and its placeholders. The template's type
 // depends on the placeholders' names alone, so that the text is compiled
 // into the program once, as the template's source, and not into the names
 // of the functions that fill it.
 template <TemplateText Text>
-consteval auto quote() -> QuotedText<PlaceholderKey<names_of(find_placeholders(Text.view()))>> {
-  constexpr Placeholders kPlaceholders = find_placeholders(Text.view());
+consteval auto quote() -> QuotedText<PlaceholderKey<names_of(kPlaceholdersOf<Text>)>> {
+  constexpr const Placeholders& kPlaceholders = kPlaceholdersOf<Text>;
   static_assert(!kPlaceholders.too_many, "a template has more placeholders than kMaxPlaceholders");
   static_assert(!kPlaceholders.unterminated,
                 "a template's text ends inside a comment or a literal");
