@@ -113,6 +113,18 @@ void extend(TokenStream& head, const TokenStream& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
 }
 
+void extend(TokenStream& head, std::span<const TokenTree> tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
+
+bool operator==(const TokenRange& a, const TokenStream& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void extend(TokenStream& head, const TokenRange& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
+
 void extend(TokenStream& head, TokenStream&& tail) {
   head.insert(head.end(), std::make_move_iterator(tail.begin()),
               std::make_move_iterator(tail.end()));

@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -136,6 +138,43 @@ inline bool operator==(const Group& a, const Group& b) {
          a.stream == b.stream;
 }
 
+// Consecutive tokens of a stream, seen in place: what a syntax-tree node was
+// parsed from. A run that starts or ends inside an invisible group is not
+// one piece of any stream; such a range holds a copy of its tokens instead,
+// shared by the copies of the range.
+//
+// A range that views a stream is valid only while that stream lives
+// unchanged; the parser's entry points say how long that is.
+class TokenRange {
+ public:
+  TokenRange() = default;
+  explicit TokenRange(std::span<const TokenTree> view) : view_(view) {}
+  explicit TokenRange(TokenStream copy)
+      : copy_(std::make_shared<const TokenStream>(std::move(copy))), view_(*copy_) {}
+
+  const TokenTree* begin() const { return view_.data(); }
+  const TokenTree* end() const { return view_.data() + view_.size(); }
+  const TokenTree* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  const TokenTree& front() const { return view_.front(); }
+  const TokenTree& back() const { return view_.back(); }
+  const TokenTree& operator[](std::size_t i) const { return view_[i]; }
+
+  // A stream of its own holding copies of the tokens; the conversion makes
+  // one wherever a stream is needed.
+  TokenStream to_stream() const { return TokenStream(begin(), end()); }
+  operator TokenStream() const { return to_stream(); }
+
+  // The same tokens, in order.
+  friend bool operator==(const TokenRange& a, const TokenStream& b);
+
+ private:
+  // Declared first: `view_` may point into it.
+  std::shared_ptr<const TokenStream> copy_;
+  std::span<const TokenTree> view_;
+};
+
 // Token constructors with the call-site span unless one is given.
 Ident make_ident(std::string_view text, Span span = Span::call_site());
 Punct make_punct(char ch, Spacing spacing = Spacing::kAlone, Span span = Span::call_site());
@@ -151,6 +190,8 @@ Literal make_int_literal(std::uint64_t value, std::string_view suffix,
 
 // Appends `tail` to `head`.
 void extend(TokenStream& head, const TokenStream& tail);
+void extend(TokenStream& head, std::span<const TokenTree> tail);
+void extend(TokenStream& head, const TokenRange& tail);
 void extend(TokenStream& head, TokenStream&& tail);
 
 // True when `text` is a Rust keyword in any edition that cannot be used as a
