@@ -29,33 +29,6 @@
 
 namespace kestvec {
 
-// An owning pointer with value semantics (copies deeply), for recursive nodes.
-template <typename T>
-class Box {
- public:
-  Box() = default;
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
-    if (this != &other)
-      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-
-  explicit operator bool() const { return p_ != nullptr; }
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T* get() { return p_.get(); }
-  const T* get() const { return p_.get(); }
-
- private:
-  std::unique_ptr<T> p_;
-};
-
 struct Type;
 struct GenericArgument;
 struct TypeParamBound;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
+#include <mutex>
+#include <unordered_set>
 
 #include "syntax/lex_chars.hpp"
 #include "syntax/lex_escapes.hpp"
@@ -14,8 +17,62 @@ std::string nesting_too_deep_message() {
   return "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
 }
 
+namespace {
+
+struct SymbolTable {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::mutex mutex;
+  std::unordered_set<std::string, Hash, std::equal_to<>> texts;
+};
+
+// Never destroyed, so that symbols stay valid while static objects are
+// destroyed at exit.
+SymbolTable& symbol_table() {
+  static SymbolTable* const table = new SymbolTable;
+  return *table;
+}
+
+}  // namespace
+
+const std::string* Symbol::empty_text() {
+  static const std::string* const empty = intern("");
+  return empty;
+}
+
+const std::string* Symbol::intern(std::string_view text) {
+  SymbolTable& table = symbol_table();
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.texts.find(text);
+  if (it == table.texts.end())
+    it = table.texts.emplace(text).first;
+  // Nodes of the set never move, so the address is the symbol.
+  return &*it;
+}
+
 Span TokenTree::span() const {
-  return std::visit([](const auto& t) { return t.span; }, value);
+  if (const Ident* i = ident())
+    return i->span;
+  if (const Punct* p = punct())
+    return p->span;
+  if (const Literal* l = literal())
+    return l->span;
+  return group()->span;
+}
+
+void TokenTree::set_span(Span span) {
+  if (Ident* i = std::get_if<Ident>(&value))
+    i->span = span;
+  else if (Punct* p = std::get_if<Punct>(&value))
+    p->span = span;
+  else if (Box<Literal>* l = std::get_if<Box<Literal>>(&value))
+    (*l)->span = span;
+  else
+    group()->span = span;
 }
 
 bool TokenTree::is_ident(std::string_view text) const {

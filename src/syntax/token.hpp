@@ -62,18 +62,108 @@ class Span {
 };
 static_assert(sizeof(Span) == 12);
 
+// An owning pointer with value semantics (copies deeply), for recursive
+// values and for keeping the rare large ones out of line.
+template <typename T>
+class Box {
+ public:
+  Box() = default;
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other)
+      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+
+  explicit operator bool() const { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+  // Equal when both are empty or both hold equal values.
+  friend bool operator==(const Box& a, const Box& b) {
+    return a.p_ == nullptr || b.p_ == nullptr ? a.p_ == b.p_ : *a.p_ == *b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 enum class Delimiter : std::uint8_t { kParenthesis, kBrace, kBracket, kNone };
 enum class Spacing : std::uint8_t { kAlone, kJoint };
+
+// The text of an identifier, interned: each distinct text is stored once
+// for the whole process and never freed, so a symbol is one pointer, valid
+// everywhere (in the templates' cached tokens too), and copies cost nothing.
+// What is kept is bounded by the distinct identifiers a process sees, as in
+// the compiler's own symbol table. Reads like a `const std::string`.
+class Symbol {
+ public:
+  Symbol() : text_(empty_text()) {}
+  Symbol(std::string_view text) : text_(intern(text)) {}
+  Symbol(const char* text) : Symbol(std::string_view(text)) {}
+  Symbol(const std::string& text) : Symbol(std::string_view(text)) {}
+
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+
+  std::size_t size() const { return text_->size(); }
+  bool empty() const { return text_->empty(); }
+  const char* data() const { return text_->data(); }
+  const char* c_str() const { return text_->c_str(); }
+  char operator[](std::size_t i) const { return (*text_)[i]; }
+  char front() const { return text_->front(); }
+  char back() const { return text_->back(); }
+  std::string::const_iterator begin() const { return text_->begin(); }
+  std::string::const_iterator end() const { return text_->end(); }
+  bool starts_with(std::string_view prefix) const { return text_->starts_with(prefix); }
+  bool ends_with(std::string_view suffix) const { return text_->ends_with(suffix); }
+  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const {
+    return text_->substr(pos, n);
+  }
+  std::size_t find(std::string_view what, std::size_t pos = 0) const {
+    return text_->find(what, pos);
+  }
+
+  // Interned texts are equal exactly when they are the same.
+  friend bool operator==(const Symbol& a, const Symbol& b) { return a.text_ == b.text_; }
+  friend bool operator==(const Symbol& a, std::string_view b) { return *a.text_ == b; }
+  friend bool operator==(const Symbol& a, const char* b) { return *a.text_ == b; }
+  friend bool operator==(const Symbol& a, const std::string& b) { return *a.text_ == b; }
+  friend auto operator<=>(const Symbol& a, const Symbol& b) { return *a.text_ <=> *b.text_; }
+
+  friend std::string operator+(const Symbol& a, const Symbol& b) { return *a.text_ + *b.text_; }
+  friend std::string operator+(const Symbol& a, const char* b) { return *a.text_ + b; }
+  friend std::string operator+(const Symbol& a, const std::string& b) { return *a.text_ + b; }
+  friend std::string operator+(const Symbol& a, char b) { return *a.text_ + b; }
+  friend std::string operator+(const char* a, const Symbol& b) { return a + *b.text_; }
+  friend std::string operator+(const std::string& a, const Symbol& b) { return a + *b.text_; }
+  friend std::string operator+(std::string&& a, const Symbol& b) { return std::move(a) + *b.text_; }
+  friend std::string operator+(char a, const Symbol& b) { return a + *b.text_; }
+
+ private:
+  static const std::string* empty_text();
+  static const std::string* intern(std::string_view text);
+
+  const std::string* text_;
+};
 
 // An identifier or keyword. `text` never holds the `r#` prefix of a raw
 // identifier; `raw` records it.
 struct Ident {
-  std::string text;
+  Symbol text;
   bool raw = false;
   Span span;
 
   // The identifier as written: `r#type` for a raw identifier.
-  std::string spelling() const { return raw ? "r#" + text : text; }
+  std::string spelling() const { return raw ? "r#" + text : text.str(); }
   friend bool operator==(const Ident&, const Ident&) = default;
 };
 
@@ -109,22 +199,35 @@ struct Group {
   friend bool operator==(const Group&, const Group&);
 };
 
+// One token tree. Literals and groups, the larger and rarer kinds, are held
+// out of line, so that a stream of identifiers and punctuation stays small.
 struct TokenTree {
-  std::variant<Ident, Punct, Literal, Group> value;
+  std::variant<Ident, Punct, Box<Literal>, Box<Group>> value;
 
   TokenTree(Ident v) : value(std::move(v)) {}
   TokenTree(Punct v) : value(std::move(v)) {}
-  TokenTree(Literal v) : value(std::move(v)) {}
-  TokenTree(Group v) : value(std::move(v)) {}
+  TokenTree(Literal v) : value(Box<Literal>(std::move(v))) {}
+  TokenTree(Group v) : value(Box<Group>(std::move(v))) {}
 
   const Ident* ident() const { return std::get_if<Ident>(&value); }
   const Punct* punct() const { return std::get_if<Punct>(&value); }
-  const Literal* literal() const { return std::get_if<Literal>(&value); }
-  const Group* group() const { return std::get_if<Group>(&value); }
-  Group* group() { return std::get_if<Group>(&value); }
+  const Literal* literal() const {
+    const Box<Literal>* l = std::get_if<Box<Literal>>(&value);
+    return l != nullptr ? l->get() : nullptr;
+  }
+  const Group* group() const {
+    const Box<Group>* g = std::get_if<Box<Group>>(&value);
+    return g != nullptr ? g->get() : nullptr;
+  }
+  Group* group() {
+    Box<Group>* g = std::get_if<Box<Group>>(&value);
+    return g != nullptr ? g->get() : nullptr;
+  }
 
   // The span of the token; for a group, the span of the whole group.
   Span span() const;
+  // Sets the span `span()` gives (for a group, not its delimiters' spans).
+  void set_span(Span span);
   // True for an identifier (not raw) with exactly this text.
   bool is_ident(std::string_view text) const;
   // True for a punctuation token with this character.
