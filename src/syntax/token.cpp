@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <atomic>
+#include <bit>
 #include <iterator>
+#include <limits>
 #include <mutex>
-#include <unordered_set>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "syntax/lex_chars.hpp"
 #include "syntax/lex_escapes.hpp"
@@ -19,15 +22,54 @@ std::string nesting_too_deep_message() {
 
 namespace {
 
-struct SymbolTable {
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
+// The interned texts, in blocks that never move: block `b` holds
+// `kFirstBlock << b` texts, so the blocks' addresses fit in a small fixed
+// array and reading a text takes no lock. Texts are added under the mutex;
+// a symbol reaches another thread only through something that orders it
+// after its text was written.
+class SymbolTable {
+ public:
+  SymbolTable() { add(""); }
+
+  std::uint32_t intern(std::string_view text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = ids_.find(text);
+    return it != ids_.end() ? it->second : add(text);
+  }
+
+  const std::string& text(std::uint32_t id) const {
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)];
+  }
+
+ private:
+  static constexpr int kFirstBlockBits = 10;
+  static constexpr std::uint64_t kFirstBlock = std::uint64_t{1} << kFirstBlockBits;
+  static constexpr int kBlocks = 32 - kFirstBlockBits + 1;
+
+  std::uint32_t add(std::string_view text) {
+    if (count_ == std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("too many distinct identifiers");
+    const std::uint32_t id = count_++;
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    std::string* texts = blocks_[block].load(std::memory_order_relaxed);
+    if (texts == nullptr) {
+      texts = new std::string[kFirstBlock << block];
+      blocks_[block].store(texts, std::memory_order_release);
     }
-  };
-  std::mutex mutex;
-  std::unordered_set<std::string, Hash, std::equal_to<>> texts;
+    std::string& slot = texts[v - (kFirstBlock << block)];
+    slot = text;
+    ids_.emplace(slot, id);
+    return id;
+  }
+
+  std::mutex mutex_;
+  // Keys view the texts in the blocks.
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::array<std::atomic<std::string*>, kBlocks> blocks_{};
+  std::uint32_t count_ = 0;
 };
 
 // Never destroyed, so that symbols stay valid while static objects are
@@ -39,19 +81,12 @@ SymbolTable& symbol_table() {
 
 }  // namespace
 
-const std::string* Symbol::empty_text() {
-  static const std::string* const empty = intern("");
-  return empty;
+std::uint32_t Symbol::intern(std::string_view text) {
+  return text.empty() ? 0 : symbol_table().intern(text);
 }
 
-const std::string* Symbol::intern(std::string_view text) {
-  SymbolTable& table = symbol_table();
-  const std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.texts.find(text);
-  if (it == table.texts.end())
-    it = table.texts.emplace(text).first;
-  // Nodes of the set never move, so the address is the symbol.
-  return &*it;
+const std::string& Symbol::text_of(std::uint32_t id) {
+  return symbol_table().text(id);
 }
 
 Span TokenTree::span() const {

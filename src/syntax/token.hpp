@@ -38,13 +38,19 @@ class Span {
 
   constexpr Span() = default;
   static constexpr Span call_site() { return Span{}; }
-  static constexpr Span host(std::uint32_t index) { return Span{Kind::kHost, index, 0}; }
+  static constexpr Span host(std::uint32_t index) { return Span{index, kHostMark}; }
+  // Lines count from 1; a column past the last one a span can hold is
+  // kept as that one.
   static constexpr Span text(std::uint32_t line, std::uint32_t column) {
-    return Span{Kind::kText, line, column};
+    return Span{line, column < kHostMark ? column : kHostMark - 1};
   }
 
-  constexpr Kind kind() const { return kind_; }
-  constexpr bool is_call_site() const { return kind_ == Kind::kCallSite; }
+  constexpr Kind kind() const {
+    if (b_ == kHostMark)
+      return Kind::kHost;
+    return a_ == 0 && b_ == 0 ? Kind::kCallSite : Kind::kText;
+  }
+  constexpr bool is_call_site() const { return kind() == Kind::kCallSite; }
   // Index into the bridge's span table; meaningful for `Kind::kHost`.
   constexpr std::uint32_t host_index() const { return a_; }
   // Position in source text; meaningful for `Kind::kText`.
@@ -54,13 +60,16 @@ class Span {
   friend constexpr bool operator==(const Span&, const Span&) = default;
 
  private:
-  constexpr Span(Kind kind, std::uint32_t a, std::uint32_t b) : kind_(kind), a_(a), b_(b) {}
+  // The kind is in the values: (0, 0) is the call site, a second value of
+  // `kHostMark` a host span, anything else a line and column.
+  static constexpr std::uint32_t kHostMark = 0xFFFFFFFF;
 
-  Kind kind_ = Kind::kCallSite;
+  constexpr Span(std::uint32_t a, std::uint32_t b) : a_(a), b_(b) {}
+
   std::uint32_t a_ = 0;
   std::uint32_t b_ = 0;
 };
-static_assert(sizeof(Span) == 12);
+static_assert(sizeof(Span) == 8);
 
 // An owning pointer with value semantics (copies deeply), for recursive
 // values and for keeping the rare large ones out of line.
@@ -99,60 +108,62 @@ enum class Delimiter : std::uint8_t { kParenthesis, kBrace, kBracket, kNone };
 enum class Spacing : std::uint8_t { kAlone, kJoint };
 
 // The text of an identifier, interned: each distinct text is stored once
-// for the whole process and never freed, so a symbol is one pointer, valid
-// everywhere (in the templates' cached tokens too), and copies cost nothing.
-// What is kept is bounded by the distinct identifiers a process sees, as in
-// the compiler's own symbol table. Reads like a `const std::string`.
+// for the whole process and never freed, so a symbol is a 4-byte number,
+// valid everywhere (in the templates' cached tokens too), and copies cost
+// nothing. What is kept is bounded by the distinct identifiers a process
+// sees, as in the compiler's own symbol table. Reads like a
+// `const std::string`.
 class Symbol {
  public:
-  Symbol() : text_(empty_text()) {}
-  Symbol(std::string_view text) : text_(intern(text)) {}
+  Symbol() = default;
+  Symbol(std::string_view text) : id_(intern(text)) {}
   Symbol(const char* text) : Symbol(std::string_view(text)) {}
   Symbol(const std::string& text) : Symbol(std::string_view(text)) {}
 
-  const std::string& str() const { return *text_; }
-  operator const std::string&() const { return *text_; }
-  operator std::string_view() const { return *text_; }
+  const std::string& str() const { return text_of(id_); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
 
-  std::size_t size() const { return text_->size(); }
-  bool empty() const { return text_->empty(); }
-  const char* data() const { return text_->data(); }
-  const char* c_str() const { return text_->c_str(); }
-  char operator[](std::size_t i) const { return (*text_)[i]; }
-  char front() const { return text_->front(); }
-  char back() const { return text_->back(); }
-  std::string::const_iterator begin() const { return text_->begin(); }
-  std::string::const_iterator end() const { return text_->end(); }
-  bool starts_with(std::string_view prefix) const { return text_->starts_with(prefix); }
-  bool ends_with(std::string_view suffix) const { return text_->ends_with(suffix); }
+  std::size_t size() const { return str().size(); }
+  bool empty() const { return id_ == 0; }
+  const char* data() const { return str().data(); }
+  const char* c_str() const { return str().c_str(); }
+  char operator[](std::size_t i) const { return str()[i]; }
+  char front() const { return str().front(); }
+  char back() const { return str().back(); }
+  std::string::const_iterator begin() const { return str().begin(); }
+  std::string::const_iterator end() const { return str().end(); }
+  bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
+  bool ends_with(std::string_view suffix) const { return str().ends_with(suffix); }
   std::string substr(std::size_t pos, std::size_t n = std::string::npos) const {
-    return text_->substr(pos, n);
+    return str().substr(pos, n);
   }
   std::size_t find(std::string_view what, std::size_t pos = 0) const {
-    return text_->find(what, pos);
+    return str().find(what, pos);
   }
 
   // Interned texts are equal exactly when they are the same.
-  friend bool operator==(const Symbol& a, const Symbol& b) { return a.text_ == b.text_; }
-  friend bool operator==(const Symbol& a, std::string_view b) { return *a.text_ == b; }
-  friend bool operator==(const Symbol& a, const char* b) { return *a.text_ == b; }
-  friend bool operator==(const Symbol& a, const std::string& b) { return *a.text_ == b; }
-  friend auto operator<=>(const Symbol& a, const Symbol& b) { return *a.text_ <=> *b.text_; }
+  friend bool operator==(const Symbol& a, const Symbol& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Symbol& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const Symbol& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const Symbol& a, const std::string& b) { return a.str() == b; }
+  friend auto operator<=>(const Symbol& a, const Symbol& b) { return a.str() <=> b.str(); }
 
-  friend std::string operator+(const Symbol& a, const Symbol& b) { return *a.text_ + *b.text_; }
-  friend std::string operator+(const Symbol& a, const char* b) { return *a.text_ + b; }
-  friend std::string operator+(const Symbol& a, const std::string& b) { return *a.text_ + b; }
-  friend std::string operator+(const Symbol& a, char b) { return *a.text_ + b; }
-  friend std::string operator+(const char* a, const Symbol& b) { return a + *b.text_; }
-  friend std::string operator+(const std::string& a, const Symbol& b) { return a + *b.text_; }
-  friend std::string operator+(std::string&& a, const Symbol& b) { return std::move(a) + *b.text_; }
-  friend std::string operator+(char a, const Symbol& b) { return a + *b.text_; }
+  friend std::string operator+(const Symbol& a, const Symbol& b) { return a.str() + b.str(); }
+  friend std::string operator+(const Symbol& a, const char* b) { return a.str() + b; }
+  friend std::string operator+(const Symbol& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const Symbol& a, char b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const Symbol& b) { return a + b.str(); }
+  friend std::string operator+(const std::string& a, const Symbol& b) { return a + b.str(); }
+  friend std::string operator+(std::string&& a, const Symbol& b) { return std::move(a) + b.str(); }
+  friend std::string operator+(char a, const Symbol& b) { return a + b.str(); }
 
  private:
-  static const std::string* empty_text();
-  static const std::string* intern(std::string_view text);
+  static std::uint32_t intern(std::string_view text);
+  static const std::string& text_of(std::uint32_t id);
 
-  const std::string* text_;
+  // 0 is the empty text.
+  std::uint32_t id_ = 0;
 };
 
 // An identifier or keyword. `text` never holds the `r#` prefix of a raw
