@@ -112,7 +112,7 @@ enum class Spacing : std::uint8_t { kAlone, kJoint };
 // valid everywhere (in the templates' cached tokens too), and copies cost
 // nothing. What is kept is bounded by the distinct identifiers a process
 // sees, as in the compiler's own symbol table. Reads like a
-// `const std::string`.
+// `const std::string` (`str()` gives one).
 class Symbol {
  public:
   Symbol() = default;
@@ -126,21 +126,7 @@ class Symbol {
 
   std::size_t size() const { return str().size(); }
   bool empty() const { return id_ == 0; }
-  const char* data() const { return str().data(); }
-  const char* c_str() const { return str().c_str(); }
-  char operator[](std::size_t i) const { return str()[i]; }
-  char front() const { return str().front(); }
-  char back() const { return str().back(); }
-  std::string::const_iterator begin() const { return str().begin(); }
-  std::string::const_iterator end() const { return str().end(); }
   bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
-  bool ends_with(std::string_view suffix) const { return str().ends_with(suffix); }
-  std::string substr(std::size_t pos, std::size_t n = std::string::npos) const {
-    return str().substr(pos, n);
-  }
-  std::size_t find(std::string_view what, std::size_t pos = 0) const {
-    return str().find(what, pos);
-  }
 
   // Interned texts are equal exactly when they are the same.
   friend bool operator==(const Symbol& a, const Symbol& b) { return a.id_ == b.id_; }
