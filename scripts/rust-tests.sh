@@ -60,6 +60,11 @@ offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
 section "end-to-end tests (edition 2024)"
 offline_cargo test --manifest-path "$ROOT/tests/edition2024/Cargo.toml"
 
+section "random shapes (fixed seed; scripts/soak.sh runs many)"
+offline_cargo test --manifest-path "$ROOT/tests/random/Cargo.toml" -- --nocapture
+offline_cargo clippy --manifest-path "$ROOT/tests/random/Cargo.toml" --all-targets -- -D warnings
+cargo fmt --check --manifest-path "$ROOT/tests/random/Cargo.toml"
+
 # The demo depends on the runtime with `default-features = false`, as a user
 # who builds offline with nothing but the toolchain does: it builds here with
 # an empty cargo home and no registry at all.

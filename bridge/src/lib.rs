@@ -67,7 +67,7 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// #[repr(transparent)] type".
 #[proc_macro_derive(ULE)]
 pub fn ule_derive(input: TokenStream) -> TokenStream {
-    expand(const { Macro::derive("ULE") }, TokenStream::new(), input)
+    expand(Macro::Derive("ULE"), TokenStream::new(), input)
 }
 
 /// Implements `kestvec::ule::VarULE` for a plain-bytes struct whose last
@@ -122,7 +122,7 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
 /// generic parameters.
 #[proc_macro_derive(VarULE)]
 pub fn varule_derive(input: TokenStream) -> TokenStream {
-    expand(const { Macro::derive("VarULE") }, TokenStream::new(), input)
+    expand(Macro::Derive("VarULE"), TokenStream::new(), input)
 }
 
 /// Adds a companion plain-bytes type, named by the argument, to a struct of
@@ -172,7 +172,7 @@ pub fn varule_derive(input: TokenStream) -> TokenStream {
 /// "#[make_ule] only supports discriminants from 0 to 255" at the variant.
 #[proc_macro_attribute]
 pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
-    expand(const { Macro::attribute("make_ule") }, attr, item)
+    expand(Macro::Attribute("make_ule"), attr, item)
 }
 
 /// Adds a companion variable-length type, named by the argument, to a
@@ -233,120 +233,40 @@ pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
 /// the struct.
 #[proc_macro_attribute]
 pub fn make_varule(attr: TokenStream, item: TokenStream) -> TokenStream {
-    expand(const { Macro::attribute("make_varule") }, attr, item)
+    expand(Macro::Attribute("make_varule"), attr, item)
 }
 
-/// The core's registration table (`src/entry/macros.def`): one row per
-/// macro, in the order of the functions above. Each function finds its row
-/// here when the crate compiles, so a macro missing from the table does not
-/// build; the tests check the other direction.
-const MACROS_DEF: &str = include_str!("../../src/entry/macros.def");
-
-/// A row of the registration table.
+/// A macro of the core, by the name the user writes: the derived trait, or
+/// the attribute. The core finds the macro to run by this name, which goes
+/// across the C ABI with each use.
 #[derive(Clone, Copy)]
-struct Macro {
-    /// Its index, which the core uses to pick the generator.
-    row: u32,
-    kind: MacroKind,
-    /// The name the user writes: the derived trait, or the attribute.
-    name: &'static str,
-}
-
-#[derive(Clone, Copy, Debug, PartialEq)]
-enum MacroKind {
-    Derive,
-    Attribute,
-}
-
-impl MacroKind {
-    /// The X-macro that writes a row of this kind in the table.
-    const fn row_macro(self) -> &'static str {
-        match self {
-            MacroKind::Derive => "KESTVEC_DERIVE(",
-            MacroKind::Attribute => "KESTVEC_ATTRIBUTE(",
-        }
-    }
+enum Macro {
+    Derive(&'static str),
+    Attribute(&'static str),
 }
 
 impl Macro {
-    /// The derive `name`; fails to compile unless the table has it.
-    const fn derive(name: &'static str) -> Macro {
-        Macro::find(MacroKind::Derive, name)
-    }
-
-    /// The attribute macro `name`; fails to compile unless the table has it.
-    const fn attribute(name: &'static str) -> Macro {
-        Macro::find(MacroKind::Attribute, name)
-    }
-
-    const fn find(kind: MacroKind, name: &'static str) -> Macro {
-        let table = MACROS_DEF.as_bytes();
-        let mut row = 0;
-        let mut line = 0;
-        while line < table.len() {
-            if let Some(found) = row_kind(table, line) {
-                if found as u8 == kind as u8 && row_names(table, line, found, name) {
-                    return Macro { row, kind, name };
-                }
-                row += 1;
-            }
-            while line < table.len() && table[line] != b'\n' {
-                line += 1;
-            }
-            line += 1;
+    fn name(self) -> &'static str {
+        match self {
+            Macro::Derive(name) | Macro::Attribute(name) => name,
         }
-        panic!("a macro of the bridge is missing from src/entry/macros.def")
     }
 
     /// How failure messages name the macro, as the user wrote it.
-    fn display_name(&self) -> String {
-        match self.kind {
-            MacroKind::Derive => format!("derive({})", self.name),
-            MacroKind::Attribute => format!("#[{}]", self.name),
+    fn display_name(self) -> String {
+        match self {
+            Macro::Derive(name) => format!("derive({name})"),
+            Macro::Attribute(name) => format!("#[{name}]"),
         }
     }
-}
-
-/// The kind of the row that starts at byte `line` of the table, if a row
-/// starts there.
-const fn row_kind(table: &[u8], line: usize) -> Option<MacroKind> {
-    if starts_with_at(table, line, MacroKind::Derive.row_macro().as_bytes()) {
-        Some(MacroKind::Derive)
-    } else if starts_with_at(table, line, MacroKind::Attribute.row_macro().as_bytes()) {
-        Some(MacroKind::Attribute)
-    } else {
-        None
-    }
-}
-
-/// True when the row of `kind` at byte `line` is for the macro `name`.
-const fn row_names(table: &[u8], line: usize, kind: MacroKind, name: &str) -> bool {
-    let at = line + kind.row_macro().len();
-    let name = name.as_bytes();
-    starts_with_at(table, at, name)
-        && at + name.len() < table.len()
-        && table[at + name.len()] == b','
-}
-
-const fn starts_with_at(haystack: &[u8], at: usize, needle: &[u8]) -> bool {
-    if at + needle.len() > haystack.len() {
-        return false;
-    }
-    let mut i = 0;
-    while i < needle.len() {
-        if haystack[at + i] != needle[i] {
-            return false;
-        }
-        i += 1;
-    }
-    true
 }
 
 mod ffi {
     extern "C" {
         /// See `src/entry/c_api.h`.
         pub(crate) fn kestvec_derive_expand(
-            row: u32,
+            name: *const std::ffi::c_char,
+            name_len: usize,
             attr: *const u8,
             attr_len: usize,
             item: *const u8,
@@ -417,12 +337,13 @@ fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<Token
         ptr: std::ptr::null_mut(),
         len: 0,
     };
-    // SAFETY: the input pointers and lengths describe live vectors that the
-    // core only reads during the call; `out` receives a buffer that the core
+    // SAFETY: the input pointers and lengths describe a live string and
+    // vectors that the core only reads during the call; `out` receives a buffer that the core
     // allocated and that `CoreBuffer` hands back to it.
     let status = unsafe {
         ffi::kestvec_derive_expand(
-            which.row,
+            which.name().as_ptr().cast(),
+            which.name().len(),
             attr_bytes.as_ptr(),
             attr_bytes.len(),
             item_bytes.as_ptr(),
@@ -478,91 +399,10 @@ fn compile_error(message: &str) -> TokenStream {
 mod tests {
     use super::*;
 
-    /// The rows of the registration table: kind, name, entry function.
-    fn table_rows() -> Vec<(MacroKind, String, String)> {
-        MACROS_DEF
-            .lines()
-            .filter_map(|line| {
-                let kind = row_kind(line.as_bytes(), 0)?;
-                let args = line.strip_prefix(kind.row_macro())?;
-                let mut args = args.split(',').map(str::trim);
-                Some((kind, args.next()?.to_owned(), args.next()?.to_owned()))
-            })
-            .collect()
-    }
-
-    /// The macros this crate registers, in order, read from its source:
-    /// kind, name, function, and the row the function asks for.
-    fn registered() -> Vec<(MacroKind, String, String, String)> {
-        let source = include_str!("lib.rs");
-        let mut found = Vec::new();
-        let mut lines = source.lines();
-        while let Some(line) = lines.next() {
-            let line = line.trim();
-            let (kind, derived) = if let Some(rest) = line.strip_prefix("#[proc_macro_derive(") {
-                (
-                    MacroKind::Derive,
-                    Some(rest.split([')', ',']).next().unwrap_or("")),
-                )
-            } else if line == "#[proc_macro_attribute]" {
-                (MacroKind::Attribute, None)
-            } else {
-                continue;
-            };
-            let entry = lines
-                .find_map(|l| l.trim().strip_prefix("pub fn "))
-                .and_then(|l| l.split('(').next())
-                .expect("a macro function")
-                .to_owned();
-            let asked = lines
-                .find_map(|l| l.split_once("Macro::").map(|(_, rest)| rest.to_owned()))
-                .and_then(|rest| rest.split('"').nth(1).map(str::to_owned))
-                .expect("the function names its row");
-            let name = derived.map_or_else(|| entry.clone(), str::to_owned);
-            found.push((kind, name, entry, asked));
-        }
-        found
-    }
-
-    #[test]
-    fn the_bridge_registers_exactly_the_rows_of_the_table_in_order() {
-        let rows = table_rows();
-        assert!(!rows.is_empty());
-        let registered = registered();
-        // A derive's function is named after its entry in the core; an
-        // attribute macro's function must carry the attribute's own name,
-        // so there only the kind and the name are compared.
-        let key = |kind: MacroKind, name: &str, entry: &str| match kind {
-            MacroKind::Derive => (kind, name.to_owned(), entry.to_owned()),
-            MacroKind::Attribute => (kind, name.to_owned(), String::new()),
-        };
-        let as_rows: Vec<_> = registered
-            .iter()
-            .map(|(kind, name, entry, _)| {
-                if *kind == MacroKind::Attribute {
-                    assert_eq!(
-                        entry, name,
-                        "an attribute macro's function is named after it"
-                    );
-                }
-                key(*kind, name, entry)
-            })
-            .collect();
-        let rows: Vec<_> = rows
-            .iter()
-            .map(|(kind, name, entry)| key(*kind, name, entry))
-            .collect();
-        assert_eq!(as_rows, rows);
-        for (index, (kind, name, _, asked)) in registered.into_iter().enumerate() {
-            assert_eq!(asked, name, "the function for {name} passes another row");
-            let found = Macro::find(kind, Box::leak(name.into_boxed_str()));
-            assert_eq!(found.row as usize, index);
-        }
-    }
-
-    /// Runs the core on `item` (in wire form) as row 0 and returns the
-    /// texts of every record of its output.
-    fn core_output_texts(item: &[u8]) -> Vec<String> {
+    /// Runs the core's macro `name` on `item` (in wire form), without an
+    /// attribute argument, and returns the texts of every record of its
+    /// output.
+    fn core_output_texts(name: &str, item: &[u8]) -> Vec<String> {
         let mut out = CoreBuffer {
             ptr: std::ptr::null_mut(),
             len: 0,
@@ -570,7 +410,8 @@ mod tests {
         // SAFETY: as in `call_core`.
         let status = unsafe {
             ffi::kestvec_derive_expand(
-                0,
+                name.as_ptr().cast(),
+                name.len(),
                 std::ptr::null(),
                 0,
                 item.as_ptr(),
@@ -591,10 +432,36 @@ mod tests {
     }
 
     #[test]
+    fn the_core_runs_each_macro_by_the_name_the_bridge_passes() {
+        // `struct S;`, which every macro rejects with a message of its own.
+        let item = [
+            0x01, 0, 0, 0, 0, 6, 0, 0, 0, b's', b't', b'r', b'u', b'c', b't', //
+            0x01, 1, 0, 0, 0, 1, 0, 0, 0, b'S', //
+            0x02, 2, 0, 0, 0, b';', 0,
+        ];
+        let message = |name| {
+            core_output_texts(name, &item)
+                .into_iter()
+                .find(|text| text.contains("\""))
+                .unwrap_or_default()
+        };
+        for (which, says) in [
+            (Macro::Derive("ULE"), "derive(ULE) must be applied to"),
+            (Macro::Derive("VarULE"), "derive(VarULE) must be applied to"),
+            (Macro::Attribute("make_ule"), "expected identifier"),
+            (Macro::Attribute("make_varule"), "expected identifier"),
+            (Macro::Derive("Ule"), "kestvec-derive has no macro `Ule`"),
+        ] {
+            let text = message(which.name());
+            assert!(text.contains(says), "{}: {text}", which.display_name());
+        }
+    }
+
+    #[test]
     fn the_core_takes_exactly_the_punctuation_the_bridge_sends() {
         for byte in 0..=255u8 {
             let item = [0x02, 0, 0, 0, 0, byte, 0];
-            let refused = core_output_texts(&item)
+            let refused = core_output_texts("ULE", &item)
                 .iter()
                 .any(|text| text.contains("invalid punctuation character"));
             let sent = byte.is_ascii() && wire::PUNCT_CHARS.contains(char::from(byte));

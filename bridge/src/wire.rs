@@ -1,35 +1,9 @@
-//! The wire format shared with the C++ core (`src/entry/wire.hpp`).
-//!
-//! The input goes to the core as a flat, pre-order sequence of
-//! little-endian records:
-//!
-//! ```text
-//! 0x01 Ident    u32 span, u32 len, bytes   the spelling (`r#` for raw)
-//! 0x02 Punct    u32 span, u8 char, u8 spacing (0 alone, 1 joint)
-//! 0x03 Literal  u32 span, u32 len, bytes   the literal as written
-//! 0x04 Open     u32 span, u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none)
-//! 0x05 Close
-//! ```
-//!
-//! A span is an index into the table of the tokens the encoder received, in
-//! the order it wrote them; `CALL_SITE` (or an index past the table) stands
-//! for the call site.
-//!
-//! The output comes back as runs of source text, which one `str::parse`
-//! turns into tokens, between the few trees that text cannot carry:
-//!
-//! ```text
-//! 0x06 Text     u32 count, u32 len, bytes  every run, each in parentheses; first
-//! 0x07 Run                                 the trees of the next run, in place
-//! 0x08 Handles  u32 span, u32 count       the `count` tokens received from this
-//!                                          span id on, themselves
-//! ```
-//!
-//! and Ident, Punct, Literal, Open and Close records as above, in pre-order.
-//! So each use crosses into the compiler a handful of times: one parse, a
-//! few groups rebuilt, and the user's own tokens passed back as the handles
-//! the compiler gave us, with their exact spans and whatever spelling the
-//! compiler allows (`$crate`).
+//! The bridge's half of the wire format, which `src/entry/wire.hpp`
+//! describes: the encoder of the input streams, with the table of the
+//! tokens their span ids index, and the decoder of the output stream, which
+//! parses its runs of text in one call and passes the user's tokens back
+//! from that table as they came. The sample streams in `tests/fixtures/wire/`
+//! pin the bytes for both sides.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -421,19 +395,39 @@ mod tests {
         Reader::new(bytes).collect()
     }
 
-    // `Foo<'a>(-1)` as the core would send it, every kind of record once.
-    const SAMPLE: &[u8] = &[
-        IDENT, 7, 0, 0, 0, 5, 0, 0, 0, b'r', b'#', b'F', b'o', b'o', //
-        PUNCT, 0xFF, 0xFF, 0xFF, 0xFF, b'\'', 1, //
-        OPEN, 1, 0, 0, 0, 0, //
-        LITERAL, 2, 0, 0, 0, 2, 0, 0, 0, b'-', b'1', //
-        CLOSE,
-    ];
+    /// The records of a sample stream of `tests/fixtures/wire/`, which the
+    /// core's tests read too: one a line, in pairs of hexadecimal digits,
+    /// `#` starting a comment.
+    fn sample_records(text: &str) -> Vec<Vec<u8>> {
+        text.lines()
+            .map(|line| line.split('#').next().unwrap_or_default())
+            .map(|data| data.split_whitespace().collect::<String>())
+            .filter(|digits| !digits.is_empty())
+            .map(|digits| {
+                assert!(digits.len() % 2 == 0, "odd number of digits: {digits}");
+                (0..digits.len())
+                    .step_by(2)
+                    .map(|at| u8::from_str_radix(&digits[at..at + 2], 16).expect("hex digits"))
+                    .collect()
+            })
+            .collect()
+    }
+
+    /// An input stream: `r#Foo '( -1 )` with the span ids 7, the call site,
+    /// 1 and 2.
+    const INPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/input.hex");
+    /// An output stream: `struct S <'a> ( T ) U` for the input `S T ;`.
+    const OUTPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/output.hex");
+
+    /// The bytes of a sample stream.
+    fn sample(text: &str) -> Vec<u8> {
+        sample_records(text).concat()
+    }
 
     #[test]
     fn reads_every_record_kind() {
         assert_eq!(
-            read(SAMPLE).unwrap(),
+            read(&sample(INPUT_SAMPLE)).unwrap(),
             vec![
                 Record::Ident {
                     span: 7,
@@ -457,29 +451,14 @@ mod tests {
         );
     }
 
-    // The output the core writes for `struct S <'a> ( T ) U`: every output
-    // record once. The C++ tests (tests/entry/wire_test.cpp) decode the
-    // same bytes.
-    const OUTPUT_SAMPLE: &[u8] = &[
-        TEXT, 2, 0, 0, 0, 14, 0, 0, 0, b'(', b's', b't', b'r', b'u', b'c', b't', b')', b'(', b'<',
-        b'\'', b'a', b'>', b')', //
-        RUN,  //
-        HANDLES, 0, 0, 0, 0, 1, 0, 0, 0,   //
-        RUN, //
-        OPEN, 0xFF, 0xFF, 0xFF, 0xFF, 0, //
-        HANDLES, 1, 0, 0, 0, 1, 0, 0, 0,     //
-        CLOSE, //
-        IDENT, 2, 0, 0, 0, 1, 0, 0, 0, b'U',
-    ];
-
     #[test]
     fn reads_every_output_record_kind() {
         assert_eq!(
-            read(OUTPUT_SAMPLE).unwrap(),
+            read(&sample(OUTPUT_SAMPLE)).unwrap(),
             vec![
                 Record::Text {
                     count: 2,
-                    text: "(struct)(<'a>)"
+                    text: "(struct)(< 'a >)"
                 },
                 Record::Run,
                 Record::Handles { span: 0, count: 1 },
@@ -497,14 +476,19 @@ mod tests {
 
     #[test]
     fn rejects_malformed_records_without_panicking() {
-        // Every proper prefix that cuts a record short.
-        let samples: [(&[u8], &[usize]); 2] = [
-            (SAMPLE, &[14, 21, 27, 38]),
-            (OUTPUT_SAMPLE, &[23, 24, 33, 34, 40, 49, 50]),
-        ];
-        for (sample, record_ends) in samples {
-            for len in 1..sample.len() {
-                let result = read(&sample[..len]);
+        // Every proper prefix of a sample that cuts a record short.
+        for text in [INPUT_SAMPLE, OUTPUT_SAMPLE] {
+            let records = sample_records(text);
+            let bytes = records.concat();
+            let record_ends: Vec<usize> = records
+                .iter()
+                .scan(0, |end, record| {
+                    *end += record.len();
+                    Some(*end)
+                })
+                .collect();
+            for len in 1..bytes.len() {
+                let result = read(&bytes[..len]);
                 assert_eq!(
                     result.is_ok(),
                     record_ends.contains(&len),

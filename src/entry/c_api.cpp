@@ -30,10 +30,12 @@ void hand_over(std::span<const std::uint8_t> bytes, std::uint8_t** out, std::siz
   *out_len = bytes.size();
 }
 
-std::string macro_name(std::uint32_t row) {
-  if (row < kMacros.size())
-    return std::string(kMacros[row].display_name);
-  return "kestvec-derive macro #" + std::to_string(row);
+std::string macro_name(std::string_view name) {
+  if (const MacroEntry* entry = find_macro(name))
+    return display_name(*entry);
+  if (name.empty())
+    return "kestvec-derive";
+  return "kestvec-derive macro `" + std::string(name) + "`";
 }
 
 std::span<const std::uint8_t> input(const std::uint8_t* data, std::size_t len) {
@@ -44,7 +46,7 @@ std::span<const std::uint8_t> input(const std::uint8_t* data, std::size_t len) {
 
 // The encoded output of one use: the expansion, or the error that the input
 // does not decode.
-std::vector<std::uint8_t> expand(std::uint32_t row, std::span<const std::uint8_t> attr_bytes,
+std::vector<std::uint8_t> expand(std::string_view name, std::span<const std::uint8_t> attr_bytes,
                                  std::span<const std::uint8_t> item_bytes) {
   auto item = decode_tokens(item_bytes);
   if (!item)
@@ -53,18 +55,18 @@ std::vector<std::uint8_t> expand(std::uint32_t row, std::span<const std::uint8_t
   if (!attr)
     return encode_output(render_error(attr.error()), HostTokens());
   const HostTokens input({&*attr, &*item});
-  return encode_output(run_macro(row, *attr, *item), input);
+  return encode_output(run_macro(name, *attr, *item), input);
 }
 
 // Stores `"<macro>: <prefix><detail>"` as the failure message; if even that
 // cannot be allocated, the output is left empty. Built here, under its own
 // catch-all, so that nothing in a handler below can throw.
-std::int32_t fail(std::uint32_t row, std::string_view prefix, std::string_view detail,
+std::int32_t fail(std::string_view name, std::string_view prefix, std::string_view detail,
                   std::uint8_t** out, std::size_t* out_len) noexcept {
   *out = nullptr;
   *out_len = 0;
   try {
-    std::string text = macro_name(row);
+    std::string text = macro_name(name);
     text += ": ";
     text += prefix;
     text += detail;
@@ -79,27 +81,31 @@ std::int32_t fail(std::uint32_t row, std::string_view prefix, std::string_view d
 }  // namespace
 }  // namespace kestvec
 
-extern "C" int32_t kestvec_derive_expand(uint32_t row, const uint8_t* attr, size_t attr_len,
-                                         const uint8_t* item, size_t item_len, uint8_t** out,
-                                         size_t* out_len) {
+extern "C" int32_t kestvec_derive_expand(const char* name, size_t name_len, const uint8_t* attr,
+                                         size_t attr_len, const uint8_t* item, size_t item_len,
+                                         uint8_t** out, size_t* out_len) {
   using namespace kestvec;
   if (out == nullptr || out_len == nullptr)
     return 1;
+  if (name == nullptr && name_len != 0)
+    return fail({}, "internal error: ", "null macro name", out, out_len);
+  const std::string_view macro =
+      name == nullptr ? std::string_view() : std::string_view(name, name_len);
   if ((attr == nullptr && attr_len != 0) || (item == nullptr && item_len != 0)) {
-    return fail(row, "internal error: ", "null input buffer", out, out_len);
+    return fail(macro, "internal error: ", "null input buffer", out, out_len);
   }
   try {
-    hand_over(expand(row, input(attr, attr_len), input(item, item_len)), out, out_len);
+    hand_over(expand(macro, input(attr, attr_len), input(item, item_len)), out, out_len);
     return 0;
   } catch (const InternalError& e) {
     // Its message already reads "internal error: ...".
-    return fail(row, "", e.what(), out, out_len);
+    return fail(macro, "", e.what(), out, out_len);
   } catch (const std::bad_alloc&) {
-    return fail(row, "internal error: ", "out of memory", out, out_len);
+    return fail(macro, "internal error: ", "out of memory", out, out_len);
   } catch (const std::exception& e) {
-    return fail(row, "internal error: ", e.what(), out, out_len);
+    return fail(macro, "internal error: ", e.what(), out, out_len);
   } catch (...) {
-    return fail(row, "internal error: ", "unknown exception", out, out_len);
+    return fail(macro, "internal error: ", "unknown exception", out, out_len);
   }
 }
 

@@ -14,17 +14,22 @@
 extern "C" {
 #endif
 
-/* Runs the macro in row `row` of the registration table on the encoded
- * streams `attr` (the attribute's argument; empty for derives) and `item`.
+/* Runs the macro the user writes as `name` (`name_len` bytes of UTF-8, no
+ * terminating NUL: `ULE`, `VarULE`, `make_ule`, `make_varule`) on the
+ * encoded streams `attr` (the attribute's argument; empty for derives) and
+ * `item`.
  *
  * Returns 0 with `*out` holding the encoded output stream: the expansion, or
- * a `compile_error!` for a user error (including input that does not decode).
+ * a `compile_error!` for a user error (including input that does not decode,
+ * and a name that is no macro of the core).
  * Returns 1 after an internal failure, with `*out` holding a UTF-8 message
  * that already names the macro, ready to be shown as a compile error; then
  * `*out` may be NULL (with `*out_len` 0) if not even the message could be
- * allocated. A NULL `attr` or `item` is accepted when its length is 0. */
-int32_t kestvec_derive_expand(uint32_t row, const uint8_t* attr, size_t attr_len,
-                              const uint8_t* item, size_t item_len, uint8_t** out, size_t* out_len);
+ * allocated. A NULL `name`, `attr` or `item` is accepted when its length is
+ * 0. */
+int32_t kestvec_derive_expand(const char* name, size_t name_len, const uint8_t* attr,
+                              size_t attr_len, const uint8_t* item, size_t item_len, uint8_t** out,
+                              size_t* out_len);
 
 /* Releases a buffer returned by `kestvec_derive_expand`; `len` is its
  * `*out_len`. NULL is ignored. */

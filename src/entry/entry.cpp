@@ -1,7 +1,10 @@
 #include "entry/entry.hpp"
 
+#include <array>
+
 #include "make_ule/make_ule.hpp"
 #include "make_varule/make_varule.hpp"
+#include "syntax/lex_chars.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
@@ -27,22 +30,58 @@ TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
   return generator(std::move(name).value(), std::move(input).value());
 }
 
-// The entry functions of the table, each running the procedure of its kind
-// with the row's generator call.
-#define KESTVEC_DERIVE(macro_name, entry, call)                               \
-  TokenStream entry(const TokenStream& item) {                                \
-    return derive_entry(item, [](const DeriveInput& input) { return call; }); \
-  }
-#define KESTVEC_ATTRIBUTE(macro_name, entry, call)                                          \
-  TokenStream entry(const TokenStream& attr, const TokenStream& item) {                     \
-    return attribute_entry(attr, item, [](Ident name, DeriveInput input) { return call; }); \
-  }
-#include "entry/macros.def"
+TokenStream ule_derive(const TokenStream& item) {
+  return derive_entry(item, &ule::derive_impl);
+}
 
-TokenStream run_macro(std::uint32_t row, const TokenStream& attr, const TokenStream& item) {
-  if (row >= kMacros.size())
-    return render_error(Error(Span::call_site(), "unknown macro " + std::to_string(row)));
-  return kMacros[row].run(attr, item);
+TokenStream varule_derive(const TokenStream& item) {
+  return derive_entry(item, [](const DeriveInput& input) { return varule::derive_impl(input); });
+}
+
+TokenStream make_ule_attribute(const TokenStream& attr, const TokenStream& item) {
+  return attribute_entry(attr, item, &make_ule::make_ule_impl);
+}
+
+TokenStream make_varule_attribute(const TokenStream& attr, const TokenStream& item) {
+  return attribute_entry(attr, item, &make_varule::make_varule_impl);
+}
+
+namespace {
+
+constexpr std::array<MacroEntry, 4> kMacros = {{
+    {MacroKind::kDerive, "ULE",
+     [](const TokenStream&, const TokenStream& item) { return ule_derive(item); }},
+    {MacroKind::kDerive, "VarULE",
+     [](const TokenStream&, const TokenStream& item) { return varule_derive(item); }},
+    {MacroKind::kAttribute, "make_ule", &make_ule_attribute},
+    {MacroKind::kAttribute, "make_varule", &make_varule_attribute},
+}};
+
+}  // namespace
+
+std::span<const MacroEntry> macros() {
+  return kMacros;
+}
+
+const MacroEntry* find_macro(std::string_view name) {
+  for (const MacroEntry& entry : kMacros) {
+    if (entry.name == name)
+      return &entry;
+  }
+  return nullptr;
+}
+
+std::string display_name(const MacroEntry& entry) {
+  const std::string name(entry.name);
+  return entry.kind == MacroKind::kDerive ? "derive(" + name + ")" : "#[" + name + "]";
+}
+
+TokenStream run_macro(std::string_view name, const TokenStream& attr, const TokenStream& item) {
+  if (const MacroEntry* entry = find_macro(name))
+    return entry->run(attr, item);
+  // The name came from outside the core: quoted only when it is text.
+  const std::string quoted = lexing::is_utf8(name) ? " `" + std::string(name) + "`" : "";
+  return render_error(Error(Span::call_site(), "kestvec-derive has no macro" + quoted));
 }
 
 }  // namespace kestvec

@@ -1,14 +1,16 @@
-// The entry procedures: what one use of a macro does.
+// The entry procedures: what one use of a macro does, and the registration
+// table that names them.
 //
 // Every entry parses its input, calls the generator of its macro and returns
 // the generated tokens unchanged, or a parse error rendered as
-// `compile_error!` and nothing else. The registration table `kMacros`, made
-// from entry/macros.def, lists the macros in the order the bridge registers
-// them; the bridge passes the row number across the C ABI.
+// `compile_error!` and nothing else. The bridge registers the macros in the
+// order of `macros()` and names the one a use runs by the name the user
+// writes, which `find_macro` looks up.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "syntax/ast.hpp"
@@ -29,34 +31,34 @@ TokenStream derive_entry(const TokenStream& item, DeriveGenerator generator);
 TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
                             AttributeGenerator generator);
 
-// One entry function per row of the table (`ule_derive` for
-// `#[derive(ULE)]`, ...).
-#define KESTVEC_DERIVE(macro_name, entry, call) TokenStream entry(const TokenStream& item);
-#define KESTVEC_ATTRIBUTE(macro_name, entry, call) \
-  TokenStream entry(const TokenStream& attr, const TokenStream& item);
-#include "entry/macros.def"
+// The entry functions, one per macro: `#[derive(ULE)]`, `#[derive(VarULE)]`,
+// `#[make_ule(Name)]`, `#[make_varule(Name)]`.
+TokenStream ule_derive(const TokenStream& item);
+TokenStream varule_derive(const TokenStream& item);
+TokenStream make_ule_attribute(const TokenStream& attr, const TokenStream& item);
+TokenStream make_varule_attribute(const TokenStream& attr, const TokenStream& item);
 
+// A row of the registration table.
 struct MacroEntry {
   MacroKind kind;
   // The name the user writes: the derived trait, or the attribute.
   std::string_view name;
-  // How messages about a failed expansion name the macro.
-  std::string_view display_name;
   // The entry function; a derive ignores `attr`.
   TokenStream (*run)(const TokenStream& attr, const TokenStream& item);
 };
 
-inline constexpr auto kMacros = std::to_array<MacroEntry>({
-#define KESTVEC_DERIVE(macro_name, entry, call)                \
-  {MacroKind::kDerive, #macro_name, "derive(" #macro_name ")", \
-   [](const TokenStream&, const TokenStream& item) { return entry(item); }},
-#define KESTVEC_ATTRIBUTE(macro_name, entry, call) \
-  {MacroKind::kAttribute, #macro_name, "#[" #macro_name "]", &entry},
-#include "entry/macros.def"
-});
+// Every macro of the library, in the order the compiler registers them.
+std::span<const MacroEntry> macros();
 
-// Runs the macro in row `row` of `kMacros`. `attr` is ignored by derives. An
-// unknown row yields a compile error.
-TokenStream run_macro(std::uint32_t row, const TokenStream& attr, const TokenStream& item);
+// The macro the user writes as `name` (`ULE`, `make_ule`), or null.
+const MacroEntry* find_macro(std::string_view name);
+
+// How messages about a failed expansion name the macro: `derive(ULE)`,
+// `#[make_ule]`.
+std::string display_name(const MacroEntry& entry);
+
+// Runs the macro named `name`. `attr` is ignored by derives. An unknown name
+// yields a compile error.
+TokenStream run_macro(std::string_view name, const TokenStream& attr, const TokenStream& item);
 
 }  // namespace kestvec

@@ -268,8 +268,7 @@ bool ident_prints_exactly(const Ident& ident) {
     if (!is_ascii_ident_start(c) && !(c >= '0' && c <= '9'))
       return false;
   }
-  return !ident.raw ||
-         (text != "_" && text != "crate" && text != "self" && text != "super" && text != "Self");
+  return !ident.raw || !is_reserved_raw_name(text);
 }
 
 // True when `literal` lexes back as one literal. A leading `-` does not:

@@ -1,5 +1,7 @@
 // The wire format: token streams as bytes, for the C ABI between the bridge
-// and the core.
+// and the core. This is its one description; the bridge's half
+// (bridge/src/wire.rs) follows it, and the sample streams in
+// tests/fixtures/wire/, which the tests of both sides read, pin the bytes.
 //
 // Input streams (the bridge to the core) are a flat, pre-order sequence of
 // records. Integers are little endian; text is UTF-8, never empty.
@@ -11,7 +13,8 @@
 //   0x05 Close
 //
 // A span is an index into the bridge's table of the tokens it received, or
-// `kWireCallSite` for the call site. The bridge numbers its tokens in
+// `kWireCallSite` (0xFFFFFFFF) for the call site; the bridge reads any id
+// past its table as the call site too. The bridge numbers its tokens in
 // pre-order, the attribute's first, from 0.
 //
 // The output stream (the core to the bridge) is shaped so that the bridge

@@ -18,8 +18,6 @@
 // compiler stores for its variant.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "syntax/ast.hpp"
@@ -41,10 +39,5 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
 // `new_from_u8`; or the first error of the checks.
 TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                const std::vector<Variant>& variants, const KestVecAttrs& attrs);
-
-// The value of a discriminant expression that is exactly one integer
-// literal (any base, underscores and type suffix allowed) fitting in 64
-// bits; nullopt for anything else.
-std::optional<std::uint64_t> get_expr_int(const TokenStream& expr);
 
 }  // namespace kestvec::make_ule

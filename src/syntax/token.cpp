@@ -195,6 +195,59 @@ std::optional<std::string> string_literal_value(const Literal& literal) {
   return value;
 }
 
+std::optional<std::uint64_t> get_expr_int(const TokenStream& expr) {
+  // Invisible groups (a `$e:expr` of `macro_rules!`) hold the expression.
+  const TokenStream* tokens = &expr;
+  while (tokens->size() == 1 && tokens->front().group() != nullptr &&
+         tokens->front().group()->delimiter == Delimiter::kNone) {
+    tokens = &tokens->front().group()->stream;
+  }
+  if (tokens->size() != 1 || tokens->front().literal() == nullptr)
+    return std::nullopt;
+  const std::string& text = tokens->front().literal()->text;
+
+  unsigned base = 10;
+  std::size_t i = 0;
+  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+    i = 2;
+  } else if (text.empty() || text[0] < '0' || text[0] > '9') {
+    // Strings, characters, byte literals.
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '_')
+      continue;
+    // In hexadecimal, `e` and `f` are digits; elsewhere a letter starts the
+    // suffix.
+    const int hex = lexing::hex_value(static_cast<unsigned char>(ch));
+    if (hex < 0 || (base != 16 && (ch < '0' || ch > '9')))
+      break;
+    const auto digit = static_cast<unsigned>(hex);
+    if (digit >= base)
+      return std::nullopt;
+    if (value > (UINT64_MAX - digit) / base)
+      return std::nullopt;
+    value = value * base + digit;
+    any_digit = true;
+  }
+  if (!any_digit)
+    return std::nullopt;
+  // What is left is the suffix: an integer type, or nothing. A `.`, an
+  // exponent or a float suffix makes the literal a float.
+  const std::string_view suffix = std::string_view(text).substr(i);
+  static constexpr std::string_view kIntSuffixes[] = {
+      "", "u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32", "i64", "i128", "isize"};
+  for (std::string_view allowed : kIntSuffixes) {
+    if (suffix == allowed)
+      return value;
+  }
+  return std::nullopt;
+}
+
 Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span) {
   std::string text = std::to_string(value);
   text += suffix;

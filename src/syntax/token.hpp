@@ -284,6 +284,10 @@ Literal make_string_literal(std::string_view value, Span span = Span::call_site(
 // The value of a plain string literal (`"..."`, escapes resolved); nullopt
 // for any other literal or a malformed escape.
 std::optional<std::string> string_literal_value(const Literal& literal);
+// The value of an expression that is exactly one integer literal (any base,
+// underscores and type suffix allowed, in invisible groups or not) fitting
+// in 64 bits, as a discriminant is written; nullopt for anything else.
+std::optional<std::uint64_t> get_expr_int(const TokenStream& expr);
 // An integer literal such as `2usize` (suffix may be empty: `1`).
 Literal make_int_literal(std::uint64_t value, std::string_view suffix,
                          Span span = Span::call_site());

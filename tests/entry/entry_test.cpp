@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "syntax/render.hpp"
 #include "test_support.hpp"
@@ -89,8 +92,36 @@ TEST(AttributeEntryTest, ItemIsParsedBeforeTheArgument) {
   EXPECT_NE(message, "unexpected token");
 }
 
-TEST(EntryTest, UnknownRowIsACompileError) {
-  EXPECT_FALSE(error_message(run_macro(99, {}, tokens_of("struct S;"))).empty());
+// The table the bridge registers from: four macros in this order, each found
+// by the name the user writes and by no other.
+TEST(EntryTest, RegistrationTableFindsEachMacroByItsName) {
+  struct Row {
+    MacroKind kind;
+    std::string_view name;
+    std::string_view display_name;
+  };
+  const Row expected[] = {
+      {MacroKind::kDerive, "ULE", "derive(ULE)"},
+      {MacroKind::kDerive, "VarULE", "derive(VarULE)"},
+      {MacroKind::kAttribute, "make_ule", "#[make_ule]"},
+      {MacroKind::kAttribute, "make_varule", "#[make_varule]"},
+  };
+  ASSERT_EQ(macros().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const MacroEntry& entry = macros()[i];
+    EXPECT_EQ(entry.kind, expected[i].kind) << i;
+    EXPECT_EQ(entry.name, expected[i].name) << i;
+    EXPECT_EQ(display_name(entry), expected[i].display_name);
+    EXPECT_EQ(find_macro(expected[i].name), &entry);
+  }
+  // Names that are none of them: the run is a compile error that says so.
+  const TokenStream item = tokens_of("#[repr(transparent)] struct S(u8);");
+  for (const std::string_view name : {"", "ule", "make_", "ULE ", "derive(ULE)", "#[make_ule]"}) {
+    EXPECT_EQ(find_macro(name), nullptr) << name;
+    EXPECT_EQ(error_message(run_macro(name, {}, item)),
+              "kestvec-derive has no macro `" + std::string(name) + "`");
+  }
+  EXPECT_EQ(error_message(run_macro("\xFF", {}, item)), "kestvec-derive has no macro");
 }
 
 // Random token soup and truncated real items: every input yields either

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entry/c_api.h"
 #include "entry/entry.hpp"
+#include "syntax/lex_chars.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/printer.hpp"
 #include "test_support.hpp"
@@ -20,17 +23,33 @@ using testing::error_message;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// `r#Foo '( -1 )` with spans 7, call site, 1 and 2: every record kind once.
-// The bridge's own tests read the same bytes, which pins the format on both
-// sides of the ABI.
-const Bytes kSample = {
-    0x01, 7,    0,    0,    0,    5,    0, 0, 0, 'r', '#', 'F', 'o', 'o',  //
-    0x02, 0xFF, 0xFF, 0xFF, 0xFF, '\'', 1,                                 //
-    0x04, 1,    0,    0,    0,    0,                                       //
-    0x03, 2,    0,    0,    0,    2,    0, 0, 0, '-', '1',                 //
-    0x05,
-};
+// A sample stream of tests/fixtures/wire, which the bridge's tests read too,
+// so that both sides of the ABI are held to the same bytes: one record a
+// line in hexadecimal, `#` starting a comment.
+Bytes wire_sample(std::string_view name) {
+  std::ifstream in(std::string(KV_SOURCE_DIR) + "/tests/fixtures/wire/" + std::string(name));
+  EXPECT_TRUE(in.is_open()) << name;
+  Bytes bytes;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string digits;
+    for (const char c : line.substr(0, line.find('#'))) {
+      if (c != ' ' && c != '\t')
+        digits += c;
+    }
+    EXPECT_EQ(digits.size() % 2, 0u) << line;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+      const int high = lexing::hex_value(static_cast<unsigned char>(digits[i]));
+      const int low = lexing::hex_value(static_cast<unsigned char>(digits[i + 1]));
+      EXPECT_TRUE(high >= 0 && low >= 0) << line;
+      bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+  }
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
 
+// The stream of input.hex: `r#Foo '( -1 )` with spans 7, call site, 1, 2.
 TokenStream sample_tokens() {
   TokenStream inner;
   inner.emplace_back(Literal{"-1", Span::host(2)});
@@ -48,11 +67,12 @@ TokenStream host_tokens_of(std::string_view text) {
 }
 
 TEST(WireFormatTest, SampleBytesDecodeAndEncodeExactly) {
-  auto decoded = decode_tokens(kSample);
+  const Bytes sample = wire_sample("input.hex");
+  auto decoded = decode_tokens(sample);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(*decoded, sample_tokens());
   EXPECT_TRUE(decoded->at(0).ident()->raw);
-  EXPECT_EQ(encode_tokens(sample_tokens()), kSample);
+  EXPECT_EQ(encode_tokens(sample_tokens()), sample);
 }
 
 TEST(WireFormatTest, RoundTripKeepsEveryKindAndSpan) {
@@ -172,26 +192,13 @@ void put(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
-// An output buffer as the core writes it for `struct S <'a> ( T ) ;` where
-// `S`, `T` and `;` are the input tokens 0, 1, 2, `<'a>` comes in a run, and
-// the paren group (call site) holds a handle: every output record once. The
-// bridge's own tests read the same bytes.
-const Bytes kOutputSample = {
-    0x06, 2,    0,    0,    0,    14,  0,   0,   0,  // Text, 2 runs, 14 bytes
-    '(',  's',  't',  'r',  'u',  'c', 't', ')', '(', '<', '\'', 'a', '>', ')',
-    0x07,                                                   // Run: `struct`
-    0x08, 0,    0,    0,    0,    1,   0,   0,   0,         // Handles: `S`
-    0x07,                                                   // Run: `< 'a >`
-    0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0,                        // Open ( at the call site
-    0x08, 1,    0,    0,    0,    1,   0,   0,   0,         // Handles: `T`
-    0x05,                                                   // Close
-    0x01, 2,    0,    0,    0,    1,   0,   0,   0,   'U',  // Ident `U` with the span of `;`
-};
-
-TEST(WireOutputTest, SampleBytesDecode) {
+// The output stream of output.hex, `struct S <'a> ( T ) U` for the input
+// `S T ;`, decodes, and the core writes exactly those bytes for it.
+TEST(WireOutputTest, SampleBytesDecodeAndEncodeExactly) {
   const TokenStream input = host_tokens_of("S T ;");
   const HostTokens handles({&input});
-  auto decoded = decode_output(kOutputSample, handles);
+  const Bytes sample = wire_sample("output.hex");
+  auto decoded = decode_output(sample, handles);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(to_string(*decoded), testing::normalized("struct S <'a> (T) U"));
   ASSERT_EQ(decoded->size(), 8u);
@@ -200,6 +207,7 @@ TEST(WireOutputTest, SampleBytesDecode) {
   EXPECT_TRUE(decoded->at(6).span().is_call_site());
   EXPECT_EQ(decoded->at(6).group()->stream.at(0).span(), Span::host(1));
   EXPECT_EQ(decoded->at(7).span(), Span::host(2));
+  EXPECT_EQ(encode_output(*decoded, handles), sample);
 }
 
 // Streams as generators make them, each with the tokens of the input
@@ -410,11 +418,11 @@ struct CallResult {
   TokenStream tokens;   // For status 0.
 };
 
-CallResult call(std::uint32_t row, const Bytes& attr, const Bytes& item) {
+CallResult call(std::string_view name, const Bytes& attr, const Bytes& item) {
   std::uint8_t* out = nullptr;
   std::size_t out_len = 0;
-  CallResult result{kestvec_derive_expand(row, attr.data(), attr.size(), item.data(), item.size(),
-                                          &out, &out_len),
+  CallResult result{kestvec_derive_expand(name.data(), name.size(), attr.data(), attr.size(),
+                                          item.data(), item.size(), &out, &out_len),
                     "",
                     {}};
   if (result.status == 0) {
@@ -436,12 +444,13 @@ CallResult call(std::uint32_t row, const Bytes& attr, const Bytes& item) {
 }
 
 TEST(WireCApiTest, UndecodableInputIsACompileError) {
-  const CallResult truncated = call(0, {}, Bytes(kSample.begin(), kSample.end() - 1));
+  const Bytes sample = wire_sample("input.hex");
+  const CallResult truncated = call("ULE", {}, Bytes(sample.begin(), sample.end() - 1));
   EXPECT_EQ(truncated.status, 0);
   EXPECT_EQ(error_message(truncated.tokens), "malformed token stream: unclosed group");
   EXPECT_EQ(truncated.tokens[7].span(), Span::host(1));
 
-  const CallResult bad_attr = call(0, {0x05}, kSample);
+  const CallResult bad_attr = call("ULE", {0x05}, sample);
   EXPECT_EQ(bad_attr.status, 0);
   EXPECT_NE(error_message(bad_attr.tokens).find("unbalanced group close"), std::string::npos);
 }
@@ -449,7 +458,7 @@ TEST(WireCApiTest, UndecodableInputIsACompileError) {
 TEST(WireCApiTest, ExpansionKeepsTheInputSpans) {
   // The item's tokens numbered as the bridge would: `S` is token 8.
   const TokenStream item = host_tokens_of("#[repr(C, packed)] struct S { a: u8 }");
-  const CallResult ok = call(0, {}, encode_tokens(item));
+  const CallResult ok = call("ULE", {}, encode_tokens(item));
   ASSERT_EQ(ok.status, 0);
   EXPECT_EQ(error_message(ok.tokens), "");
   ASSERT_FALSE(ok.tokens.empty());
@@ -461,26 +470,53 @@ TEST(WireCApiTest, ExpansionKeepsTheInputSpans) {
   EXPECT_EQ(name->span(), Span::host(8));
 
   // A generator's error comes back at the span it names.
-  const CallResult misuse = call(0, {}, encode_tokens(host_tokens_of("struct S;")));
+  const CallResult misuse = call("ULE", {}, encode_tokens(host_tokens_of("struct S;")));
   ASSERT_EQ(misuse.status, 0);
   EXPECT_NE(error_message(misuse.tokens).find("must be applied to a #[repr"), std::string::npos);
   EXPECT_EQ(misuse.tokens[0].span(), Span::host(0));
 }
 
 TEST(WireCApiTest, InternalFailuresNameTheMacro) {
-  std::uint8_t* out = nullptr;
-  std::size_t out_len = 0;
-  const std::uint8_t* null_input = nullptr;
-  ASSERT_EQ(kestvec_derive_expand(0, nullptr, 0, null_input, 3, &out, &out_len), 1);
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), out_len),
-            "derive(ULE): internal error: null input buffer");
-  kestvec_derive_free(out, out_len);
+  struct Case {
+    const char* name;
+    std::size_t name_len;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"ULE", 3, "derive(ULE): internal error: null input buffer"},
+      {"make_varule", 11, "#[make_varule]: internal error: null input buffer"},
+      {"Nope", 4, "kestvec-derive macro `Nope`: internal error: null input buffer"},
+      {nullptr, 3, "kestvec-derive: internal error: null macro name"},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t* out = nullptr;
+    std::size_t out_len = 0;
+    const std::uint8_t* null_input = nullptr;
+    ASSERT_EQ(kestvec_derive_expand(c.name, c.name_len, nullptr, 0, null_input, 3, &out, &out_len),
+              1);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), out_len), c.message);
+    kestvec_derive_free(out, out_len);
+  }
+}
 
-  // Empty inputs may be passed as null; an unknown row is the entry's error.
-  const CallResult unknown = call(99, {}, {});
-  EXPECT_EQ(unknown.status, 0);
-  EXPECT_NE(error_message(unknown.tokens).find("unknown macro"), std::string::npos);
+TEST(WireCApiTest, TheMacroIsFoundByItsName) {
+  const Bytes item = encode_tokens(host_tokens_of("#[repr(transparent)] struct S(u8);"));
+  const auto implements = [&](std::string_view name, const std::string& trait) {
+    const std::string out = to_string(call(name, {}, item).tokens);
+    return out.find("unsafe impl kestvec :: ule :: " + trait + " for S") != std::string::npos;
+  };
+  // The name is its bytes, not a C string: `ULEX` cut to 3 is `ULE`.
+  EXPECT_TRUE(implements(std::string_view("ULEX", 3), "ULE"));
+  EXPECT_TRUE(implements("VarULE", "VarULE"));
+  // An unknown name is the core's compile error, with or without input
+  // (empty inputs may be passed as null).
+  for (const std::string_view name : {std::string_view("ULEX"), std::string_view()}) {
+    const CallResult unknown = call(name, {}, {});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(error_message(unknown.tokens),
+              "kestvec-derive has no macro `" + std::string(name) + "`");
+  }
   kestvec_derive_free(nullptr, 0);
 }
 

@@ -25,48 +25,6 @@ TokenStream expand(const char* item, const char* name = "FooULE") {
   return make_ule::make_ule_impl(make_ident(name), item_of(item));
 }
 
-TEST(GetExprIntTest, ExactlyOneIntegerLiteral) {
-  struct Case {
-    const char* expr;
-    std::optional<std::uint64_t> value;
-  };
-  const Case cases[] = {
-      {"0", 0},
-      {"255", 255},
-      {"0x10", 16},
-      {"0xfF", 255},
-      {"0x1e3", 0x1e3},
-      {"0x1F_u8", 31},
-      {"0o17", 15},
-      {"0b1010_0101", 0xa5},
-      {"1_000", 1000},
-      {"7u8", 7},
-      {"7_i64", 7},
-      {"18446744073709551615", UINT64_MAX},
-      {"0xffff_ffff_ffff_ffff", UINT64_MAX},
-      {"18446744073709551616", std::nullopt},
-      {"0x1_0000_0000_0000_0000", std::nullopt},
-      {"1e3", std::nullopt},
-      {"1.0", std::nullopt},
-      {"1f32", std::nullopt},
-      {"-1", std::nullopt},
-      {"(3)", std::nullopt},
-      {"1 + 1", std::nullopt},
-      {"N", std::nullopt},
-      {"'a'", std::nullopt},
-      {"b'a'", std::nullopt},
-      {"\"1\"", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expr);
-    EXPECT_EQ(make_ule::get_expr_int(tokens_of(c.expr)), c.value);
-  }
-  // A `$e:expr` fragment arrives in an invisible group.
-  const TokenStream grouped = {TokenTree(make_group(Delimiter::kNone, tokens_of("0x2a")))};
-  EXPECT_EQ(make_ule::get_expr_int(grouped), 42u);
-}
-
 // The driver's errors and those of the generators, each with its span. A
 // driver error is the whole output; a generator's error follows the item
 // and precedes the shared items.
@@ -326,20 +284,18 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
 }
 
 TEST(MakeUleTest, RegisteredAsAnAttributeMacro) {
-  std::uint32_t row = 0;
-  while (row < kMacros.size() && kMacros[row].name != "make_ule")
-    ++row;
-  ASSERT_LT(row, kMacros.size());
-  EXPECT_EQ(kMacros[row].kind, MacroKind::kAttribute);
-  EXPECT_EQ(kMacros[row].display_name, "#[make_ule]");
+  const MacroEntry* entry = find_macro("make_ule");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, MacroKind::kAttribute);
+  EXPECT_EQ(display_name(*entry), "#[make_ule]");
   // The argument goes through the identifier parse, after the item's.
-  EXPECT_EQ(error_message(run_macro(row, tokens_of("Foo::Bar"), tokens_of("struct S(u8);"))),
+  EXPECT_EQ(error_message(run_macro("make_ule", tokens_of("Foo::Bar"), tokens_of("struct S(u8);"))),
             "unexpected token");
   const std::string fn_error =
-      error_message(run_macro(row, tokens_of("FooULE"), tokens_of("fn f() {}")));
+      error_message(run_macro("make_ule", tokens_of("FooULE"), tokens_of("fn f() {}")));
   EXPECT_FALSE(fn_error.empty());
   EXPECT_EQ(fn_error.find("#[make_ule]"), std::string::npos);
-  const TokenStream ok = run_macro(row, tokens_of("FooULE"), tokens_of("struct S(u8);"));
+  const TokenStream ok = run_macro("make_ule", tokens_of("FooULE"), tokens_of("struct S(u8);"));
   EXPECT_EQ(to_string(ok), to_string(expand("struct S(u8);")));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -278,6 +279,48 @@ TEST(LexerStringValues, DecodeWhatTheLexerAccepts) {
     EXPECT_FALSE(string_literal_value(Literal{std::string(other), {}}).has_value()) << other;
   // Malformed UTF-8 in a literal from outside.
   EXPECT_FALSE(string_literal_value(Literal{"\"\xC3\"", {}}).has_value());
+}
+
+TEST(GetExprIntTest, ExactlyOneIntegerLiteral) {
+  struct Case {
+    const char* expr;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"255", 255},
+      {"0x10", 16},
+      {"0xfF", 255},
+      {"0x1e3", 0x1e3},
+      {"0x1F_u8", 31},
+      {"0o17", 15},
+      {"0b1010_0101", 0xa5},
+      {"1_000", 1000},
+      {"7u8", 7},
+      {"7_i64", 7},
+      {"18446744073709551615", UINT64_MAX},
+      {"0xffff_ffff_ffff_ffff", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0x1_0000_0000_0000_0000", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1f32", std::nullopt},
+      {"-1", std::nullopt},
+      {"(3)", std::nullopt},
+      {"1 + 1", std::nullopt},
+      {"N", std::nullopt},
+      {"'a'", std::nullopt},
+      {"b'a'", std::nullopt},
+      {"\"1\"", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(get_expr_int(testing::tokens_of(c.expr)), c.value);
+  }
+  // A `$e:expr` fragment arrives in an invisible group.
+  const TokenStream grouped = {TokenTree(make_group(Delimiter::kNone, testing::tokens_of("0x2a")))};
+  EXPECT_EQ(get_expr_int(grouped), 42u);
 }
 
 TEST(LexerNesting, DepthLimit) {

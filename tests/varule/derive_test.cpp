@@ -183,14 +183,14 @@ TEST(VarUleDeriveTest, MisuseIsOneErrorAtItsSpan) {
   }
 }
 
-TEST(VarUleDeriveTest, RegisteredAsTheSecondMacro) {
-  ASSERT_GE(kMacros.size(), 2u);
-  EXPECT_EQ(kMacros[1].name, "VarULE");
-  EXPECT_EQ(kMacros[1].kind, MacroKind::kDerive);
+TEST(VarUleDeriveTest, RegisteredAsADerive) {
+  const MacroEntry* entry = find_macro("VarULE");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, MacroKind::kDerive);
   const std::string item = "#[repr(transparent)] struct Name(str);";
-  EXPECT_EQ(to_string(run_macro(1, {}, testing::tokens_of(item))), expand(item));
+  EXPECT_EQ(to_string(run_macro("VarULE", {}, testing::tokens_of(item))), expand(item));
   // An item that does not parse gives the parser's error alone.
-  EXPECT_NE(error_message(run_macro(1, {}, testing::tokens_of("fn f() {}"))), "");
+  EXPECT_NE(error_message(run_macro("VarULE", {}, testing::tokens_of("fn f() {}"))), "");
 
   const auto expanded =
       expand::expand_source("use kestvec_derive::VarULE;\n#[derive(Debug, VarULE)]\n" + item);

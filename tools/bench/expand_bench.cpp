@@ -25,7 +25,7 @@
 namespace kestvec::bench {
 namespace {
 
-constexpr std::uint32_t kUleRow = 0;
+constexpr std::string_view kUle = "ULE";
 
 // Everything each stage reads, computed once per struct size.
 struct Fixture {
@@ -87,8 +87,9 @@ void BM_Expand(benchmark::State& state) {
   for (auto _ : state) {
     std::uint8_t* out = nullptr;
     std::size_t out_len = 0;
-    const std::int32_t status = kestvec_derive_expand(kUleRow, nullptr, 0, fixture.wire.data(),
-                                                      fixture.wire.size(), &out, &out_len);
+    const std::int32_t status =
+        kestvec_derive_expand(kUle.data(), kUle.size(), nullptr, 0, fixture.wire.data(),
+                              fixture.wire.size(), &out, &out_len);
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(out);
     kestvec_derive_free(out, out_len);

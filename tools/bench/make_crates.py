@@ -93,8 +93,7 @@ def raw_string(text: str) -> str:
 
 
 # The replay derive: finds the struct's index in its name and parses the
-# stored expansion. The floor derive: visits every token of its input, as any
-# derive must, and returns nothing.
+# stored expansion.
 REPLAY_MACRO = """
 extern crate proc_macro;
 use proc_macro::{TokenStream, TokenTree};
@@ -134,12 +133,20 @@ fn walk(stream: TokenStream) -> usize {
     count
 }
 
-#[proc_macro_derive(ULE)]
+/// Visits every token of the item and returns nothing.
+#[proc_macro_derive(DERIVE_NAME)]
 pub fn floor(input: TokenStream) -> TokenStream {
     std::hint::black_box(walk(input));
     TokenStream::new()
 }
 """
+
+
+def floor_macro(derive: str) -> str:
+    """The floor derive, named `derive`: it visits every token of its input,
+    as any derive must, and returns nothing. The lower bound of what a derive
+    can cost, for this benchmark and tools/bench/bridge/."""
+    return FLOOR_MACRO.replace("DERIVE_NAME", derive)
 
 
 def expansion(out: pathlib.Path, root: pathlib.Path, kestvec_expand: str, count: int, fields: int):
@@ -152,7 +159,7 @@ def expansion(out: pathlib.Path, root: pathlib.Path, kestvec_expand: str, count:
         manifest("bench-replay-macro", {}, proc_macro=True),
         REPLAY_MACRO.replace("EXPANSIONS];", "".join(f"    {raw_string(t)},\n" for t in texts) + "];"),
     )
-    write_crate(macros / "floor", manifest("bench-floor-macro", {}, proc_macro=True), FLOOR_MACRO)
+    write_crate(macros / "floor", manifest("bench-floor-macro", {}, proc_macro=True), floor_macro("ULE"))
 
     def user(name: str, deps: dict, derives: str, extra: str = "") -> None:
         body = "\n".join(struct_text(i, fields, derives) for i in range(count))

@@ -16,7 +16,7 @@ namespace {
 
 // One use of a macro found in the file.
 struct MacroUse {
-  std::uint32_t row = 0;
+  const MacroEntry* macro = nullptr;
   TokenStream attr;
   TokenStream item;
   Span position;
@@ -54,34 +54,32 @@ std::vector<TokenStream> split_commas(const TokenStream& tokens) {
   return parts;
 }
 
-std::optional<std::uint32_t> row_of(MacroKind kind, std::string_view name) {
-  for (std::uint32_t row = 0; row < kMacros.size(); ++row) {
-    if (kMacros[row].kind == kind && kMacros[row].name == name)
-      return row;
-  }
-  return std::nullopt;
+// Our macro of that kind and name, or null.
+const MacroEntry* macro_named(MacroKind kind, std::string_view name) {
+  const MacroEntry* macro = find_macro(name);
+  return macro != nullptr && macro->kind == kind ? macro : nullptr;
 }
 
-// For `#[derive(A, B)]`: the rows of our derives it names, in order.
-std::vector<std::uint32_t> derive_rows(const TokenStream& attr_body) {
-  std::vector<std::uint32_t> rows;
+// For `#[derive(A, B)]`: our derives it names, in order.
+std::vector<const MacroEntry*> derives_named(const TokenStream& attr_body) {
+  std::vector<const MacroEntry*> derives;
   if (attr_body.size() != 2 || !attr_body[0].is_ident("derive") ||
       attr_body[1].group() == nullptr) {
-    return rows;
+    return derives;
   }
   for (const TokenStream& path : split_commas(attr_body[1].group()->stream)) {
     if (const Ident* last = path_last_ident(path)) {
-      if (auto row = row_of(MacroKind::kDerive, last->text))
-        rows.push_back(*row);
+      if (const MacroEntry* derive = macro_named(MacroKind::kDerive, last->text))
+        derives.push_back(derive);
     }
   }
-  return rows;
+  return derives;
 }
 
 // For `#[make_ule(Foo)]` or `#[kestvec_derive::make_ule(Foo)]`.
-std::optional<std::uint32_t> attribute_row(const TokenStream& attr_body, TokenStream& args) {
+const MacroEntry* attribute_named(const TokenStream& attr_body, TokenStream& args) {
   if (attr_body.empty())
-    return std::nullopt;
+    return nullptr;
   TokenStream path(attr_body.begin(), attr_body.end() - 1);
   const Group* group = attr_body.back().group();
   if (group == nullptr || group->delimiter != Delimiter::kParenthesis) {
@@ -90,11 +88,11 @@ std::optional<std::uint32_t> attribute_row(const TokenStream& attr_body, TokenSt
   }
   const Ident* last = path_last_ident(path);
   if (last == nullptr)
-    return std::nullopt;
-  auto row = row_of(MacroKind::kAttribute, last->text);
-  if (row)
+    return nullptr;
+  const MacroEntry* macro = macro_named(MacroKind::kAttribute, last->text);
+  if (macro != nullptr)
     args = group != nullptr ? group->stream : TokenStream{};
-  return row;
+  return macro;
 }
 
 // An item ends with a `;` or with a brace group.
@@ -133,14 +131,14 @@ std::vector<MacroUse> uses_in_attributes(const TokenStream& tokens, std::size_t 
     const TokenStream& body = tokens[a + 1].group()->stream;
     bool ours = false;
     if (!attribute_macro) {
-      for (std::uint32_t row : derive_rows(body)) {
-        uses.push_back(MacroUse{row, {}, {}, tokens[a].span()});
+      for (const MacroEntry* derive : derives_named(body)) {
+        uses.push_back(MacroUse{derive, {}, {}, tokens[a].span()});
         ours = true;
       }
       TokenStream args;
       if (!ours && uses.empty()) {
-        if (auto row = attribute_row(body, args)) {
-          uses.push_back(MacroUse{*row, std::move(args), {}, tokens[a].span()});
+        if (const MacroEntry* attribute = attribute_named(body, args)) {
+          uses.push_back(MacroUse{attribute, std::move(args), {}, tokens[a].span()});
           attribute_macro = true;
           ours = true;
         }
@@ -382,10 +380,9 @@ namespace {
 // How the header above an expansion names the macro: `#[derive(ULE)]`,
 // `#[make_ule(MarkULE)]`.
 std::string macro_label(const MacroUse& use) {
-  const MacroEntry& entry = kMacros[use.row];
-  if (entry.kind == MacroKind::kDerive)
-    return "#[" + std::string(entry.display_name) + "]";
-  return "#[" + std::string(entry.name) + "(" + to_string(use.attr) + ")]";
+  if (use.macro->kind == MacroKind::kDerive)
+    return "#[" + display_name(*use.macro) + "]";
+  return "#[" + std::string(use.macro->name) + "(" + to_string(use.attr) + ")]";
 }
 
 // `struct Mark`, or "the item" when it is none the macros take.
@@ -402,7 +399,7 @@ Expansion expand_use(const MacroUse& use, const TokenStream& source) {
   expansion.item = item_label(use.item);
   expansion.line = use.position.kind() == Span::Kind::kText ? use.position.line() : 0;
   try {
-    expansion.output = run_macro(use.row, use.attr, use.item);
+    expansion.output = use.macro->run(use.attr, use.item);
     expansion.errors = find_errors(expansion.output, source, use.position);
   } catch (const std::exception& e) {
     // A broken invariant of the core (`InternalError`, whose text starts
@@ -412,8 +409,7 @@ Expansion expand_use(const MacroUse& use, const TokenStream& source) {
     const std::string prefix = what.starts_with("internal error: ") ? "" : "internal error: ";
     expansion.output.clear();
     expansion.errors = {
-        diagnostic_at(use.position, use.position,
-                      std::string(kMacros[use.row].display_name) + ": " + prefix + what)};
+        diagnostic_at(use.position, use.position, display_name(*use.macro) + ": " + prefix + what)};
   }
   return expansion;
 }
@@ -430,8 +426,8 @@ AllResult expand_all(std::string_view source) {
   find_uses(*tokens, uses);
   if (uses.empty()) {
     std::string names;
-    for (const MacroEntry& entry : kMacros)
-      names += std::string(names.empty() ? "" : ", ") + std::string(entry.display_name);
+    for (const MacroEntry& entry : macros())
+      names += std::string(names.empty() ? "" : ", ") + display_name(entry);
     return {{}, Diagnostic{0, 0, "no item uses a kestvec-derive macro (" + names + ")"}};
   }
   AllResult result;

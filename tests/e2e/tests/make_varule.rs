@@ -17,15 +17,8 @@ use kestvec::vecs::{Index32, Index8};
 use kestvec::{KestFrom, KestVec, VarKestCow, VarKestSlice, VarKestVec};
 use kestvec_derive::make_varule;
 
-/// One variable-length field (the companion's tail is the `str` itself),
-/// every optional trait.
-#[make_varule(PersonULE)]
-#[kestvec::derive(Debug, Hash)]
-#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
-pub struct Person<'a> {
-    pub id: u32,
-    pub name: Cow<'a, str>,
-}
+// `Person` and `PersonULE`: one variable-length field, every optional trait.
+include!("common/person.rs");
 
 /// Variable-length fields spread among the sized ones, one of them a nested
 /// companion; a narrow index.

@@ -8,10 +8,12 @@ use kestvec::ule::{encode_varule_to_box, UleError, VarULE};
 use kestvec_derive::make_varule;
 use serde::{Deserialize, Serialize};
 
-#[make_varule(PersonULE)]
+/// One variable-length field, serialised by serde as the struct and as the
+/// companion's bytes.
+#[make_varule(AuthorULE)]
 #[kestvec::derive(Serialize, Deserialize, Debug)]
 #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
-pub struct Person<'a> {
+pub struct Author<'a> {
     pub id: u32,
     #[serde(borrow)]
     pub name: Cow<'a, str>,
@@ -28,8 +30,8 @@ pub struct Entry<'a> {
     pub note: Cow<'a, str>,
 }
 
-fn ada() -> Person<'static> {
-    Person {
+fn ada() -> Author<'static> {
+    Author {
         id: 36,
         name: Cow::Borrowed("Ada"),
     }
@@ -37,10 +39,10 @@ fn ada() -> Person<'static> {
 
 #[test]
 fn human_readable_formats_see_the_struct() {
-    let boxed: Box<PersonULE> = encode_varule_to_box(&ada());
+    let boxed: Box<AuthorULE> = encode_varule_to_box(&ada());
     let json = serde_json::to_string(&*boxed).unwrap();
     assert_eq!(json, r#"{"id":36,"name":"Ada"}"#);
-    let back: Box<PersonULE> = serde_json::from_str(&json).unwrap();
+    let back: Box<AuthorULE> = serde_json::from_str(&json).unwrap();
     assert_eq!(back, boxed);
 
     let entry = Entry {
@@ -53,38 +55,38 @@ fn human_readable_formats_see_the_struct() {
     assert_eq!(json, serde_json::to_string(&entry).unwrap());
     assert!(serde_json::from_str::<Box<EntryULE>>(&json).unwrap() == boxed);
 
-    let err = serde_json::from_str::<&PersonULE>(&json).unwrap_err();
+    let err = serde_json::from_str::<&AuthorULE>(&json).unwrap_err();
     assert!(
         err.to_string()
-            .contains("&PersonULE can only deserialize in zero-copy ways"),
+            .contains("&AuthorULE can only deserialize in zero-copy ways"),
         "{err}"
     );
 }
 
 #[test]
 fn binary_formats_carry_the_bytes_and_borrow_them() {
-    let boxed: Box<PersonULE> = encode_varule_to_box(&ada());
+    let boxed: Box<AuthorULE> = encode_varule_to_box(&ada());
     let encoded = bincode::serialize(&*boxed).unwrap();
     // A length, then the companion's bytes.
     assert_eq!(encoded[8..], *boxed.as_bytes());
 
-    let borrowed: &PersonULE = bincode::deserialize(&encoded).unwrap();
+    let borrowed: &AuthorULE = bincode::deserialize(&encoded).unwrap();
     assert_eq!(borrowed, &*boxed);
     assert!(encoded
         .as_ptr_range()
         .contains(&borrowed.as_bytes().as_ptr()));
-    let owned: Box<PersonULE> = bincode::deserialize(&encoded).unwrap();
+    let owned: Box<AuthorULE> = bincode::deserialize(&encoded).unwrap();
     assert_eq!(owned, boxed);
 
     // Bytes the companion rejects are the format's error, with the
     // validator's message, for the reference and for the box.
     let mut corrupt = encoded.clone();
     *corrupt.last_mut().unwrap() = 0xff;
-    let err = bincode::deserialize::<&PersonULE>(&corrupt).unwrap_err();
+    let err = bincode::deserialize::<&AuthorULE>(&corrupt).unwrap_err();
     assert_eq!(err.to_string(), UleError::parse::<str>().to_string());
-    assert!(bincode::deserialize::<Box<PersonULE>>(&corrupt).is_err());
+    assert!(bincode::deserialize::<Box<AuthorULE>>(&corrupt).is_err());
     let short = bincode::serialize(&serde_bytes_of(&[1, 0])).unwrap();
-    assert!(bincode::deserialize::<&PersonULE>(&short).is_err());
+    assert!(bincode::deserialize::<&AuthorULE>(&short).is_err());
 }
 
 /// Bytes that serialise as a byte string, as the companion's do.

@@ -26,7 +26,7 @@ import sys
 
 # The crate writers of the benchmark (tools/bench/make_crates.py).
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
-from make_crates import manifest, path_dep, write_crate  # noqa: E402
+from make_crates import floor_macro, manifest, path_dep, write_crate  # noqa: E402
 
 OURS_TYPES = ["kestvec::ule::RawBytesULE<2>", "bool", "u8", "kestvec::ule::RawBytesULE<4>"]
 ZEROCOPY_TYPES = ["[u8; 2]", "u8", "u8", "[u8; 4]"]
@@ -63,29 +63,6 @@ pub fn replay(input: TokenStream) -> TokenStream {
         }
     }
     panic!("no struct");
-}
-"""
-
-FLOOR_MACRO = """\
-extern crate proc_macro;
-use proc_macro::{TokenStream, TokenTree};
-
-fn walk(stream: TokenStream) -> usize {
-    let mut count = 0;
-    for token in stream {
-        count += 1;
-        if let TokenTree::Group(group) = token {
-            count += walk(group.stream());
-        }
-    }
-    count
-}
-
-/// Visits every token of the item and returns nothing.
-#[proc_macro_derive(Floor)]
-pub fn floor(input: TokenStream) -> TokenStream {
-    assert!(walk(input) > 0);
-    TokenStream::new()
 }
 """
 
@@ -138,7 +115,7 @@ def main():
     ]
     write_crate(out / "replay", manifest("bench-replay", deps), HEADER + "\n".join(structs))
 
-    write_crate(out / "floor-macro", manifest("floor-macro", {}, True), FLOOR_MACRO)
+    write_crate(out / "floor-macro", manifest("floor-macro", {}, True), floor_macro("Floor"))
     deps = {"floor-macro": path_dep(out.resolve() / "floor-macro"), "kestvec": path_dep(runtime)}
     structs = [
         struct_text(i, fields, "Copy, Clone, floor_macro::Floor", OURS_TYPES) for i in range(count)

@@ -12,20 +12,7 @@ use ::std::string::String;
 use ::std::vec::Vec;
 use ::kestvec::VarKestVec;
 
-#[make_varule(PersonULE)]
-#[kestvec::derive(Debug, Hash)]
-#[derive(
-    ::core::clone::Clone,
-    ::core::fmt::Debug,
-    ::core::cmp::PartialEq,
-    ::core::cmp::Eq,
-    ::core::cmp::PartialOrd,
-    ::core::cmp::Ord,
-)]
-pub struct Person<'a> {
-    pub id: u32,
-    pub name: Cow<'a, str>,
-}
+include!("person.rs");
 
 #[make_varule(RecordULE)]
 #[kestvec::format(kestvec::vecs::Index8)]
