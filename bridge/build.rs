@@ -42,9 +42,11 @@
 //!
 //! Only the standard library is used, so the crate builds offline.
 
+use std::collections::hash_map::DefaultHasher;
 use std::env;
 use std::ffi::OsString;
 use std::fs;
+use std::hash::{Hash, Hasher};
 use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::sync::atomic::{AtomicUsize, Ordering};
@@ -120,9 +122,9 @@ fn main() {
         panic!("no C++ sources found under {}", src.display());
     }
 
-    // Objects are kept between runs: only units whose object is older than
-    // the unit file or one of the files it included are compiled again. A
-    // change of compiler or flags starts afresh.
+    // Objects are kept between runs: only units whose unit file or one of
+    // the files it included changed in content are compiled again. A change
+    // of compiler or flags starts afresh.
     let obj_dir = out_dir.join("obj");
     let stamp = obj_dir.join("command.txt");
     let command_line = format!("{cxx:?} {flags:?}");
@@ -361,21 +363,46 @@ fn dep_file(object: &Path) -> PathBuf {
     object.with_extension("d")
 }
 
-/// True when `object` exists and is newer than every file its dependency
-/// file lists (the source and each file it included).
-fn up_to_date(object: &Path) -> bool {
-    let modified = |path: &Path| fs::metadata(path).and_then(|m| m.modified()).ok();
-    let (Some(built), Ok(deps)) = (modified(object), fs::read_to_string(dep_file(object))) else {
-        return false;
-    };
+/// The file beside `object` that holds the fingerprint of the sources it
+/// was compiled from.
+fn fingerprint_file(object: &Path) -> PathBuf {
+    object.with_extension("fingerprint")
+}
+
+/// A fingerprint of the contents of every file the dependency file of
+/// `object` lists (the source and each file it included), or `None` when
+/// one of them cannot be read. Contents, not modification times, decide:
+/// sources unpacked from a package, or restored from a cache, can carry
+/// times older than an object compiled from other contents.
+fn fingerprint(object: &Path) -> Option<String> {
+    let deps = fs::read_to_string(dep_file(object)).ok()?;
     // `object: source header...`, lines continued with a backslash.
-    let Some((_, prerequisites)) = deps.split_once(": ") else {
-        return false;
-    };
-    prerequisites
+    let (_, prerequisites) = deps.split_once(": ")?;
+    let mut hasher = DefaultHasher::new();
+    for dep in prerequisites
         .split_whitespace()
         .filter(|word| *word != "\\")
-        .all(|dep| modified(Path::new(dep)).is_some_and(|time| time <= built))
+    {
+        dep.hash(&mut hasher);
+        fs::read(dep).ok()?.hash(&mut hasher);
+    }
+    Some(format!("{:016x}", hasher.finish()))
+}
+
+/// Records what `object` was just compiled from.
+fn record_fingerprint(object: &Path) {
+    if let Some(print) = fingerprint(object) {
+        let _ = fs::write(fingerprint_file(object), print);
+    }
+}
+
+/// True when `object` exists and was compiled from the sources as they are
+/// now.
+fn up_to_date(object: &Path) -> bool {
+    object.exists()
+        && fingerprint(object).is_some_and(|print| {
+            fs::read_to_string(fingerprint_file(object)).is_ok_and(|recorded| recorded == print)
+        })
 }
 
 /// A program named by an environment variable, which may carry leading
@@ -422,6 +449,7 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[Job]) -> Vec<(Job, St
                 // A failed compile must not leave an object that looks
                 // up to date.
                 let _ = fs::remove_file(&job.object);
+                let _ = fs::remove_file(fingerprint_file(&job.object));
                 let result = Command::new(cxx)
                     .args(flags)
                     .arg("-c")
@@ -433,7 +461,10 @@ fn compile_all(cxx: &OsString, flags: &[OsString], jobs: &[Job]) -> Vec<(Job, St
                     .arg(dep_file(&job.object))
                     .output();
                 let failure = match result {
-                    Ok(output) if output.status.success() => continue,
+                    Ok(output) if output.status.success() => {
+                        record_fingerprint(&job.object);
+                        continue;
+                    }
                     Ok(output) => format!(
                         "{} failed ({}):\n{}{}",
                         job.source.display(),

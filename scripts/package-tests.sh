@@ -70,6 +70,11 @@ offline_cargo package --allow-dirty --no-verify --quiet --manifest-path "$ROOT/r
 for crate in "$work"/package/*.crate; do
   tar -xzf "$crate" -C "$work/unpacked"
 done
+# A package stamps every file with one fixed time, so cargo would take the
+# copy unpacked here for the one built from other sources in an earlier run
+# and reuse what it built then: the unpacked files get the time they were
+# written.
+find "$work/unpacked" -type f -exec touch {} +
 derive_dir="$work/unpacked/kestvec-derive-0.1.0"
 runtime_dir="$work/unpacked/kestvec-0.1.0"
 # Each package's README is its own (the macro crate's is bridge/README.md).

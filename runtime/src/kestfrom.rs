@@ -23,11 +23,18 @@ use alloc::borrow::{Cow, ToOwned};
 /// let cow = <Cow<'_, str> as KestFrom<str>>::kest_from(&text);
 /// assert!(matches!(cow, Cow::Borrowed("kestvec")));
 /// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be built by borrowing from `{C}`: it does not implement `KestFrom<'_, {C}>`",
+    label = "no `KestFrom` conversion from `{C}`",
+    note = "`#[make_varule]` implements `KestFrom` for a struct with a lifetime whose variable-length fields all borrow: `&'a str`, `Cow<'a, str>`, `KestVec<'a, T>`, `VarKestVec<'a, str>`; a `String`, `Vec<T>` or `Box<T>` field owns its data",
+    note = "the byte form's `Ord`, `Debug` and `Serialize` go through it: leave them out with `#[kestvec::skip_derive(Ord)]` and without `#[kestvec::derive(Debug)]` or `#[kestvec::derive(Serialize)]`, or make the field borrow"
+)]
 pub trait KestFrom<'a, C: ?Sized> {
     /// Builds a value from `other`.
     fn kest_from(other: &'a C) -> Self;
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: ?Sized> KestFrom<'a, T> for &'a T {
     #[inline]
     fn kest_from(other: &'a T) -> Self {
@@ -35,6 +42,7 @@ impl<'a, T: ?Sized> KestFrom<'a, T> for &'a T {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: ?Sized + ToOwned> KestFrom<'a, T> for Cow<'a, T> {
     #[inline]
     fn kest_from(other: &'a T) -> Self {
@@ -42,6 +50,7 @@ impl<'a, T: ?Sized + ToOwned> KestFrom<'a, T> for Cow<'a, T> {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: AsULE> KestFrom<'a, KestSlice<T>> for KestVec<'a, T> {
     #[inline]
     fn kest_from(other: &'a KestSlice<T>) -> Self {
@@ -49,6 +58,7 @@ impl<'a, T: AsULE> KestFrom<'a, KestSlice<T>> for KestVec<'a, T> {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, T: VarULE + ?Sized, F: IndexFormat> KestFrom<'a, VarKestSlice<T, F>>
     for VarKestVec<'a, T, F>
 {
@@ -58,6 +68,7 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> KestFrom<'a, VarKestSlice<T, F>>
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<'a, V: VarULE + ?Sized> KestFrom<'a, V> for VarKestCow<'a, V> {
     #[inline]
     fn kest_from(other: &'a V) -> Self {

@@ -145,6 +145,9 @@ pub use kestvec_derive::{make_ule, make_varule};
 /// needs of the macros.
 #[doc(hidden)]
 pub mod __kestvec_internal_reexport {
+    /// How companions name a field's byte form, and its check
+    /// (`<T as FieldForm<{ has_byte_form::<T>() }>>::ULE`).
+    pub use crate::ule::{has_byte_form, FieldForm};
     pub use crate::KestFrom;
     /// Re-export of `alloc::borrow` (the generated code names `ToOwned`).
     pub use alloc::borrow;

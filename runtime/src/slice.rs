@@ -104,6 +104,7 @@ impl<T: AsULE> KestSlice<T> {
 // carries over. The validator is the slice's, and the view is made by a
 // pointer cast that keeps the address and the metadata, so it covers the
 // same bytes as the slice view.
+#[diagnostic::do_not_recommend]
 unsafe impl<T: AsULE + 'static> VarULE for KestSlice<T> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {

@@ -131,6 +131,7 @@ fn validate_with<F: IndexFormat>(
 // value starts on a character boundary and that all the values' bytes are
 // UTF-8, which holds exactly when each value is UTF-8 (see
 // `text_values_are_utf8`), with the error `str`'s validator gives.
+#[diagnostic::do_not_recommend]
 unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         Self::validate_bytes_at(bytes, Depth::TOP)

@@ -31,7 +31,7 @@ TokenStream attribute_entry(const TokenStream& attr, const TokenStream& item,
 }
 
 TokenStream ule_derive(const TokenStream& item) {
-  return derive_entry(item, &ule::derive_impl);
+  return derive_entry(item, [](const DeriveInput& input) { return ule::derive_impl(input); });
 }
 
 TokenStream varule_derive(const TokenStream& item) {

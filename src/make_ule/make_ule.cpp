@@ -25,34 +25,34 @@ Expected<KestVecAttrs> check_and_read_options(DeriveInput& input) {
 
 const Template kMakeUleDebug{R"(
   #[allow(deprecated)]
-  impl ::core::fmt::Debug for #ule_name {
+  impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
       let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
       <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
     }
   }
 )",
-                             {"ule_name", "name"}};
+                             {"ule_name", "name", "bounds"}};
 
 // How a companion value prints: as the value it converts back to.
-TokenStream debug_item(const Ident& name, const Ident& ule_name) {
-  return kMakeUleDebug.fill({{"name", name}, {"ule_name", ule_name}});
+TokenStream debug_item(const Ident& name, const Ident& ule_name, const TokenStream& bounds) {
+  return kMakeUleDebug.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
 const Template kMakeUleMapGlue{R"(
   #[allow(deprecated)]
-  impl<'a> kestvec::maps::KestMapKV<'a> for #name {
+  impl<'a> kestvec::maps::KestMapKV<'a> for #name #bounds {
     type Container = kestvec::KestVec<'a, #name>;
     type Slice = kestvec::KestSlice<#name>;
     type GetType = #ule_name;
     type OwnedType = #name;
   }
 )",
-                               {"name", "ule_name"}};
+                               {"name", "ule_name", "bounds"}};
 
 // The containers of the item's values, for generic map code.
-TokenStream map_glue_item(const Ident& name, const Ident& ule_name) {
-  return kMakeUleMapGlue.fill({{"name", name}, {"ule_name", ule_name}});
+TokenStream map_glue_item(const Ident& name, const Ident& ule_name, const TokenStream& bounds) {
+  return kMakeUleMapGlue.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
 }  // namespace
@@ -64,15 +64,24 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
 
   const Ident& name = input.ident;
   TokenStream out = input.to_tokens();
+  TokenStream companion;
+  TokenStream bounds;
   if (input.kind == DeriveInput::Kind::kEnum) {
-    extend(out, make_ule_enum_impl(name, ule_name, input, input.variants, *attrs));
+    companion = make_ule_enum_impl(name, ule_name, input, input.variants, *attrs);
   } else {
-    extend(out, make_ule_struct_impl(name, ule_name, input, input.fields, *attrs));
+    companion = make_ule_struct_impl(name, ule_name, input, input.fields, *attrs);
+    bounds = field_bounds(input.fields);
   }
+  // Without a companion, the shared items would only repeat the error as
+  // a missing `AsULE` implementation.
+  const bool failed = read_rendered_error(companion).has_value();
+  extend(out, std::move(companion));
+  if (failed)
+    return out;
   if (attrs->debug)
-    extend(out, debug_item(name, ule_name));
+    extend(out, debug_item(name, ule_name, bounds));
   if (!attrs->skip_kv)
-    extend(out, map_glue_item(name, ule_name));
+    extend(out, map_glue_item(name, ule_name, bounds));
   return out;
 }
 

@@ -34,6 +34,11 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
 TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
                                  const Fields& fields, const KestVecAttrs& attrs);
 
+// The where clause every item made for a struct carries (utils/bounds.hpp):
+// `T: AsULE` for each field type `T`, spanned at the field's type; empty for
+// a struct without fields.
+TokenStream field_bounds(const Fields& fields);
+
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation
 // over the declared discriminants, the `AsULE` conversion and
 // `new_from_u8`; or the first error of the checks.

@@ -4,6 +4,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/fields.hpp"
 
@@ -65,7 +66,7 @@ const Template kMakeUleStructCompanion{R"(
 
 const Template kMakeUleStructAsUle{R"(
   #[allow(deprecated)]
-  impl kestvec::ule::AsULE for #name {
+  impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
     fn to_unaligned(self) -> Self::ULE {
       #ule_name #to_body
@@ -75,17 +76,17 @@ const Template kMakeUleStructAsUle{R"(
     }
   }
 )",
-                                   {"name", "ule_name", "to_body", "from_body"}};
+                                   {"name", "ule_name", "bounds", "to_body", "from_body"}};
 
 // Companions order as the values they convert back to.
 const Template kMakeUleStructOrd{R"(
-  impl ::core::cmp::PartialOrd for #ule_name {
+  impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
     }
   }
   #[allow(deprecated)]
-  impl ::core::cmp::Ord for #ule_name {
+  impl ::core::cmp::Ord for #ule_name #bounds {
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
       let __kestvec_other = <#name as kestvec::ule::AsULE>::from_unaligned(*__kestvec_other);
@@ -93,18 +94,22 @@ const Template kMakeUleStructOrd{R"(
     }
   }
 )",
-                                 {"ule_name", "name"}};
+                                 {"ule_name", "name", "bounds"}};
 
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
 const Template kMakeUleStructHash{R"(
-  impl ::core::hash::Hash for #ule_name {
+  impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
     }
   }
 )",
-                                  {"ule_name"}};
+                                  {"ule_name", "bounds"}};
+
+TokenStream field_bounds(const Fields& fields) {
+  return where_for_all(byte_form_bounds(FieldInfo::make_list(fields.fields)));
+}
 
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
@@ -125,6 +130,7 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
+  const TokenStream bounds = field_bounds(fields);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
       {{"repr", repr_for(fields)},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
@@ -139,11 +145,12 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
 
   TokenStream out = kMakeUleStructAsUle.fill(
       {{"name", name},
+       {"bounds", bounds},
        {"ule_name", ule_name},
        {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
        {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
-  extend(out, ule::derive_impl(*companion));
+  extend(out, ule::derive_impl(*companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(
                   {{"ule_name", ule_name},
                    {"message",
@@ -154,10 +161,11 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
                                         name.text + "` a field whose values hold data")}}));
 
   if (!attrs.skip_ord)
-    extend(out, kMakeUleStructOrd.fill({{"name", name}, {"ule_name", ule_name}}));
+    extend(out,
+           kMakeUleStructOrd.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}}));
 
   if (attrs.hash)
-    extend(out, kMakeUleStructHash.fill({{"ule_name", ule_name}}));
+    extend(out, kMakeUleStructHash.fill({{"ule_name", ule_name}, {"bounds", bounds}}));
   return out;
 }
 

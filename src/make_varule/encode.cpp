@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/quote.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
@@ -12,14 +13,13 @@ namespace {
 const Template kCompanionFieldProof{
     "const _: () = ::core::assert!("
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
-    "const _: fn(&#ule_name) -> <#field_ty as kestvec::ule::AsULE>::ULE = "
+    "const _: fn(&#ule_name) -> #field_form = "
     "|__kestvec_value| __kestvec_value.#accessor;",
-    {"ule_name", "accessor", "start", "message", "field_ty"}};
+    {"ule_name", "accessor", "start", "message", "field_form"}};
 
 const Template kEncodedSizeTerm{"#size +", {"size"}};
 
-const Template kEncodedFieldSize{
-    "::core::mem::size_of::<<#field_ty as kestvec::ule::AsULE>::ULE>()", {"field_ty"}};
+const Template kEncodedFieldSize{"::core::mem::size_of::<#field_form>()", {"field_form"}};
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
@@ -29,12 +29,11 @@ const Template kSizedFieldWrite{R"(
     let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
     let __kestvec_unaligned_slice = &[__kestvec_unaligned];
     let __kestvec_src =
-        <<#field_ty as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
-            __kestvec_unaligned_slice);
+        <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
     <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
   )",
-                                {"prev_offset", "size_ident", "accessor", "field_ty", "proof"}};
+                                {"prev_offset", "size_ident", "accessor", "field_form", "proof"}};
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its format
@@ -54,7 +53,7 @@ const Template kSizedFieldWrite{R"(
 const Template kEncodeImpls{
     R"(
     #[allow(deprecated, single_use_lifetimes)]
-    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics {
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
           __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
@@ -82,7 +81,7 @@ const Template kEncodeImpls{
     }
 
     #[allow(deprecated)]
-    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics {
+    unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
           __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
@@ -105,7 +104,7 @@ const Template kEncodeImpls{
     }
   )",
     {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms", "unsized_len",
-     "unsized_try_len", "offset_chain", "remaining_offset", "unsized_write"}};
+     "unsized_try_len", "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
 
 // Proves that the companion holds `field` at the offset `start`, as the
 // byte form the encoder writes there. The companion's own VarULE derive
@@ -123,20 +122,22 @@ TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, co
        {"message",
         make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
                             "` is not where the encoder of `" + name.text + "` writes it")},
-       {"field_ty", field.field->ty}});
+       {"field_form", byte_form_of(field.field->ty)}});
 }
 
 }  // namespace
 
 TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                              const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics) {
+                             const std::optional<TokenStream>& lt_generics,
+                             const TokenStream& bounds) {
   TokenStream sized_terms;
   for (const FieldInfo& field : sized) {
     extend(sized_terms,
            kEncodedSizeTerm.fill(
                {{"size",
-                 cfg_size(field.cfg(), kEncodedFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+                 cfg_size(field.cfg(), kEncodedFieldSize.fill(
+                                           {{"field_form", byte_form_of(field.field->ty)}}))}}));
   }
 
   OffsetChain chain = generate_per_field_offsets(
@@ -146,7 +147,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
             {{"prev_offset", prev_offset},
              {"size_ident", size_ident},
              {"accessor", field.accessor},
-             {"field_ty", field.field->ty},
+             {"field_form", byte_form_of(field.field->ty)},
              {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
       });
 
@@ -160,7 +161,8 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
        {"unsized_try_len", unsized.try_encode_len()},
        {"offset_chain", std::move(chain.chain)},
        {"remaining_offset", chain.last_offset},
-       {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})}});
+       {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},
+       {"bounds", bounds}});
 }
 
 }  // namespace kestvec::make_varule

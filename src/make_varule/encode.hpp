@@ -23,6 +23,7 @@ namespace kestvec::make_varule {
 // cannot write a layout other than the companion's.
 TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                              const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics);
+                             const std::optional<TokenStream>& lt_generics,
+                             const TokenStream& bounds = {});
 
 }  // namespace kestvec::make_varule

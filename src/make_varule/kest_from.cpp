@@ -16,32 +16,32 @@ const Template kKestFromSizedInit{
 // does not resolve, and a user's trait of that name must not take its place.
 const Template kFromImpl{R"(
   #[allow(deprecated)]
-  impl<#lt> ::core::convert::From<&#lt #ule_name> for #name<#lt> {
+  impl<#lt> ::core::convert::From<&#lt #ule_name> for #name<#lt> #bounds {
     fn from(__kestvec_other: &#lt #ule_name) -> Self {
       <Self as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name>>::kest_from(
           __kestvec_other)
     }
   }
 )",
-                         {"lt", "ule_name", "name"}};
+                         {"lt", "ule_name", "name", "bounds"}};
 
 const Template kKestFromImpl{R"(
   #[allow(deprecated)]
-  impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> {
+  impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> #bounds {
     fn kest_from(__kestvec_other: &#lt #ule_name) -> Self {
       Self #field_inits
     }
   }
   #from_impl
 )",
-                             {"lt", "ule_name", "name", "field_inits", "from_impl"}};
+                             {"lt", "ule_name", "name", "field_inits", "from_impl", "bounds"}};
 
 }  // namespace
 
 TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const DeriveInput& item, const Ident& name, const Ident& ule_name,
                                   const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from) {
+                                  bool skip_from, const TokenStream& bounds) {
   if (!unsized.has_kf())
     return {};
   if (!lt)
@@ -61,12 +61,14 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
 
   TokenStream from_impl;
   if (!skip_from)
-    from_impl = kFromImpl.fill({{"lt", lt_tokens}, {"ule_name", ule_name}, {"name", name}});
+    from_impl = kFromImpl.fill(
+        {{"lt", lt_tokens}, {"ule_name", ule_name}, {"name", name}, {"bounds", bounds}});
   return kKestFromImpl.fill({{"lt", lt_tokens},
                              {"ule_name", ule_name},
                              {"name", name},
                              {"field_inits", wrap_field_inits(inits, item.fields)},
-                             {"from_impl", std::move(from_impl)}});
+                             {"from_impl", std::move(from_impl)},
+                             {"bounds", bounds}});
 }
 
 }  // namespace kestvec::make_varule

@@ -10,6 +10,7 @@
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "varule/derive.hpp"
 
@@ -151,7 +152,8 @@ const Template kCompanionStruct{R"(
 )",
                                 {"repr", "doc", "vis", "ule_name", "fields", "semi"}};
 
-const Template kGettersBlock{"impl #ule_name { #getters }", {"ule_name", "getters"}};
+const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
+                             {"ule_name", "bounds", "getters"}};
 
 const Template kLtGenerics{"<#lt>", {"lt"}};
 
@@ -198,19 +200,30 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
     }
   }
 
+  // Every item carries the fields' bounds, so that a field type without a
+  // byte form is reported once, at the field: a sized one by its
+  // declaration in the companion, an unsized one by the check.
+  const std::vector<TypeBound> unsized_bounds = unsized.type_bounds();
+  std::vector<TypeBound> all_bounds = byte_form_bounds(split->sized);
+  all_bounds.insert(all_bounds.end(), unsized_bounds.begin(), unsized_bounds.end());
+  const TokenStream bounds = where_for_all(all_bounds);
   TokenStream out = input.to_tokens();
+  extend(out, check_bounds(unsized_bounds));
   extend(out, companion_tokens);
-  if (auto getters = unsized.maybe_multi_getters())
-    extend(out, kGettersBlock.fill({{"ule_name", ule_name}, {"getters", std::move(*getters)}}));
-  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics));
+  if (auto getters = unsized.maybe_multi_getters()) {
+    extend(out,
+           kGettersBlock.fill(
+               {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
+  }
+  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics, bounds));
   extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
-                                    attrs->skip_from));
+                                    attrs->skip_from, bounds));
   extend(out, unsized.element_size_checks(name));
-  extend(out, varule::derive_impl(*companion, unsized.varule_validator()));
+  extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
   TokenStream name_ty = to_tokens(name);
   if (lt)
     extend(name_ty, kElidedLtArgs.fill({}));
-  extend(out, make_trait_impls(name_ty, ule_name, *attrs));
+  extend(out, make_trait_impls(name_ty, ule_name, *attrs, unsized.first_owned_type(), bounds));
   return out;
 }
 

@@ -39,13 +39,17 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input);
 TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
                                   const DeriveInput& item, const Ident& name, const Ident& ule_name,
                                   const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from);
+                                  bool skip_from, const TokenStream& bounds = {});
 
 // The companion's trait implementations after its `VarULE` implementation,
 // in output order, as `attrs` switch them. `name_ty` is the user's struct as
 // a type, its lifetime (if any) written as `'_` (`Name<'_>`): a path that
-// hides a lifetime is rejected under `rust_2018_idioms`.
+// hides a lifetime is rejected under `rust_2018_idioms`. `owned_field` is the
+// type of a field that cannot borrow from the companion, or nullptr: the
+// implementations that convert a companion back through `KestFrom` name the
+// struct there, so that its missing `KestFrom` is reported at that field.
 TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
-                             const KestVecAttrs& attrs);
+                             const KestVecAttrs& attrs, const Type* owned_field,
+                             const TokenStream& bounds = {});
 
 }  // namespace kestvec::make_varule

@@ -12,14 +12,14 @@ namespace {
 
 // Companions order as the values they convert back to.
 const Template kVarOrdImpls{R"(
-  impl ::core::cmp::PartialOrd for #ule_name {
+  impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self)
         -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
     }
   }
   #[allow(deprecated)]
-  impl ::core::cmp::Ord for #ule_name {
+  impl ::core::cmp::Ord for #ule_name #bounds {
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = #conv::kest_from(self);
       let __kestvec_other = #conv::kest_from(__kestvec_other);
@@ -27,35 +27,35 @@ const Template kVarOrdImpls{R"(
     }
   }
 )",
-                            {"ule_name", "conv", "name"}};
+                            {"ule_name", "conv", "name", "bounds"}};
 
 // Equal exactly when the bytes are equal.
 const Template kVarEqImpls{R"(
-  impl ::core::cmp::PartialEq for #ule_name {
+  impl ::core::cmp::PartialEq for #ule_name #bounds {
     fn eq(&self, __kestvec_other: &Self) -> ::core::primitive::bool {
       <Self as kestvec::ule::VarULE>::as_bytes(self)
           == <Self as kestvec::ule::VarULE>::as_bytes(__kestvec_other)
     }
   }
-  impl ::core::cmp::Eq for #ule_name {}
+  impl ::core::cmp::Eq for #ule_name #bounds {}
 )",
-                           {"ule_name"}};
+                           {"ule_name", "bounds"}};
 
 const Template kVarMapGlue{R"(
-  impl<'a> kestvec::maps::KestMapKV<'a> for #ule_name {
+  impl<'a> kestvec::maps::KestMapKV<'a> for #ule_name #bounds {
     type Container = kestvec::VarKestVec<'a, #ule_name>;
     type Slice = kestvec::VarKestSlice<#ule_name>;
     type GetType = #ule_name;
     type OwnedType = kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name>;
   }
 )",
-                           {"ule_name"}};
+                           {"ule_name", "bounds"}};
 
 // Human-readable formats see the user's struct, others the companion's
 // bytes as one byte string.
 const Template kVarSerialize{R"(
   #[allow(deprecated)]
-  impl #serde::Serialize for #ule_name {
+  impl #serde::Serialize for #ule_name #bounds {
     fn serialize<__KestvecS>(&self, __kestvec_serializer: __KestvecS)
         -> ::core::result::Result<
             <__KestvecS as #serde::Serializer>::Ok, <__KestvecS as #serde::Serializer>::Error>
@@ -70,7 +70,7 @@ const Template kVarSerialize{R"(
     }
   }
 )",
-                             {"serde", "ule_name", "conv", "name"}};
+                             {"serde", "ule_name", "conv", "name", "bounds"}};
 
 // A box is read from a human-readable format through the user's struct and
 // its encoder, from any other by borrowing the bytes and copying them. A
@@ -78,7 +78,7 @@ const Template kVarSerialize{R"(
 // format always fails.
 const Template kVarDeserialize{R"(
   #[allow(deprecated)]
-  impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> {
+  impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> #bounds {
     fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
         -> ::core::result::Result<Self, <__KestvecD as #serde::Deserializer<'de>>::Error>
     where __KestvecD: #serde::Deserializer<'de> {
@@ -94,7 +94,7 @@ const Template kVarDeserialize{R"(
       }
     }
   }
-  impl<'a, 'de: 'a> #serde::Deserialize<'de> for &'a #ule_name {
+  impl<'a, 'de: 'a> #serde::Deserialize<'de> for &'a #ule_name #bounds {
     fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
         -> ::core::result::Result<Self, <__KestvecD as #serde::Deserializer<'de>>::Error>
     where __KestvecD: #serde::Deserializer<'de> {
@@ -112,33 +112,33 @@ const Template kVarDeserialize{R"(
     }
   }
 )",
-                               {"serde", "ule_name", "name", "msg"}};
+                               {"serde", "ule_name", "name", "msg", "bounds"}};
 
 // A companion prints as the value it converts back to.
 const Template kVarDebug{R"(
   #[allow(deprecated)]
-  impl ::core::fmt::Debug for #ule_name {
+  impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
       let __kestvec_this = #conv::kest_from(self);
       <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
     }
   }
 )",
-                         {"ule_name", "conv", "name"}};
+                         {"ule_name", "conv", "name", "bounds"}};
 
 const Template kVarToOwned{R"(
-  impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for #ule_name {
+  impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for #ule_name #bounds {
     type Owned = kestvec::__kestvec_internal_reexport::boxed::Box<Self>;
     fn to_owned(&self) -> <Self as kestvec::__kestvec_internal_reexport::borrow::ToOwned>::Owned {
       kestvec::ule::encode_varule_to_box(self)
     }
   }
 )",
-                           {"ule_name"}};
+                           {"ule_name", "bounds"}};
 
 // The bytes in one write, as equality compares them.
 const Template kVarHash{R"(
-  impl ::core::hash::Hash for #ule_name {
+  impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH)
     where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(
@@ -146,7 +146,7 @@ const Template kVarHash{R"(
     }
   }
 )",
-                        {"ule_name"}};
+                        {"ule_name", "bounds"}};
 
 const Template kSerdePath{"kestvec::__kestvec_internal_reexport::serde", {}};
 
@@ -156,34 +156,50 @@ const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFr
 }  // namespace
 
 TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
-                             const KestVecAttrs& attrs) {
-  const TokenStream conv = kConvPath.fill({{"name", name_ty}, {"ule_name", ule_name}});
+                             const KestVecAttrs& attrs, const Type* owned_field,
+                             const TokenStream& bounds) {
+  // The conversions name the struct at the field that cannot borrow, so
+  // that a missing `KestFrom` is reported there.
+  TokenStream conv_name = name_ty;
+  if (owned_field != nullptr && !conv_name.empty()) {
+    const Span at_field = owned_field->first_span();
+    conv_name = spanned_at(std::move(conv_name), at_field);
+    if (auto* ident = std::get_if<Ident>(&conv_name.front().value))
+      ident->span = at_field;
+  }
+  const TokenStream conv = kConvPath.fill({{"name", conv_name}, {"ule_name", ule_name}});
   TokenStream out;
   if (!attrs.skip_ord)
-    extend(out, kVarOrdImpls.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
-  extend(out, kVarEqImpls.fill({{"ule_name", ule_name}}));
+    extend(out,
+           kVarOrdImpls.fill(
+               {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
+  extend(out, kVarEqImpls.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   if (!attrs.skip_kv)
-    extend(out, kVarMapGlue.fill({{"ule_name", ule_name}}));
+    extend(out, kVarMapGlue.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   if (attrs.serialize) {
-    extend(out, kVarSerialize.fill({{"serde", kSerdePath.fill({})},
+    extend(out, kVarSerialize.fill({{"bounds", bounds},
+                                    {"serde", kSerdePath.fill({})},
                                     {"ule_name", ule_name},
                                     {"conv", conv},
                                     {"name", name_ty}}));
   }
   if (attrs.deserialize) {
     extend(out, kVarDeserialize.fill(
-                    {{"serde", kSerdePath.fill({})},
+                    {{"bounds", bounds},
+                     {"serde", kSerdePath.fill({})},
                      {"ule_name", ule_name},
                      {"name", name_ty},
                      {"msg", make_string_literal("&" + ule_name.text +
                                                  " can only deserialize in zero-copy ways")}}));
   }
   if (attrs.debug)
-    extend(out, kVarDebug.fill({{"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
+    extend(out,
+           kVarDebug.fill(
+               {{"bounds", bounds}, {"ule_name", ule_name}, {"conv", conv}, {"name", name_ty}}));
   if (!attrs.skip_toowned)
-    extend(out, kVarToOwned.fill({{"ule_name", ule_name}}));
+    extend(out, kVarToOwned.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   if (attrs.hash)
-    extend(out, kVarHash.fill({{"ule_name", ule_name}}));
+    extend(out, kVarHash.fill({{"bounds", bounds}, {"ule_name", ule_name}}));
   return out;
 }
 

@@ -11,6 +11,8 @@ const Template kKestSliceTy{"kestvec::KestSlice<#type_arg>", {"type_arg"}};
 
 const Template kVarKestSliceTy{"kestvec::VarKestSlice<#type_arg>", {"type_arg"}};
 
+const Template kVarUleTrait{"kestvec::ule::VarULE", {}};
+
 const Template kRefValue{"&#value", {"value"}};
 
 const Template kDerefRefValue{"&*#value", {"value"}};
@@ -239,7 +241,9 @@ Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word
 TokenStream OwnULETy::varule_ty() const {
   if (kind == Kind::kStr)
     return {make_ident("str")};
-  return {make_group(Delimiter::kBracket, elem->tokens)};
+  // The brackets point at the element type, so that an element without a
+  // byte form is reported where it is written.
+  return {make_group(Delimiter::kBracket, elem->tokens, elem->first_span())};
 }
 
 std::string OwnULETy::debug_string() const {
@@ -279,9 +283,9 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
 TokenStream UnsizedFieldKind::varule_ty() const {
   switch (kind) {
     case Kind::kKestVec:
-      return kKestSliceTy.fill({{"type_arg", *ty}});
+      return spanned_at(kKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
     case Kind::kVarKestVec:
-      return kVarKestSliceTy.fill({{"type_arg", *ty}});
+      return spanned_at(kVarKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
     case Kind::kCustom:
       return {*custom};
     default:
@@ -459,11 +463,26 @@ std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
 }
 
 bool UnsizedFields::has_kf() const {
+  return first_owned_type() == nullptr;
+}
+
+std::vector<TypeBound> UnsizedFields::type_bounds() const {
+  std::vector<TypeBound> bounds;
+  for (const UnsizedField& field : fields_) {
+    if (!field.kind.sized_element_ty())
+      continue;
+    bounds.push_back(
+        {field.kind.varule_ty(), kVarUleTrait.fill({}), field.field.field->ty.first_span()});
+  }
+  return bounds;
+}
+
+const Type* UnsizedFields::first_owned_type() const {
   for (const UnsizedField& field : fields_) {
     if (!field.kind.has_kf())
-      return false;
+      return &field.field.field->ty;
   }
-  return true;
+  return nullptr;
 }
 
 void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "utils/bounds.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec::make_varule {
@@ -138,6 +139,16 @@ class UnsizedFields {
 
   // Whether every field can be made by borrowing from the companion.
   bool has_kf() const;
+  // For each field that stores a sequence of sized values (a slice or a
+  // `KestVec`), its `VarULE` type: `VarULE`, spanned at the field's type
+  // (utils/bounds.hpp). The other kinds have none: `str` always is one, and
+  // a bound on a nested variable-length type (a `VarKestVec` or another
+  // companion) could name the companion itself, a cycle the compiler cannot
+  // prove.
+  std::vector<TypeBound> type_bounds() const;
+  // The type of the first field that cannot borrow from the companion,
+  // nullptr when every field can.
+  const Type* first_owned_type() const;
   // Appends the `KestFrom` initialiser of each field to `list`; `lt` is the
   // user's struct's lifetime, and the initialisers read the companion
   // reference `__kestvec_other`.

@@ -86,6 +86,10 @@ bool Generics::has_const_params() const {
                      [](const GenericParam& p) { return p.kind == GenericParam::Kind::kConst; });
 }
 
+Span Type::first_span() const {
+  return first_span_of(tokens);
+}
+
 Span Field::first_span() const {
   return first_span_of(tokens);
 }

@@ -131,6 +131,10 @@ struct Type {
   std::vector<TypeParamBound> bounds;
 
   TokenRange tokens;
+
+  // The span of the type's first token: where code generated for the type
+  // is reported.
+  Span first_span() const;
 };
 
 struct GenericArgument {

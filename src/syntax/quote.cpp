@@ -153,6 +153,30 @@ TokenStream join(std::vector<TokenStream> items, char separator) {
   return out;
 }
 
+namespace {
+
+void respan(TokenStream& tokens, Span span) {
+  for (TokenTree& token : tokens) {
+    if (Group* group = token.group()) {
+      if (group->span.is_call_site()) {
+        group->span = span;
+        group->open = span;
+        group->close = span;
+      }
+      respan(group->stream, span);
+    } else if (token.span().is_call_site()) {
+      token.set_span(span);
+    }
+  }
+}
+
+}  // namespace
+
+TokenStream spanned_at(TokenStream tokens, Span span) {
+  respan(tokens, span);
+  return tokens;
+}
+
 TokenStream join_with_commas(const std::vector<TokenStream>& items) {
   return join(items, ',');
 }

@@ -83,6 +83,11 @@ inline TokenStream to_tokens(const Visibility& vis) {
 // (none after the last); `'\0'` joins them with nothing between.
 TokenStream join(std::vector<TokenStream> items, char separator);
 
+// `tokens` with every call-site span, inside groups too, replaced by
+// `span`: a template's tokens then point where the user wrote what they
+// stand for, while interpolated tokens keep their own spans.
+TokenStream spanned_at(TokenStream tokens, Span span);
+
 // `items` joined by single `,` tokens, without a trailing comma.
 TokenStream join_with_commas(const std::vector<TokenStream>& items);
 

@@ -52,7 +52,7 @@ namespace {
 const Template kImpl{R"(
   #[automatically_derived]
   #[allow(deprecated)]
-  unsafe impl kestvec::ule::ULE for #name {
+  unsafe impl kestvec::ule::ULE for #name #where_clause {
     #[inline]
     fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
       const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
@@ -76,11 +76,11 @@ const Template kImpl{R"(
     }
   }
 )",
-                     {"name", "validators", "layout_proof"}};
+                     {"name", "where_clause", "validators", "layout_proof"}};
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input) {
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause) {
   constexpr std::string_view kMacro = "derive(ULE)";
   if (auto error = check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
@@ -90,6 +90,7 @@ TokenStream derive_impl(const DeriveInput& input) {
   TokenStream layout_proof = LayoutProof(kMacro, input.ident, input.fields)
                                  .sized(fields, validators.starts, validators.last_offset);
   return kImpl.fill({{"name", input.ident},
+                     {"where_clause", where_clause},
                      {"validators", std::move(validators.chain)},
                      {"layout_proof", std::move(layout_proof)}});
 }

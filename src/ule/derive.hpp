@@ -14,8 +14,9 @@
 namespace kestvec::ule {
 
 // The implementation, or a compile error when the struct cannot be a
-// plain-bytes type. Never re-emits the item.
-TokenStream derive_impl(const DeriveInput& input);
+// plain-bytes type. Never re-emits the item. `where_clause` (a `where` and
+// its predicates, or nothing) goes on the implementation.
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause = {});
 
 // The checks both derives make before generating, in order, with their
 // messages naming `macro` (`derive(ULE)`): a `#[repr(C, packed)]` or
@@ -31,8 +32,10 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 // chain's `starts`).
 OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
 
-// One declaration per field for a generated plain-bytes struct:
-// `#vis #setter <#field_ty as kestvec::ule::AsULE>::ULE`, attributes dropped.
+// One declaration per field for a generated plain-bytes struct: `#vis
+// #setter` and the field's byte form, `<#field_ty as kestvec::ule::AsULE>::ULE`
+// as `byte_form_of` names it (utils/bounds.hpp); attributes dropped but
+// `#[cfg]`.
 std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
 
 }  // namespace kestvec::ule

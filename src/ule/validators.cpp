@@ -1,5 +1,6 @@
 #include "syntax/quote.hpp"
 #include "ule/derive.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec::ule {
@@ -11,9 +12,6 @@ const Template kFieldCheck{
     "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
     "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }",
     {"prev_offset", "size_ident", "field_ty"}};
-
-const Template kDecl{"#cfg #vis #field_setter <#field_ty as kestvec::ule::AsULE>::ULE",
-                     {"cfg", "vis", "field_setter", "field_ty"}};
 
 }  // namespace
 
@@ -33,10 +31,10 @@ std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields) {
   for (const FieldInfo& field : fields) {
     // The field's own attributes stay behind, except its `#[cfg]`: the
     // declaration exists exactly where the field does.
-    decls.push_back(kDecl.fill({{"cfg", cfg_attribute(field.cfg())},
-                                {"vis", field.field->vis},
-                                {"field_setter", field.setter()},
-                                {"field_ty", field.field->ty}}));
+    decls.push_back(cfg_attribute(field.cfg()));
+    extend(decls.back(), field.field->vis.tokens);
+    extend(decls.back(), field.setter());
+    extend(decls.back(), byte_form_of(field.field->ty));
   }
   return decls;
 }

@@ -1,13 +1,12 @@
 #include "utils/offsets.hpp"
 
 #include "syntax/quote.hpp"
+#include "utils/bounds.hpp"
 
 namespace kestvec {
 namespace {
 
 const Template kOffsetChainStart{"const __KESTVEC_ZERO: usize = 0;", {}};
-
-const Template kAsUleType{"<#field_ty as kestvec::ule::AsULE>::ULE", {"field_ty"}};
 
 const Template kOffsetChainStep{
     "; const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
@@ -32,8 +31,7 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldInfo& field = fields[i];
     const Type& field_ty = field.field->ty;
-    TokenStream laid_ty =
-        fields_are_asule ? kAsUleType.fill({{"field_ty", field_ty}}) : field_ty.tokens;
+    TokenStream laid_ty = fields_are_asule ? byte_form_of(field_ty) : field_ty.tokens;
     Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span());
     Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span());
     TokenStream field_code = per_field(field, out.last_offset, size_ident);

@@ -36,8 +36,8 @@ struct OffsetChain {
 };
 
 // With `fields_are_asule`, a field's laid-out type is the byte form of its
-// declared type (`<T as kestvec::ule::AsULE>::ULE`); otherwise the declared
-// type itself.
+// declared type (`<T as kestvec::ule::AsULE>::ULE`, as `byte_form_of` in
+// utils/bounds.hpp names it); otherwise the declared type itself.
 OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
                                        const PerFieldCode& per_field);
 

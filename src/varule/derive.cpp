@@ -50,7 +50,7 @@ const Template kVarUleItems{R"(
 
   #[automatically_derived]
   #[allow(deprecated)]
-  unsafe impl kestvec::ule::VarULE for #name {
+  unsafe impl kestvec::ule::VarULE for #name #where_clause {
     #[inline]
     fn validate_bytes(__kestvec_bytes: &[u8])
         -> ::core::result::Result<(), kestvec::ule::UleError> {
@@ -85,11 +85,12 @@ const Template kVarUleItems{R"(
   }
 )",
                             {"ule_size", "size_terms", "name", "remaining_offset", "validators",
-                             "last_field_check", "layout_proof", "unsized_ty"}};
+                             "last_field_check", "layout_proof", "unsized_ty", "where_clause"}};
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator) {
+TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator,
+                        const TokenStream& where_clause) {
   if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
 
@@ -135,7 +136,8 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
                             {"validators", std::move(validators.chain)},
                             {"last_field_check", std::move(last_field_check)},
                             {"layout_proof", std::move(layout_proof)},
-                            {"unsized_ty", tail.ty}});
+                            {"unsized_ty", tail.ty},
+                            {"where_clause", where_clause}});
 }
 
 }  // namespace kestvec::varule

@@ -21,8 +21,10 @@ namespace kestvec::varule {
 // of `kestvec::ule::UleError` on failure (`?` may be used). Besides that
 // binding they may rely on `__kestvec_bytes_one` (the whole slice),
 // `__kestvec_parts_depth` (the `kestvec::ule::Depth` to validate the tail's
-// values at), the offset constants of the sized fields and `Self`.
+// values at), the offset constants of the sized fields and `Self`. `where_clause` (a
+// `where` and its predicates, or nothing) goes on the implementation.
 TokenStream derive_impl(const DeriveInput& input,
-                        std::optional<TokenStream> last_field_validator = std::nullopt);
+                        std::optional<TokenStream> last_field_validator = std::nullopt,
+                        const TokenStream& where_clause = {});
 
 }  // namespace kestvec::varule

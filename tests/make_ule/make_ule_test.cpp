@@ -121,20 +121,13 @@ TEST(MakeUleTest, EveryErrorAtItsSpan) {
       EXPECT_EQ(out.size(), 8u) << to_string(out);
       continue;
     }
-    // The item, without option attributes, then the error, then the
-    // map glue and nothing else. Spans of text fixtures are points, so a
-    // group's is where it opens.
+    // The item, without option attributes, then the error and nothing
+    // else: without a companion, the shared items would only repeat the
+    // error as a missing conversion.
     const DeriveInput item = item_of(c.item);
-    const std::string item_text = to_string(item.tokens);
     EXPECT_EQ(to_string(TokenStream(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(at))),
-              item_text);
-    const std::string rest =
-        to_string(TokenStream(out.begin() + static_cast<std::ptrdiff_t>(at) + 8, out.end()));
-    EXPECT_EQ(
-        rest.find(to_string(tokens_of("#[allow(deprecated)] impl<'a> kestvec::maps::KestMapKV"))),
-        0u)
-        << rest;
-    EXPECT_EQ(rest.find("impl", rest.find("impl") + 1), std::string::npos) << rest;
+              to_string(item.tokens));
+    EXPECT_EQ(out.size(), at + 8) << to_string(out);
   }
 }
 
@@ -184,7 +177,7 @@ TEST(MakeUleTest, OptionsSelectTheSharedAndGeneratedItems) {
     std::vector<std::string> impls;
     for (std::size_t at = text.find("impl "); at != std::string::npos;
          at = text.find("impl ", at + 1)) {
-      std::size_t end = text.find(" {", at);
+      std::size_t end = std::min(text.find(" {", at), text.find(" where", at));
       impls.push_back(text.substr(at + 5, end - at - 5));
     }
     for (std::string& found : impls) {
@@ -245,7 +238,8 @@ TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
   expect_pieces("struct S { a: u8, #[doc = \"d\"] #[cfg(x)] b: u16, c: bool }",
                 {"#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::to_unaligned(self.b)",
                  "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
-                 "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::ULE,",
+                 "#[cfg(x)] b: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE,",
                  "#[cfg(x)] const __KESTVEC_SIZE_1: usize = ::core::mem::size_of",
                  "#[cfg(not(x))] const __KESTVEC_SIZE_1: usize = 0; const __KESTVEC_OFFSET_1: "
                  "usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
@@ -262,8 +256,13 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   ASSERT_GT(out.size(), 6u);
   EXPECT_TRUE(out[3].is_punct('#'));
   EXPECT_TRUE(out[3].span().is_call_site());
+  // Template tokens are at the call site, except those of the field's
+  // byte form and bounds (`<u32 as ...FieldForm<...>>::ULE`,
+  // `for<'__kestvec> u32: kestvec::ule::AsULE`): they are at the field's
+  // type, where a missing byte form is reported.
+  std::size_t at_call_site = 0;
+  std::size_t at_field_type = 0;
   bool saw_name = false;
-  bool saw_field_type = false;
   std::function<void(const TokenStream&)> walk = [&](const TokenStream& tokens) {
     for (const TokenTree& token : tokens) {
       if (token.is_ident("FooULE")) {
@@ -271,16 +270,22 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
         saw_name = true;
       } else if (token.is_ident("u32")) {
         EXPECT_EQ(position(token.span()), "2:10");
-        saw_field_type = true;
       } else if (token.is_ident("kestvec")) {
-        EXPECT_TRUE(token.span().is_call_site());
+        if (token.span().is_call_site()) {
+          ++at_call_site;
+        } else {
+          EXPECT_EQ(position(token.span()), "2:10");
+          ++at_field_type;
+        }
       } else if (const Group* group = token.group()) {
         walk(group->stream);
       }
     }
   };
   walk(out);
-  EXPECT_TRUE(saw_name && saw_field_type) << text;
+  EXPECT_TRUE(saw_name) << text;
+  EXPECT_GT(at_call_site, 0u) << text;
+  EXPECT_GT(at_field_type, 0u) << text;
 }
 
 TEST(MakeUleTest, RegisteredAsAnAttributeMacro) {

@@ -40,14 +40,14 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         ::core::unreachable!("other two methods implemented")
       }
       fn encode_var_ule_len(&self) -> usize {
-        ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>()
+        ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()
             + <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
       }
       fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
         let __kestvec_tail_len: usize =
             <str as kestvec::ule::EncodeAsVarULE<str>>::try_encode_var_ule_len(&*self.name, )?;
         ::core::result::Result::Ok(
-            ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>() + __kestvec_tail_len)
+            ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>() + __kestvec_tail_len)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
         ::core::debug_assert_eq!(
@@ -55,19 +55,19 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
             <[u8]>::len(__kestvec_dst));
         const __KESTVEC_ZERO: usize = 0;
         ;
-        const __KESTVEC_SIZE_0: usize = ::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>();
+        const __KESTVEC_SIZE_0: usize = ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>();
         const __KESTVEC_OFFSET_0: usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0];
         let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.x);
         let __kestvec_unaligned_slice = &[__kestvec_unaligned];
-        let __kestvec_src = <<u32 as kestvec::ule::AsULE>::ULE as kestvec::ule::ULE>::slice_as_bytes(
+        let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);
         <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
         const _: () = ::core::assert!(
             ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
             "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
-        const _: fn(&FooULE) -> <u32 as kestvec::ule::AsULE>::ULE =
+        const _: fn(&FooULE) -> <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE =
             |__kestvec_value| __kestvec_value.x;
         ;
         #[expect(clippy::indexing_slicing)]
@@ -106,25 +106,32 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
   EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.0)"));
   EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 0) == __KESTVEC_ZERO"));
-  EXPECT_TRUE(holds(out,
-                    "const __KESTVEC_SIZE_1: usize = "
-                    "::core::mem::size_of::<<[u8; 3] as kestvec::ule::AsULE>::ULE>();"));
+  EXPECT_TRUE(
+      holds(out,
+            "const __KESTVEC_SIZE_1: usize = "
+            "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>();"));
   EXPECT_TRUE(
       holds(out, "&mut __kestvec_dst[__KESTVEC_OFFSET_0..__KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.1)"));
   EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 1) == __KESTVEC_OFFSET_0"));
-  EXPECT_TRUE(holds(out,
-                    "const _: fn(&FooULE) -> <[u8; 3] as kestvec::ule::AsULE>::ULE = "
-                    "|__kestvec_value| __kestvec_value.1;"));
+  EXPECT_TRUE(
+      holds(out,
+            "const _: fn(&FooULE) -> <[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE = "
+            "|__kestvec_value| __kestvec_value.1;"));
   EXPECT_TRUE(holds(out,
                     "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_1..]; "
                     "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write("
                     "&*self.2, __kestvec_out)"));
-  EXPECT_TRUE(holds(out,
-                    "::core::mem::size_of::<<u32 as kestvec::ule::AsULE>::ULE>() + "
-                    "::core::mem::size_of::<<[u8; 3] as kestvec::ule::AsULE>::ULE>() + "
-                    "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
-                    "&*self.2, )"));
+  EXPECT_TRUE(
+      holds(out,
+            "::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>() + "
+            "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>() + "
+            "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
+            "&*self.2, )"));
 }
 
 // Without sized fields the unsized part starts at zero and is the whole

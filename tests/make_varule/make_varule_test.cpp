@@ -109,7 +109,7 @@ std::vector<Piece> pieces() {
   return {
       {"item", flat("struct Foo")},
       {"companion", flat("struct FooULE")},
-      {"getters", flat("impl FooULE") + " {"},
+      {"getters", flat("impl FooULE")},
       {"encoder", flat("EncodeAsVarULE<FooULE> for Foo")},
       {"KestFrom", flat("KestFrom<'a, FooULE> for Foo<'a>")},
       {"From", flat("::core::convert::From<&'a FooULE> for Foo<'a>")},
@@ -202,7 +202,7 @@ const char* const kDoc =
 std::string companion_of(const std::string& out) {
   const std::size_t start = out.find("# [ repr (");
   const std::size_t end =
-      std::min(out.find(flat("impl FooULE") + " {"),
+      std::min(out.find(flat("impl FooULE")),
                out.find(flat("#[allow(deprecated, single_use_lifetimes)] unsafe impl")));
   return out.substr(start, end - start);
 }
@@ -216,16 +216,21 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
   const Case cases[] = {
       {"struct Foo<'a> { a: u32, s: Cow<'a, str> }",
        "#[repr(C, packed)] " + doc +
-           " struct FooULE { a: <u32 as kestvec::ule::AsULE>::ULE, s: str }"},
+           " struct FooULE { a: <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, s: str }"},
       {"struct Foo<'a>(u32, Cow<'a, str>);",
-       "#[repr(C, packed)] " + doc + " struct FooULE(<u32 as kestvec::ule::AsULE>::ULE, str);"},
+       "#[repr(C, packed)] " + doc +
+           " struct FooULE(<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, str);"},
       {"pub struct Foo<'a> { pub s: &'a [u8] }",
        "#[repr(transparent)] " + doc + " pub struct FooULE { pub s: [u8] }"},
       // Named fields: the unsized ones anywhere, gathered at the end; two
       // fields are packed even when the companion has one.
       {"pub struct Foo { pub s: String, pub(crate) b: bool, t: Vec<u8> }",
        "#[repr(C, packed)] " + doc +
-           " pub struct FooULE { pub(crate) b: <bool as kestvec::ule::AsULE>::ULE, "
+           " pub struct FooULE { pub(crate) b: <bool as "
+           "kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<bool>() }>>::ULE, "
            "__kestvec_unsized_fields: kestvec::ule::MultiFieldsULE::<2usize, "
            "kestvec::vecs::Index16> }"},
       {"#[kestvec::format(kestvec::vecs::Index8)] struct Foo { s: String, t: Vec<u8> }",
@@ -238,7 +243,7 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
     const std::string out = flat(expand(c.item));
     EXPECT_EQ(companion_of(out), flat(c.companion) + " ") << out;
     // No getters block for one unsized field.
-    EXPECT_EQ(out.find(flat("impl FooULE") + " {") == std::string::npos,
+    EXPECT_EQ(out.find(flat("impl FooULE")) == std::string::npos,
               std::string(c.item).find("t:") == std::string::npos);
   }
 }
@@ -248,15 +253,19 @@ TEST(MakeVaruleTest, OptionAttributesLeaveTheItemAndItsFields) {
       flat(expand("/// Docs.\n#[kestvec::derive(Debug)]\n#[derive(Clone)]\n"
                   "#[kestvec::skip_derive(Ord)]\nstruct Foo<'a> { /// A.\n a: u8, "
                   "#[kestvec::varule(BarULE)] #[serde(borrow)] b: Bar<'a> }"));
-  EXPECT_EQ(out.substr(0, out.find("# [ repr (")),
+  // The item ends where the field check or the companion starts.
+  EXPECT_EQ(out.substr(0, std::min(out.find("const _ :"), out.find("# [ repr ("))),
             flat("#[doc = \" Docs.\"] #[derive(Clone)] struct Foo<'a> { #[doc = \" A.\"] a: u8, "
                  "#[serde(borrow)] b: Bar<'a> }") +
                 " ")
       << out;
   EXPECT_EQ(out.find(flat("kestvec::varule")), std::string::npos);
   // The custom field's type is its `VarULE` type in the companion.
-  EXPECT_NE(out.find(flat("struct FooULE { a: <u8 as kestvec::ule::AsULE>::ULE, b: BarULE }")),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(flat(
+          "struct FooULE { a: <u8 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+          "kestvec::__kestvec_internal_reexport::has_byte_form::<u8>() }>>::ULE, b: BarULE }")),
+      std::string::npos)
       << out;
 }
 
@@ -264,7 +273,8 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
   const std::string named = flat(expand("struct Foo<'data> { s: &'data str, n: u16 }"));
   EXPECT_NE(named.find(flat(
                 "impl<'data> kestvec::__kestvec_internal_reexport::KestFrom<'data, FooULE> for "
-                "Foo<'data> { fn kest_from(__kestvec_other: &'data FooULE) -> Self { Self { n: "
+                "Foo<'data> where for<'__kestvec> u16: kestvec::ule::AsULE { "
+                "fn kest_from(__kestvec_other: &'data FooULE) -> Self { Self { n: "
                 "<u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n), s: <&'data str "
                 "as kestvec::__kestvec_internal_reexport::KestFrom<'data, str>>::kest_from(&"
                 "__kestvec_other.s) } } }")),
@@ -292,10 +302,13 @@ TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
   const std::string out = flat(expand("struct Foo<'a> { #[cfg(x)] n: u16, s: &'a str }"));
   const std::string size = flat(
       "({ #[cfg(x)] const __KESTVEC_FIELD_SIZE: usize = ::core::mem::size_of::<<u16 as "
-      "kestvec::ule::AsULE>::ULE>(); #[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; "
-      "__KESTVEC_FIELD_SIZE })");
+      "kestvec::__kestvec_internal_reexport::FieldForm<{ "
+      "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE>(); "
+      "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })");
   for (const std::string& piece : {
-           flat("struct FooULE { #[cfg(x)] n: <u16 as kestvec::ule::AsULE>::ULE, s: str }"),
+           flat("struct FooULE { #[cfg(x)] n: <u16 as "
+                "kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE, s: str }"),
            flat("fn encode_var_ule_len(&self) -> usize") + " { " + size + " +",
            flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: usize = 0 +") + " " + size + " ;",
            flat("#[cfg(x)] n: <u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n)"),

@@ -249,9 +249,12 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   const DeriveInput one = item_of("struct S(u32);");
   const auto asule =
       generate_per_field_offsets(FieldInfo::make_list(one.fields.fields), true, marker);
-  EXPECT_NE(to_string(asule.chain)
-                .find(normalized("::core::mem::size_of::< <u32 as kestvec::ule::AsULE>::ULE>()")),
-            std::string::npos);
+  EXPECT_NE(
+      to_string(asule.chain)
+          .find(normalized(
+              "::core::mem::size_of::< <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+              "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()")),
+      std::string::npos);
   EXPECT_EQ(asule.last_offset.text, "__KESTVEC_OFFSET_0");
 }
 

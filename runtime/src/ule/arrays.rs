@@ -10,6 +10,7 @@ use super::{check_length, AsULE, UleError, ULE};
 // validator, which by its contract accepts exactly the runs of valid `T`
 // values, checks the elements. For a zero-sized array only the empty slice
 // passes the length check.
+#[diagnostic::do_not_recommend]
 unsafe impl<T: ULE, const N: usize> ULE for [T; N] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -22,6 +23,7 @@ unsafe impl<T: ULE, const N: usize> ULE for [T; N] {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl<T: AsULE, const N: usize> AsULE for [T; N] {
     type ULE = [T::ULE; N];
 

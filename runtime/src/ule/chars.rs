@@ -267,6 +267,7 @@ const SHORT: usize = 6 * LANES;
 // either path, where the periods, in blocks and then one block's worth or
 // less, and the values after the last period are checked, and together
 // they are the whole slice.
+#[diagnostic::do_not_recommend]
 unsafe impl ULE for CharULE {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -287,6 +288,7 @@ unsafe impl ULE for CharULE {
     }
 }
 
+#[diagnostic::do_not_recommend]
 impl AsULE for char {
     type ULE = CharULE;
 

@@ -45,6 +45,11 @@ use alloc::vec::Vec;
 /// `encode_var_ule_len` and `encode_var_ule_write` have default bodies
 /// built on `encode_var_ule_as_slices`; an implementation may provide
 /// either that method alone or all three.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be encoded as `{V}`: it does not implement `EncodeAsVarULE<{V}>`",
+    label = "cannot be encoded as `{V}`",
+    note = "a `#[make_varule]` field is encoded by its type: `&'a str`, `String`, `Cow<'a, str>` and `Box<str>` as `str`, slices and `Vec<T>` of a ULE type `T` as `[T]`, `VarKestVec<'a, T>` as `VarKestSlice<T>`"
+)]
 pub unsafe trait EncodeAsVarULE<V: VarULE + ?Sized> {
     /// Calls `cb` with byte slices whose concatenation is the encoded value.
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;

@@ -164,6 +164,12 @@ pub struct CharULE([u8; 3]);
 ///     Err(UleError::length::<Record>(7))
 /// );
 /// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a ULE type: it does not implement `ULE`",
+    label = "not a ULE type",
+    note = "a field of a `derive(ULE)` struct is `u8`, `i8`, `bool`, `CharULE`, `RawBytesULE<N>` (`RawBytesULE<4>` holds a `u32`), an array of these or another `derive(ULE)` struct",
+    note = "to keep fields such as `u32` or `char` as they are, write the struct with `#[make_ule(NameULE)]` instead: it stores each field in its byte form"
+)]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` is a whole number of valid values of this type.
     ///
@@ -250,6 +256,12 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// let letters: [CharULE; 2] = ['k', 'é'].to_unaligned();
 /// assert_eq!(<[char; 2]>::from_unaligned(letters), ['k', 'é']);
 /// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no fixed-size byte form: it does not implement `AsULE`",
+    label = "no fixed-size byte form",
+    note = "a fixed-size field is an integer (`u32`, `u64`, not `usize`), a float, `bool`, `char`, an array of these, or a type with its own `#[make_ule]`",
+    note = "a string, vector or other variable-length field needs `#[make_varule]` on the struct, with the field written `&'a str`, `Cow<'a, str>`, `VarKestVec<'a, str>` (strings) or `KestVec<'a, T>`"
+)]
 pub trait AsULE: Copy {
     /// The unaligned form of this type.
     type ULE: ULE;
@@ -259,6 +271,32 @@ pub trait AsULE: Copy {
 
     /// Converts an unaligned form back to a value.
     fn from_unaligned(unaligned: Self::ULE) -> Self;
+}
+
+/// The byte form of `T` as generated companions name their fields:
+/// `<T as FieldForm<{ has_byte_form::<T>() }>>::ULE` is `<T as AsULE>::ULE`.
+///
+/// When `T` has no byte form, the constant argument does not compile, which
+/// is the error at the field; the compiler then takes the field's type for
+/// an error and reports nothing else that names it, where a plain
+/// `<T as AsULE>::ULE` would be reported again by every item that uses the
+/// companion. The constant's value plays no part.
+#[doc(hidden)]
+pub trait FieldForm<const CHECKED: bool> {
+    /// `<Self as AsULE>::ULE`.
+    type ULE: ULE;
+}
+
+impl<T: AsULE, const CHECKED: bool> FieldForm<CHECKED> for T {
+    type ULE = <T as AsULE>::ULE;
+}
+
+/// The constant argument of [`FieldForm`]: compiles exactly when `T` has a
+/// byte form.
+#[doc(hidden)]
+#[must_use]
+pub const fn has_byte_form<T: AsULE>() -> bool {
+    true
 }
 
 /// Checks that `len` bytes are a whole number of values of `T`: a multiple

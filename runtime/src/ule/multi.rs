@@ -223,6 +223,7 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
 // exactly the byte slices with a valid index (the fields' contents are any
 // bytes, as far as this type is concerned), and the view is a pointer cast
 // that keeps the address and the byte length.
+#[diagnostic::do_not_recommend]
 unsafe impl<const N: usize, F: IndexFormat> VarULE for MultiFieldsULE<N, F> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {

@@ -9,6 +9,7 @@ use super::{check_length, AsULE, RawBytesULE, UleError, ULE};
 // 1, no padding, and every byte pattern is a valid value, so a slice is
 // valid exactly when its length is a whole number of values, which is what
 // `check_length` tests (only the empty slice for `N == 0`).
+#[diagnostic::do_not_recommend]
 unsafe impl<const N: usize> ULE for RawBytesULE<N> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -18,6 +19,7 @@ unsafe impl<const N: usize> ULE for RawBytesULE<N> {
 
 // SAFETY: `u8` is one byte with alignment 1 and no padding, and every byte
 // is a valid `u8`, so every slice is a whole number of valid values.
+#[diagnostic::do_not_recommend]
 unsafe impl ULE for u8 {
     #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
@@ -27,6 +29,7 @@ unsafe impl ULE for u8 {
 
 // SAFETY: `i8` is one byte with alignment 1 and no padding, and every byte
 // is a valid `i8`, so every slice is a whole number of valid values.
+#[diagnostic::do_not_recommend]
 unsafe impl ULE for i8 {
     #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
@@ -101,6 +104,7 @@ pub(super) unsafe fn validate_bools_avx2(bytes: &[u8]) -> Result<(), UleError> {
 // less than a block and on either path for more, accepts a slice exactly
 // when all its bytes are one of those (the OR of a set of bytes is at most
 // 1 exactly when each of them is).
+#[diagnostic::do_not_recommend]
 unsafe impl ULE for bool {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -125,6 +129,7 @@ unsafe impl ULE for bool {
 /// Implements `AsULE` for the one-byte types that are their own forms.
 macro_rules! self_as_ule {
     ($($ty:ty),*) => {$(
+        #[diagnostic::do_not_recommend]
         impl AsULE for $ty {
             type ULE = Self;
             #[inline]
@@ -144,6 +149,7 @@ self_as_ule!(u8, i8, bool);
 /// Implements `AsULE` for numbers stored little-endian in `RawBytesULE<N>`.
 macro_rules! le_bytes_as_ule {
     ($($ty:ty => $n:literal),*) => {$(
+        #[diagnostic::do_not_recommend]
         impl AsULE for $ty {
             type ULE = RawBytesULE<$n>;
             #[inline]

@@ -53,6 +53,12 @@ use alloc::boxed::Box;
 /// implementation must not override them with different behaviour. The one
 /// exception is [`VarULE::validate_bytes_at`], which a type whose values hold
 /// other variable-length values overrides as its documentation says.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a variable-length byte form: it does not implement `VarULE`",
+    label = "not a VarULE type",
+    note = "the last field of a `derive(VarULE)` struct is dynamically sized: `str`, `[T]` of a ULE type `T`, `KestSlice<T>`, `VarKestSlice<T>` or another `VarULE` struct; a struct of sized fields only is a `derive(ULE)` type",
+    note = "for a vector of strings, write `VarKestVec<'a, str>` in a `#[make_varule]` struct"
+)]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` are the bytes of a valid value.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
@@ -207,6 +213,7 @@ pub(crate) fn is_str<T: ?Sized + 'static>() -> bool {
 // length. The validator accepts exactly the valid UTF-8 slices (those
 // `core::str::from_utf8` accepts), which are the valid `str` values, and
 // `from_utf8_unchecked` keeps address and length.
+#[diagnostic::do_not_recommend]
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
@@ -231,6 +238,7 @@ unsafe impl VarULE for str {
 // values, and `slice_from_bytes_unchecked` views such bytes at the same
 // address with `bytes.len() / size_of::<T>()` elements, which is exactly
 // `bytes.len()` bytes (for a zero-sized `T` only the empty slice is valid).
+#[diagnostic::do_not_recommend]
 unsafe impl<T: ULE> VarULE for [T] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {

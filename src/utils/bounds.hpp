@@ -1,0 +1,55 @@
+// Bounds that keep one failed trait bound of a field type from cascading.
+//
+// A field type without the trait the generated code needs (a `String` in a
+// #[make_ule] struct, a `Vec<String>` in a #[make_varule] one) makes every
+// generated item that names it fail with the same unsatisfied bound, far
+// from the field. A sized field's byte form is named through the runtime's
+// `FieldForm`, whose failure is reported once, at the field, and leaves an
+// error type behind (ule/validators.cpp). For the rest:
+//
+//   - `where_for_all`: the bounds for every generated item, each under a
+//     `for<'__kestvec>` binder. When a bound holds, it changes nothing. When
+//     it does not, the binder keeps the compiler from reporting it as a
+//     trivially false bound, and the items are checked as if it held, so
+//     they add no error of their own;
+//   - `check_bounds`: one function whose where clause holds the bounds that
+//     nothing else reports, each spanned at its field's type: the error at
+//     the field, with the trait's own advice.
+//
+// Soundness does not rest on either: a bound that fails still fails the
+// build.
+#pragma once
+
+#include <vector>
+
+#include "syntax/token.hpp"
+#include "utils/fields.hpp"
+
+namespace kestvec {
+
+// `#ty: #trait_path`, reported at `span`.
+struct TypeBound {
+  TokenStream ty;
+  TokenStream trait_path;
+  Span span;
+};
+
+// The byte form of `ty`, `<#ty as kestvec::ule::AsULE>::ULE`, as generated
+// code names it: `<#ty as FieldForm<{ has_byte_form::<#ty>() }>>::ULE`
+// (runtime/src/ule/mod.rs), spanned at the type. Where `ty` has none, the
+// constant argument is the one error, at the type, and the compiler takes
+// the form for an error type, so nothing that names it adds another.
+TokenStream byte_form_of(const Type& ty);
+
+// `#field_ty: kestvec::ule::AsULE` for each field, spanned at its type. A
+// field under `#[cfg]` has none: a bound cannot carry the condition.
+std::vector<TypeBound> byte_form_bounds(const std::vector<FieldInfo>& fields);
+
+// `where for<'__kestvec> #ty: #trait_path, ...`; empty for no bounds.
+TokenStream where_for_all(const std::vector<TypeBound>& bounds);
+
+// `const _: () = { fn __kestvec_fields_have_byte_forms() where #ty: #trait_path, ... {} };`;
+// empty for no bounds.
+TokenStream check_bounds(const std::vector<TypeBound>& bounds);
+
+}  // namespace kestvec
