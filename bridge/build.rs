@@ -333,7 +333,7 @@ fn write_units(dir: &Path, src: &Path, sources: &[PathBuf], count: usize) -> Vec
 }
 
 /// Collects every `.cpp` under `dir` into `sources`, and every directory and
-/// every `.cpp`, `.hpp`, `.h` and `.def` file into `watched`, so that a new
+/// every `.cpp`, `.hpp` and `.h` file into `watched`, so that a new
 /// file triggers a rebuild as well as a changed one.
 fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
     watched.push(dir.to_path_buf());
@@ -352,7 +352,7 @@ fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
                 sources.push(path.clone());
                 watched.push(path);
             }
-            Some("hpp" | "h" | "def") => watched.push(path),
+            Some("hpp" | "h") => watched.push(path),
             _ => {}
         }
     }

@@ -41,7 +41,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find "$root/src" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.def' \))
+done < <(find "$root/src" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \))
 
 [[ "$checked" -gt 0 ]] || { echo "FAIL: no sources found under $root/src" >&2; exit 1; }
 [[ "$status" == 0 ]] && echo "include layers: ok"

@@ -538,7 +538,7 @@ std::uint32_t assign_host_spans(TokenStream& tokens, std::uint32_t first) {
       group->span = group->open = group->close = span;
       next = assign_host_spans(group->stream, next);
     } else {
-      std::visit([&](auto& t) { t.span = span; }, token.value);
+      token.set_span(span);
     }
   }
   return next;

@@ -1,17 +1,18 @@
 #include "syntax/ast.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace kestvec {
 namespace {
 
-Span first_span_of(const TokenStream& tokens) {
+Span first_span_of(std::span<const TokenTree> tokens) {
   return tokens.empty() ? Span::call_site() : tokens.front().span();
 }
 
 // For a group, the span of the whole group (which, from the compiler, ends
 // at its close delimiter), as `error_spanning` does.
-Span last_span_of(const TokenStream& tokens) {
+Span last_span_of(std::span<const TokenTree> tokens) {
   return tokens.empty() ? Span::call_site() : tokens.back().span();
 }
 
@@ -20,10 +21,14 @@ void append_attrs(TokenStream& out, const std::vector<Attribute>& attrs) {
     extend(out, attr.tokens);
 }
 
+// A group like `original`, empty, for a stream printed from parts.
+Group emptied(const Group& original) {
+  return Group{original.delimiter, {}, original.span, original.open, original.close};
+}
+
 // The fields' group with its stream printed from the fields.
 Group fields_group(const Fields& fields) {
-  Group g = *fields.group;
-  g.stream.clear();
+  Group g = emptied(*fields.group);
   for (const Field& f : fields.fields) {
     append_attrs(g.stream, f.attrs);
     extend(g.stream, f.tokens);
@@ -103,8 +108,7 @@ TokenStream DeriveInput::to_tokens() const {
     extend(out, generics.where_clause->tokens);
   if (kind == Kind::kEnum) {
     if (variants_group) {
-      Group g = *variants_group;
-      g.stream.clear();
+      Group g = emptied(*variants_group);
       for (const Variant& v : variants)
         append_variant(g.stream, v);
       out.emplace_back(std::move(g));

@@ -2,14 +2,21 @@
 //
 // The tree is small and exists for the generators: they read attributes,
 // visibility, generics, fields, variants and the shape of field types. Every
-// node keeps the tokens it was parsed from (`tokens`), so interpolating a node
-// into generated code reproduces exactly what the user wrote, spans included.
+// node keeps the range of tokens it was parsed from (`tokens`), so
+// interpolating a node into generated code reproduces exactly what the user
+// wrote, spans included.
+//
+// The ranges, and the groups nodes point to (`Attribute::args`,
+// `Fields::group`, `DeriveInput::variants_group`), are views of the parsed
+// stream, not copies: a tree is valid while that stream lives. A
+// `DeriveInput` parsed from a stream given by value owns it (`source`), and
+// its copies share it; one parsed from a stream the caller keeps borrows it.
 // Nodes that the attribute macros edit (attribute lists of the item and of
 // fields) are printed back from their parts by `DeriveInput::to_tokens`, which
 // gives the original tokens when nothing was changed.
 //
 // Expressions (array lengths, const arguments, discriminants, defaults of
-// const parameters) are kept as token streams: the generators never look
+// const parameters) are kept as token ranges: the generators never look
 // inside them.
 #pragma once
 
@@ -21,33 +28,6 @@
 #include "syntax/token.hpp"
 
 namespace kestvec {
-
-// An owning pointer with value semantics (copies deeply), for recursive nodes.
-template <typename T>
-class Box {
- public:
-  Box() = default;
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
-    if (this != &other)
-      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-
-  explicit operator bool() const { return p_ != nullptr; }
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T* get() { return p_.get(); }
-  const T* get() const { return p_.get(); }
-
- private:
-  std::unique_ptr<T> p_;
-};
 
 struct Type;
 struct GenericArgument;
@@ -63,7 +43,7 @@ struct Lifetime {
 // `for<'a, 'b>` in front of a bound, a where predicate or a fn pointer.
 struct BoundLifetimes {
   std::vector<Lifetime> lifetimes;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct PathArguments {
@@ -75,19 +55,19 @@ struct PathArguments {
   // kParenthesized: `(A, B) -> C` (the `Fn` sugar).
   std::vector<Type> inputs;
   Box<Type> output;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct PathSegment {
   Ident ident;
   PathArguments arguments;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct Path {
   bool leading_colon = false;
   std::vector<PathSegment> segments;
-  TokenStream tokens;
+  TokenRange tokens;
 
   // True when the path is exactly one identifier with this text (no leading
   // `::`, no arguments). A raw identifier names what its text names, as in
@@ -113,7 +93,7 @@ struct TypeParamBound {
   Path path;
   // kLifetime.
   Lifetime lifetime;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct Type {
@@ -144,13 +124,13 @@ struct Type {
   // kReference, kPtr, kSlice, kArray, kParen, kGroup: the inner type.
   Box<Type> elem;
   // kArray: the length expression.
-  TokenStream len;
+  TokenRange len;
   // kTuple.
   std::vector<Type> elems;
   // kTraitObject, kImplTrait.
   std::vector<TypeParamBound> bounds;
 
-  TokenStream tokens;
+  TokenRange tokens;
 
   // The span of the type's first token: where code generated for the type
   // is reported.
@@ -169,11 +149,11 @@ struct GenericArgument {
   Kind kind = Kind::kType;
   Lifetime lifetime;
   Box<Type> ty;
-  TokenStream expr;
+  TokenRange expr;
   Ident ident;
   std::optional<PathArguments> ident_args;
   std::vector<TypeParamBound> bounds;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 // An outer (`#[...]`) or inner (`#![...]`) attribute.
@@ -183,11 +163,12 @@ struct Attribute {
   // The path inside the brackets: `repr`, `kestvec::derive`, `doc`.
   Path path;
   Kind kind = Kind::kPath;
-  // kList: the delimited group after the path (usually parentheses).
-  std::optional<Group> args;
+  // kList: the delimited group after the path (usually parentheses), in
+  // the parsed stream.
+  const Group* args = nullptr;
   // kNameValue: the tokens after `=`.
   TokenStream value;
-  TokenStream tokens;
+  TokenRange tokens;
 
   // Where errors about the whole attribute point: from `#` to `]`.
   Span first_span() const;
@@ -199,7 +180,7 @@ struct Visibility {
   Kind kind = Kind::kInherited;
   // kRestricted: `crate`, `self`, `super` or `in some::path`.
   TokenStream restriction;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct LifetimeParam {
@@ -220,8 +201,8 @@ struct GenericParam {
   std::optional<Type> default_type;
   // kConst: type and default expression.
   Box<Type> const_type;
-  std::optional<TokenStream> const_default;
-  TokenStream tokens;
+  std::optional<TokenRange> const_default;
+  TokenRange tokens;
 };
 
 struct WherePredicate {
@@ -232,13 +213,13 @@ struct WherePredicate {
   Lifetime lifetime;
   std::vector<TypeParamBound> bounds;
   std::vector<Lifetime> lifetime_bounds;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct WhereClause {
   std::vector<WherePredicate> predicates;
   // From `where` to the end of the last predicate, trailing comma included.
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct Generics {
@@ -247,7 +228,7 @@ struct Generics {
   std::vector<GenericParam> params;
   std::optional<WhereClause> where_clause;
   // The `<...>` tokens alone, empty when not written.
-  TokenStream tokens;
+  TokenRange tokens;
 
   bool has_type_params() const;
   bool has_lifetime_params() const;
@@ -260,7 +241,7 @@ struct Field {
   std::optional<Ident> ident;
   Type ty;
   // The field without its attributes: visibility, name, `:` and type.
-  TokenStream tokens;
+  TokenRange tokens;
   // The `,` after the field, when written.
   std::optional<Punct> comma;
 
@@ -273,9 +254,9 @@ struct Fields {
   enum class Style { kNamed, kUnnamed, kUnit };
   Style style = Style::kUnit;
   std::vector<Field> fields;
-  // kNamed: the brace group; kUnnamed: the parenthesis group. Its stream is
-  // the original one; printing uses `fields`.
-  std::optional<Group> group;
+  // kNamed: the brace group; kUnnamed: the parenthesis group, in the parsed
+  // stream. Its stream is the original one; printing uses `fields`.
+  const Group* group = nullptr;
 
   bool empty() const { return fields.empty(); }
 };
@@ -286,10 +267,10 @@ struct Variant {
   Ident ident;
   Fields fields;
   // `= expr`: the expression tokens.
-  std::optional<TokenStream> discriminant;
+  std::optional<TokenRange> discriminant;
   std::optional<Punct> eq;
   std::optional<Punct> comma;
-  TokenStream tokens;
+  TokenRange tokens;
 };
 
 struct DeriveInput {
@@ -305,14 +286,17 @@ struct DeriveInput {
   Fields fields;
   // Enum variants, and the brace group that held them.
   std::vector<Variant> variants;
-  std::optional<Group> variants_group;
+  const Group* variants_group = nullptr;
   // Where the where clause was written: tuple and unit structs put it after
   // the fields (`struct S<T>(T) where T: X;`).
   bool where_after_fields = false;
   // The final `;` of a tuple or unit struct.
   std::optional<Punct> semi;
   // All tokens the item was parsed from.
-  TokenStream tokens;
+  TokenRange tokens;
+  // The stream the tree views, when the item owns it (null when the caller
+  // of the parser keeps it).
+  std::shared_ptr<const TokenStream> source;
 
   // The item printed from its current parts; equal to `tokens` when nothing
   // was changed.

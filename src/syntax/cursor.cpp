@@ -1,6 +1,8 @@
 #include "syntax/cursor.hpp"
 
+#include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace kestvec {
 namespace {
@@ -180,12 +182,12 @@ void Cursor::skip_empty_groups() {
   }
 }
 
-TokenStream Cursor::since(const Position& start) const {
-  TokenStream out;
-  if (start.outer_.empty() && at_.outer_.empty()) {
-    if (start.index_ < at_.index_)
-      append(out, *at_.stream_, start.index_, at_.index_);
-    return out;
+TokenRange Cursor::since(const Position& start) const {
+  // Both ends in one stream: the tokens between them, in place.
+  if (start.stream_ == at_.stream_) {
+    const std::size_t to = std::max(start.index_, at_.index_);
+    return TokenRange(
+        std::span<const TokenTree>(*at_.stream_).subspan(start.index_, to - start.index_));
   }
   const auto path = [](const Position& p) {
     std::vector<Step> steps;
@@ -197,11 +199,12 @@ TokenStream Cursor::since(const Position& start) const {
   };
   const std::vector<Step> a = path(start);
   const std::vector<Step> b = path(at_);
+  TokenStream out;
   copy_between(*a[0].stream, a.data(), a.size(), b.data(), b.size(), out);
-  return out;
+  return TokenRange(std::move(out));
 }
 
-TokenStream Cursor::take_rest() {
+TokenRange Cursor::take_rest() {
   const Position start = at_;
   if (!at_.outer_.empty()) {
     at_.stream_ = at_.outer_.front().stream;

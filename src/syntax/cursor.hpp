@@ -3,8 +3,8 @@
 // A `Cursor` walks the token trees of one stream, either the whole input or
 // the inside of one group (`enter`). Rules peek any distance ahead, take
 // tokens one at a time, rewind to a saved position for the few places where
-// the grammar needs to look past a construct, and copy the tokens a node was
-// parsed from with `since`. Errors point at the current token, or, at the end
+// the grammar needs to look past a construct, and give the range of tokens a
+// node was parsed from with `since`. Errors point at the current token, or, at the end
 // of the stream, at the close delimiter of the enclosing group (the call site
 // for the top-level input).
 //
@@ -16,7 +16,7 @@
 // when a token inside is taken and leaving it after its last token. Only
 // `peek_group(Delimiter::kNone)`, `peek_tree` and `take_tree` see the group
 // itself, for the rule that keeps a `$t:ty` fragment as one type. `since`
-// copies a group whole when a node covers it, so the tokens a node keeps,
+// keeps a group whole when a node covers it, so the tokens a node keeps,
 // and so the generated code, still hold the user's groups.
 //
 // All cursors of one parse share a depth counter. `nest` raises it for the
@@ -119,12 +119,13 @@ class Cursor {
 
   Position pos() const { return at_; }
   void rewind(Position pos) { at_ = std::move(pos); }
-  // Copies of the tokens from `start` up to the current position. An
-  // invisible group the range covers whole is copied as the group; one the
-  // range enters or leaves contributes the tokens inside the range.
-  TokenStream since(const Position& start) const;
+  // The tokens from `start` up to the current position: a view of the
+  // stream when both are in the same one (an invisible group the range
+  // covers whole is one token of it). A range that enters or leaves an
+  // invisible group is a copy, holding the tokens inside the range.
+  TokenRange since(const Position& start) const;
   // The tokens from the current position to the end, taking them.
-  TokenStream take_rest();
+  TokenRange take_rest();
 
   // A cursor over the inside of `group`, sharing this cursor's depth.
   Cursor enter(const Group& group) const { return Cursor(group.stream, group.close, depth_); }

@@ -6,6 +6,7 @@
 // compiler's `compile_error!` (see syntax/render.hpp).
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -26,7 +27,7 @@ struct Error {
 
 // An error spanning the whole of `tokens` (first token to last token), or
 // the call site when `tokens` is empty.
-Error error_spanning(const TokenStream& tokens, std::string message);
+Error error_spanning(std::span<const TokenTree> tokens, std::string message);
 
 template <typename T>
 class [[nodiscard]] Expected {

@@ -87,11 +87,11 @@ Expected<WhereClause> where_clause(Cursor& c);
 
 // parse_expr.cpp
 // An expression up to the next top-level `,` (or the end of the stream).
-Expected<TokenStream> expr_until_comma(Cursor& c);
+Expected<TokenRange> expr_until_comma(Cursor& c);
 // A const generic argument written without braces being needed: a
 // literal, `-` literal, `true`, `false`, or a block.
 bool peek_const_argument(const Cursor& c);
-Expected<TokenStream> const_argument(Cursor& c);
+Expected<TokenRange> const_argument(Cursor& c);
 
 // parse_item.cpp
 Expected<DeriveInput> derive_input(Cursor& c);

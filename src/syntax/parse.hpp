@@ -17,8 +17,12 @@
 
 namespace kestvec {
 
-// A struct, enum or union definition with its outer attributes.
+// A struct, enum or union definition with its outer attributes. The tree
+// views `tokens`: given by value, the item takes the stream and keeps it
+// alive; given as a stream the caller keeps, the caller keeps it alive and
+// unchanged for as long as the item is used.
 Expected<DeriveInput> parse_derive_input(const TokenStream& tokens);
+Expected<DeriveInput> parse_derive_input(TokenStream&& tokens);
 
 // Exactly one identifier. Errors: "expected identifier" (nothing, or not an
 // identifier), "expected identifier, found keyword `KW`" and "unexpected
@@ -29,10 +33,14 @@ Expected<Ident> parse_ident(const TokenStream& tokens);
 // trailing comma. Keywords are rejected as in `parse_ident`.
 Expected<std::vector<Ident>> parse_ident_list(const TokenStream& tokens);
 
-// One type.
+// One type. The tree views `tokens`, which must outlive it: a temporary
+// stream is refused.
 Expected<Type> parse_type(const TokenStream& tokens);
+Expected<Type> parse_type(TokenStream&&) = delete;
 
 // Outer attributes only (`#[...]` repeated), as they appear before an item.
+// They view `tokens`, as `parse_type`'s result does.
 Expected<std::vector<Attribute>> parse_outer_attributes(const TokenStream& tokens);
+Expected<std::vector<Attribute>> parse_outer_attributes(TokenStream&&) = delete;
 
 }  // namespace kestvec

@@ -18,7 +18,7 @@ Expected<Unit> meta(Cursor& c, Attribute& attr) {
     attr.kind = Attribute::Kind::kPath;
   } else if (const Group* g = c.peek()->group()) {
     attr.kind = Attribute::Kind::kList;
-    attr.args = *g;
+    attr.args = g;
     c.skip(1);
   } else if (c.peek_punct('=')) {
     c.skip(1);

@@ -37,7 +37,7 @@ bool opens_generics(const TokenTree* prev, const TokenTree* prev2) {
 }  // namespace
 
 // expr := (TOKEN but a top-level ',')+
-Expected<TokenStream> expr_until_comma(Cursor& c) {
+Expected<TokenRange> expr_until_comma(Cursor& c) {
   Cursor::Position start = c.pos();
   int open_lists = 0;
   bool any = false;
@@ -74,7 +74,7 @@ bool peek_const_argument(const Cursor& c) {
 }
 
 // const_arg := '-'? LITERAL | 'true' | 'false' | BLOCK
-Expected<TokenStream> const_argument(Cursor& c) {
+Expected<TokenRange> const_argument(Cursor& c) {
   Cursor::Position start = c.pos();
   if (c.peek_punct('-')) {
     c.skip(1);

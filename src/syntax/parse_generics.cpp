@@ -5,7 +5,7 @@ namespace kestvec::grammar {
 namespace {
 
 // const_default := const_arg | path
-Expected<TokenStream> const_default(Cursor& c) {
+Expected<TokenRange> const_default(Cursor& c) {
   if (peek_const_argument(c))
     return const_argument(c);
   Cursor::Position start = c.pos();

@@ -36,7 +36,7 @@ Expected<Fields> fields(Cursor& c) {
   Fields fs;
   const Group& group = *c.take().group();
   fs.style = group.delimiter == Delimiter::kBrace ? Fields::Style::kNamed : Fields::Style::kUnnamed;
-  fs.group = group;
+  fs.group = &group;
   Cursor inner = c.enter(group);
   KV_TRY(comma_separated(
       inner, ListEnd::kEndOfGroup,
@@ -82,7 +82,7 @@ Expected<Unit> variants(Cursor& c, DeriveInput& item) {
   if (group == nullptr)
     return c.error("expected `{`");
   c.skip(1);
-  item.variants_group = *group;
+  item.variants_group = group;
   Cursor inner = c.enter(*group);
   return comma_separated(
       inner, ListEnd::kEndOfGroup,
@@ -190,6 +190,15 @@ Expected<DeriveInput> derive_input(Cursor& c) {
 
 Expected<DeriveInput> parse_derive_input(const TokenStream& tokens) {
   return parse_whole(tokens, grammar::derive_input);
+}
+
+Expected<DeriveInput> parse_derive_input(TokenStream&& tokens) {
+  // The stream moves to the heap first, so the views point where it stays.
+  auto source = std::make_shared<const TokenStream>(std::move(tokens));
+  auto item = parse_whole(*source, grammar::derive_input);
+  if (item)
+    item->source = std::move(source);
+  return item;
 }
 
 }  // namespace kestvec

@@ -186,7 +186,10 @@ Expected<Unit> qualified_path(Cursor& c, Type& t) {
   KV_TRY_ASSIGN(rest, path(c, PathStyle::kType));
   for (PathSegment& seg : rest.segments)
     t.path.segments.push_back(std::move(seg));
-  extend(t.path.tokens, c.since(rest_start));
+  // Two runs apart (the trait before `>`, the rest after it): one copy.
+  TokenStream path_tokens = t.path.tokens.to_stream();
+  extend(path_tokens, c.since(rest_start));
+  t.path.tokens = TokenRange(std::move(path_tokens));
   t.kind = Type::Kind::kPath;
   t.qself = std::move(qself);
   return Unit{};

@@ -140,6 +140,10 @@ std::string to_string(std::span<const TokenTree> tokens) {
   return printer.take();
 }
 
+std::string to_string(const TokenRange& tokens) {
+  return to_string(std::span<const TokenTree>(tokens.data(), tokens.size()));
+}
+
 std::string to_string(const TokenTree& token) {
   Printer printer;
   printer.print(std::span<const TokenTree>(&token, 1));

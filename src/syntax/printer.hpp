@@ -32,5 +32,6 @@ namespace kestvec {
 std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 std::string to_string(std::span<const TokenTree> tokens);
+std::string to_string(const TokenRange& tokens);
 
 }  // namespace kestvec

@@ -151,21 +151,16 @@ namespace {
 
 void respan(TokenStream& tokens, Span span) {
   for (TokenTree& token : tokens) {
-    std::visit(
-        [&](auto& tree) {
-          using T = std::decay_t<decltype(tree)>;
-          if constexpr (std::is_same_v<T, Group>) {
-            if (tree.span.is_call_site()) {
-              tree.span = span;
-              tree.open = span;
-              tree.close = span;
-            }
-            respan(tree.stream, span);
-          } else if (tree.span.is_call_site()) {
-            tree.span = span;
-          }
-        },
-        token.value);
+    if (Group* group = token.group()) {
+      if (group->span.is_call_site()) {
+        group->span = span;
+        group->open = span;
+        group->close = span;
+      }
+      respan(group->stream, span);
+    } else if (token.span().is_call_site()) {
+      token.set_span(span);
+    }
   }
 }
 

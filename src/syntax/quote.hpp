@@ -78,6 +78,9 @@ namespace kestvec {
 inline TokenStream to_tokens(const TokenStream& tokens) {
   return tokens;
 }
+inline TokenStream to_tokens(const TokenRange& tokens) {
+  return tokens.to_stream();
+}
 inline TokenStream to_tokens(const TokenTree& token) {
   return {token};
 }
@@ -94,10 +97,10 @@ inline TokenStream to_tokens(const Group& group) {
   return {TokenTree(group)};
 }
 inline TokenStream to_tokens(const Type& type) {
-  return type.tokens;
+  return type.tokens.to_stream();
 }
 inline TokenStream to_tokens(const Visibility& vis) {
-  return vis.tokens;
+  return vis.tokens.to_stream();
 }
 
 // `items` one after the other, with an alone `separator` between two of them

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <iterator>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "syntax/lex_chars.hpp"
 #include "syntax/lex_escapes.hpp"
@@ -14,8 +20,94 @@ std::string nesting_too_deep_message() {
   return "nesting too deep: more than " + std::to_string(kMaxNestingDepth) + " levels";
 }
 
+namespace {
+
+// The interned texts, in blocks that never move: block `b` holds
+// `kFirstBlock << b` texts, so the blocks' addresses fit in a small fixed
+// array and reading a text takes no lock. Texts are added under the mutex;
+// a symbol reaches another thread only through something that orders it
+// after its text was written.
+class SymbolTable {
+ public:
+  SymbolTable() { add(""); }
+
+  std::uint32_t intern(std::string_view text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = ids_.find(text);
+    return it != ids_.end() ? it->second : add(text);
+  }
+
+  const std::string& text(std::uint32_t id) const {
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)];
+  }
+
+ private:
+  static constexpr int kFirstBlockBits = 10;
+  static constexpr std::uint64_t kFirstBlock = std::uint64_t{1} << kFirstBlockBits;
+  static constexpr int kBlocks = 32 - kFirstBlockBits + 1;
+
+  std::uint32_t add(std::string_view text) {
+    if (count_ == std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("too many distinct identifiers");
+    const std::uint32_t id = count_++;
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    std::string* texts = blocks_[block].load(std::memory_order_relaxed);
+    if (texts == nullptr) {
+      texts = new std::string[kFirstBlock << block];
+      blocks_[block].store(texts, std::memory_order_release);
+    }
+    std::string& slot = texts[v - (kFirstBlock << block)];
+    slot = text;
+    ids_.emplace(slot, id);
+    return id;
+  }
+
+  std::mutex mutex_;
+  // Keys view the texts in the blocks.
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::array<std::atomic<std::string*>, kBlocks> blocks_{};
+  std::uint32_t count_ = 0;
+};
+
+// Never destroyed, so that symbols stay valid while static objects are
+// destroyed at exit.
+SymbolTable& symbol_table() {
+  static SymbolTable* const table = new SymbolTable;
+  return *table;
+}
+
+}  // namespace
+
+std::uint32_t Symbol::intern(std::string_view text) {
+  return text.empty() ? 0 : symbol_table().intern(text);
+}
+
+const std::string& Symbol::text_of(std::uint32_t id) {
+  return symbol_table().text(id);
+}
+
 Span TokenTree::span() const {
-  return std::visit([](const auto& t) { return t.span; }, value);
+  if (const Ident* i = ident())
+    return i->span;
+  if (const Punct* p = punct())
+    return p->span;
+  if (const Literal* l = literal())
+    return l->span;
+  return group()->span;
+}
+
+void TokenTree::set_span(Span span) {
+  if (Ident* i = std::get_if<Ident>(&value))
+    i->span = span;
+  else if (Punct* p = std::get_if<Punct>(&value))
+    p->span = span;
+  else if (Box<Literal>* l = std::get_if<Box<Literal>>(&value))
+    (*l)->span = span;
+  else
+    group()->span = span;
 }
 
 bool TokenTree::is_ident(std::string_view text) const {
@@ -163,6 +255,18 @@ Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span
 }
 
 void extend(TokenStream& head, const TokenStream& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
+
+void extend(TokenStream& head, std::span<const TokenTree> tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
+
+bool operator==(const TokenRange& a, const TokenStream& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void extend(TokenStream& head, const TokenRange& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
 }
 

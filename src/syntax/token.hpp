@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,13 +38,19 @@ class Span {
 
   constexpr Span() = default;
   static constexpr Span call_site() { return Span{}; }
-  static constexpr Span host(std::uint32_t index) { return Span{Kind::kHost, index, 0}; }
+  static constexpr Span host(std::uint32_t index) { return Span{index, kHostMark}; }
+  // Lines count from 1; a column past the last one a span can hold is
+  // kept as that one.
   static constexpr Span text(std::uint32_t line, std::uint32_t column) {
-    return Span{Kind::kText, line, column};
+    return Span{line, column < kHostMark ? column : kHostMark - 1};
   }
 
-  constexpr Kind kind() const { return kind_; }
-  constexpr bool is_call_site() const { return kind_ == Kind::kCallSite; }
+  constexpr Kind kind() const {
+    if (b_ == kHostMark)
+      return Kind::kHost;
+    return a_ == 0 && b_ == 0 ? Kind::kCallSite : Kind::kText;
+  }
+  constexpr bool is_call_site() const { return kind() == Kind::kCallSite; }
   // Index into the bridge's span table; meaningful for `Kind::kHost`.
   constexpr std::uint32_t host_index() const { return a_; }
   // Position in source text; meaningful for `Kind::kText`.
@@ -52,26 +60,107 @@ class Span {
   friend constexpr bool operator==(const Span&, const Span&) = default;
 
  private:
-  constexpr Span(Kind kind, std::uint32_t a, std::uint32_t b) : kind_(kind), a_(a), b_(b) {}
+  // The kind is in the values: (0, 0) is the call site, a second value of
+  // `kHostMark` a host span, anything else a line and column.
+  static constexpr std::uint32_t kHostMark = 0xFFFFFFFF;
 
-  Kind kind_ = Kind::kCallSite;
+  constexpr Span(std::uint32_t a, std::uint32_t b) : a_(a), b_(b) {}
+
   std::uint32_t a_ = 0;
   std::uint32_t b_ = 0;
 };
-static_assert(sizeof(Span) == 12);
+static_assert(sizeof(Span) == 8);
+
+// An owning pointer with value semantics (copies deeply), for recursive
+// values and for keeping the rare large ones out of line.
+template <typename T>
+class Box {
+ public:
+  Box() = default;
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other)
+      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+
+  explicit operator bool() const { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+  // Equal when both are empty or both hold equal values.
+  friend bool operator==(const Box& a, const Box& b) {
+    return a.p_ == nullptr || b.p_ == nullptr ? a.p_ == b.p_ : *a.p_ == *b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
 
 enum class Delimiter : std::uint8_t { kParenthesis, kBrace, kBracket, kNone };
 enum class Spacing : std::uint8_t { kAlone, kJoint };
 
+// The text of an identifier, interned: each distinct text is stored once
+// for the whole process and never freed, so a symbol is a 4-byte number,
+// valid everywhere (in the templates' cached tokens too), and copies cost
+// nothing. What is kept is bounded by the distinct identifiers a process
+// sees, as in the compiler's own symbol table. Reads like a
+// `const std::string` (`str()` gives one).
+class Symbol {
+ public:
+  Symbol() = default;
+  Symbol(std::string_view text) : id_(intern(text)) {}
+  Symbol(const char* text) : Symbol(std::string_view(text)) {}
+  Symbol(const std::string& text) : Symbol(std::string_view(text)) {}
+
+  const std::string& str() const { return text_of(id_); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+
+  std::size_t size() const { return str().size(); }
+  bool empty() const { return id_ == 0; }
+  bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
+
+  // Interned texts are equal exactly when they are the same.
+  friend bool operator==(const Symbol& a, const Symbol& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Symbol& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const Symbol& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const Symbol& a, const std::string& b) { return a.str() == b; }
+  friend auto operator<=>(const Symbol& a, const Symbol& b) { return a.str() <=> b.str(); }
+
+  friend std::string operator+(const Symbol& a, const Symbol& b) { return a.str() + b.str(); }
+  friend std::string operator+(const Symbol& a, const char* b) { return a.str() + b; }
+  friend std::string operator+(const Symbol& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const Symbol& a, char b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const Symbol& b) { return a + b.str(); }
+  friend std::string operator+(const std::string& a, const Symbol& b) { return a + b.str(); }
+  friend std::string operator+(std::string&& a, const Symbol& b) { return std::move(a) + b.str(); }
+  friend std::string operator+(char a, const Symbol& b) { return a + b.str(); }
+
+ private:
+  static std::uint32_t intern(std::string_view text);
+  static const std::string& text_of(std::uint32_t id);
+
+  // 0 is the empty text.
+  std::uint32_t id_ = 0;
+};
+
 // An identifier or keyword. `text` never holds the `r#` prefix of a raw
 // identifier; `raw` records it.
 struct Ident {
-  std::string text;
+  Symbol text;
   bool raw = false;
   Span span;
 
   // The identifier as written: `r#type` for a raw identifier.
-  std::string spelling() const { return raw ? "r#" + text : text; }
+  std::string spelling() const { return raw ? "r#" + text : text.str(); }
   friend bool operator==(const Ident&, const Ident&) = default;
 };
 
@@ -107,22 +196,35 @@ struct Group {
   friend bool operator==(const Group&, const Group&);
 };
 
+// One token tree. Literals and groups, the larger and rarer kinds, are held
+// out of line, so that a stream of identifiers and punctuation stays small.
 struct TokenTree {
-  std::variant<Ident, Punct, Literal, Group> value;
+  std::variant<Ident, Punct, Box<Literal>, Box<Group>> value;
 
   TokenTree(Ident v) : value(std::move(v)) {}
   TokenTree(Punct v) : value(std::move(v)) {}
-  TokenTree(Literal v) : value(std::move(v)) {}
-  TokenTree(Group v) : value(std::move(v)) {}
+  TokenTree(Literal v) : value(Box<Literal>(std::move(v))) {}
+  TokenTree(Group v) : value(Box<Group>(std::move(v))) {}
 
   const Ident* ident() const { return std::get_if<Ident>(&value); }
   const Punct* punct() const { return std::get_if<Punct>(&value); }
-  const Literal* literal() const { return std::get_if<Literal>(&value); }
-  const Group* group() const { return std::get_if<Group>(&value); }
-  Group* group() { return std::get_if<Group>(&value); }
+  const Literal* literal() const {
+    const Box<Literal>* l = std::get_if<Box<Literal>>(&value);
+    return l != nullptr ? l->get() : nullptr;
+  }
+  const Group* group() const {
+    const Box<Group>* g = std::get_if<Box<Group>>(&value);
+    return g != nullptr ? g->get() : nullptr;
+  }
+  Group* group() {
+    Box<Group>* g = std::get_if<Box<Group>>(&value);
+    return g != nullptr ? g->get() : nullptr;
+  }
 
   // The span of the token; for a group, the span of the whole group.
   Span span() const;
+  // Sets the span `span()` gives (for a group, not its delimiters' spans).
+  void set_span(Span span);
   // True for an identifier (not raw) with exactly this text.
   bool is_ident(std::string_view text) const;
   // True for a punctuation token with this character.
@@ -135,6 +237,43 @@ inline bool operator==(const Group& a, const Group& b) {
   return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open && a.close == b.close &&
          a.stream == b.stream;
 }
+
+// Consecutive tokens of a stream, seen in place: what a syntax-tree node was
+// parsed from. A run that starts or ends inside an invisible group is not
+// one piece of any stream; such a range holds a copy of its tokens instead,
+// shared by the copies of the range.
+//
+// A range that views a stream is valid only while that stream lives
+// unchanged; the parser's entry points say how long that is.
+class TokenRange {
+ public:
+  TokenRange() = default;
+  explicit TokenRange(std::span<const TokenTree> view) : view_(view) {}
+  explicit TokenRange(TokenStream copy)
+      : copy_(std::make_shared<const TokenStream>(std::move(copy))), view_(*copy_) {}
+
+  const TokenTree* begin() const { return view_.data(); }
+  const TokenTree* end() const { return view_.data() + view_.size(); }
+  const TokenTree* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  const TokenTree& front() const { return view_.front(); }
+  const TokenTree& back() const { return view_.back(); }
+  const TokenTree& operator[](std::size_t i) const { return view_[i]; }
+
+  // A stream of its own holding copies of the tokens; the conversion makes
+  // one wherever a stream is needed.
+  TokenStream to_stream() const { return TokenStream(begin(), end()); }
+  operator TokenStream() const { return to_stream(); }
+
+  // The same tokens, in order.
+  friend bool operator==(const TokenRange& a, const TokenStream& b);
+
+ private:
+  // Declared first: `view_` may point into it.
+  std::shared_ptr<const TokenStream> copy_;
+  std::span<const TokenTree> view_;
+};
 
 // Token constructors with the call-site span unless one is given.
 Ident make_ident(std::string_view text, Span span = Span::call_site());
@@ -155,6 +294,8 @@ Literal make_int_literal(std::uint64_t value, std::string_view suffix,
 
 // Appends `tail` to `head`.
 void extend(TokenStream& head, const TokenStream& tail);
+void extend(TokenStream& head, std::span<const TokenTree> tail);
+void extend(TokenStream& head, const TokenRange& tail);
 void extend(TokenStream& head, TokenStream&& tail);
 
 // True when `text` is a Rust keyword in any edition that cannot be used as a

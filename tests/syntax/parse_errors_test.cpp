@@ -93,7 +93,8 @@ TEST(ParseErrorsTest, TypeMustBeTheWholeInput) {
       {"(u8,,)", "expected type", "1:5"},
   };
   for (const FailCase& c : cases) {
-    auto ty = parse_type(tokens_of(c.input));
+    const TokenStream tokens = tokens_of(c.input);
+    auto ty = parse_type(tokens);
     ASSERT_FALSE(ty.ok()) << c.input;
     EXPECT_EQ(ty.error().message, c.message) << c.input;
     EXPECT_EQ(position(ty.error().start), c.at) << c.input;
@@ -152,8 +153,9 @@ TEST(ParseIdentTest, CommaSeparatedList) {
 }
 
 TEST(ParseAttributesTest, KindsPathsAndSpans) {
-  auto attrs = parse_outer_attributes(
-      tokens_of("#[a] #[b::c(d, e)] #[doc = \"x\"] #[m{}]\n/// Docs.\n#[unsafe(no_mangle)]"));
+  const TokenStream tokens =
+      tokens_of("#[a] #[b::c(d, e)] #[doc = \"x\"] #[m{}]\n/// Docs.\n#[unsafe(no_mangle)]");
+  auto attrs = parse_outer_attributes(tokens);
   ASSERT_TRUE(attrs.ok()) << attrs.error().message;
   ASSERT_EQ(attrs->size(), 6u);
   const Attribute& a = (*attrs)[0];
@@ -172,8 +174,10 @@ TEST(ParseAttributesTest, KindsPathsAndSpans) {
   EXPECT_TRUE((*attrs)[4].path.is_ident("doc"));
   EXPECT_TRUE((*attrs)[5].path.is_ident("unsafe"));
 
-  EXPECT_TRUE(parse_outer_attributes({})->empty());
-  auto trailing = parse_outer_attributes(tokens_of("#[a] struct"));
+  const TokenStream none;
+  EXPECT_TRUE(parse_outer_attributes(none)->empty());
+  const TokenStream trailing_tokens = tokens_of("#[a] struct");
+  auto trailing = parse_outer_attributes(trailing_tokens);
   ASSERT_FALSE(trailing.ok());
   EXPECT_EQ(trailing.error().message, "unexpected token");
   EXPECT_EQ(position(trailing.error().start), "1:6");

@@ -2,6 +2,7 @@
 // removed, and the shapes the generators read (fields, variants, generics).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,42 @@ TEST(ParseItemTest, RoundTripsExactly) {
     EXPECT_EQ(to_string(printed), to_string(tokens)) << source;
     EXPECT_TRUE(printed == tokens) << "spans differ: " << source;
   }
+}
+
+// True when every token of `range` is one of `stream`'s, in place.
+bool views(const TokenRange& range, const TokenStream& stream) {
+  return !range.empty() && range.begin() >= stream.data() &&
+         range.end() <= stream.data() + stream.size();
+}
+
+TEST(ParseItemTest, NodesViewTheStreamTheyWereParsedFrom) {
+  const TokenStream tokens = tokens_of("#[repr(C)] pub struct S<T> { pub a: Vec<T>, b: [u8; 4] }");
+  auto item = parse_derive_input(tokens);
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  EXPECT_EQ(item->source, nullptr);
+  EXPECT_TRUE(views(item->tokens, tokens));
+  EXPECT_TRUE(views(item->attrs[0].tokens, tokens));
+  EXPECT_TRUE(views(item->generics.tokens, tokens));
+  ASSERT_NE(item->fields.group, nullptr);
+  const TokenStream& body = item->fields.group->stream;
+  EXPECT_TRUE(views(item->fields.fields[0].tokens, body));
+  EXPECT_TRUE(views(item->fields.fields[0].ty.path.segments[0].tokens, body));
+  const Type& array = item->fields.fields[1].ty;
+  EXPECT_TRUE(views(array.len, array.tokens.front().group()->stream));
+}
+
+TEST(ParseItemTest, AnItemParsedFromATemporaryOwnsIt) {
+  std::optional<DeriveInput> copy;
+  {
+    auto item = parse_derive_input(tokens_of("struct S { a: u8, b: [u16; 2] }"));
+    ASSERT_TRUE(item.ok()) << item.error().message;
+    ASSERT_NE(item->source, nullptr);
+    EXPECT_TRUE(views(item->tokens, *item->source));
+    copy = *item;
+  }
+  // The copy outlives the original and still reads its tokens.
+  EXPECT_EQ(to_string(copy->to_tokens()), normalized("struct S { a: u8, b: [u16; 2] }"));
+  EXPECT_EQ(to_string(copy->fields.fields[1].ty.tokens), normalized("[u16; 2]"));
 }
 
 TEST(ParseItemTest, PrintsWithoutRemovedAttributes) {

@@ -1,6 +1,7 @@
 // Types: the tree shapes generators read, and bounded nesting.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "syntax/parse.hpp"
@@ -12,8 +13,11 @@ namespace {
 using testing::normalized;
 using testing::tokens_of;
 
+// A type views the stream it was parsed from: the fixtures' streams live
+// as long as the test program.
 Type type_of(std::string_view text) {
-  const TokenStream tokens = tokens_of(text);
+  static std::deque<TokenStream> fixtures;
+  const TokenStream& tokens = fixtures.emplace_back(tokens_of(text));
   auto ty = parse_type(tokens);
   EXPECT_TRUE(ty.ok()) << text << ": " << (ty ? "" : ty.error().message);
   if (!ty)
@@ -160,17 +164,21 @@ TEST(ParseTypeTest, NestingIsBounded) {
     pointers += "*const ";
   pointers += "u8";
   for (const std::string& text : {refs, vecs, pointers}) {
-    auto t = parse_type(tokens_of(text));
+    const TokenStream tokens = tokens_of(text);
+    auto t = parse_type(tokens);
     ASSERT_FALSE(t.ok()) << text.substr(0, 10);
     EXPECT_EQ(t.error().message, too_deep);
   }
-  auto brackets = parse_type(nested_brackets(1000));
+  const TokenStream deep = nested_brackets(1000);
+  auto brackets = parse_type(deep);
   ASSERT_FALSE(brackets.ok());
   EXPECT_EQ(brackets.error().message, too_deep);
 
   // Everything up to the limit still parses.
-  EXPECT_TRUE(parse_type(nested_brackets(kMaxNestingDepth - 1)).ok());
-  EXPECT_TRUE(parse_type(tokens_of(std::string(kMaxNestingDepth - 1, '&') + "u8")).ok());
+  const TokenStream deepest_brackets = nested_brackets(kMaxNestingDepth - 1);
+  EXPECT_TRUE(parse_type(deepest_brackets).ok());
+  const TokenStream deepest_refs = tokens_of(std::string(kMaxNestingDepth - 1, '&') + "u8");
+  EXPECT_TRUE(parse_type(deepest_refs).ok());
   // Inside an item, too.
   auto item = parse_derive_input(tokens_of("struct S { a: " + refs + " }"));
   ASSERT_FALSE(item.ok());
