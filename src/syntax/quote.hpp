@@ -334,82 +334,88 @@ constexpr bool is_ident_char(char c) {
   return is_ident_start(c) || (c >= '0' && c <= '9');
 }
 
-// Written as plain loops over pointers: the compiler runs this on every
-// template's text while it compiles the library, and its constant
-// evaluator pays for every call and every bounds check.
+// Written as plain loops over positions in the text: the compiler runs
+// this on every template's text while it compiles the library, and its
+// constant evaluator pays for every call. Positions, not pointers: GCC's
+// sanitizer builds cannot compare a pointer into a template argument with
+// null in a constant expression.
 
-// Past whitespace and comments (nested block comments included) from `p`;
-// null when the text ends inside a block comment.
-constexpr const char* skip_trivia(const char* p, const char* end) {
-  while (p != end) {
-    const char c = *p;
+// Where a scan stops when the text ends inside a comment or a literal.
+inline constexpr std::size_t kUnterminated = static_cast<std::size_t>(-1);
+
+// Past whitespace and comments (nested block comments included) from `i`.
+constexpr std::size_t skip_trivia(std::string_view t, std::size_t i) {
+  const std::size_t end = t.size();
+  while (i != end) {
+    const char c = t[i];
     if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++p;
-    } else if (c == '/' && end - p > 1 && p[1] == '/') {
-      while (p != end && *p != '\n')
-        ++p;
-    } else if (c == '/' && end - p > 1 && p[1] == '*') {
+      ++i;
+    } else if (c == '/' && end - i > 1 && t[i + 1] == '/') {
+      while (i != end && t[i] != '\n')
+        ++i;
+    } else if (c == '/' && end - i > 1 && t[i + 1] == '*') {
       std::size_t depth = 0;
       do {
-        if (end - p < 2)
-          return nullptr;
-        if (p[0] == '/' && p[1] == '*') {
+        if (end - i < 2)
+          return kUnterminated;
+        if (t[i] == '/' && t[i + 1] == '*') {
           ++depth;
-          p += 2;
-        } else if (p[0] == '*' && p[1] == '/') {
+          i += 2;
+        } else if (t[i] == '*' && t[i + 1] == '/') {
           --depth;
-          p += 2;
+          i += 2;
         } else {
-          ++p;
+          ++i;
         }
       } while (depth > 0);
     } else {
       break;
     }
   }
-  return p;
+  return i;
 }
 
-// Past the literal whose body starts at `p` and ends at `quote` (escapes
-// skipped); null when the text ends first.
-constexpr const char* skip_quoted(const char* p, const char* end, char quote) {
-  while (p != end && *p != quote)
-    p += (*p == '\\' && end - p > 1) ? 2 : 1;
-  return p == end ? nullptr : p + 1;
+// Past the literal whose body starts at `i` and ends at `quote` (escapes
+// skipped).
+constexpr std::size_t skip_quoted(std::string_view t, std::size_t i, char quote) {
+  const std::size_t end = t.size();
+  while (i != end && t[i] != quote)
+    i += (t[i] == '\\' && end - i > 1) ? 2 : 1;
+  return i == end ? kUnterminated : i + 1;
 }
 
-constexpr const char* skip_ident(const char* p, const char* end) {
-  while (p != end && is_ident_char(*p))
-    ++p;
-  return p;
+constexpr std::size_t skip_ident(std::string_view t, std::size_t i) {
+  while (i != t.size() && is_ident_char(t[i]))
+    ++i;
+  return i;
 }
 
-// After an identifier `prefix` that ends at `p`: past a raw string
+// After an identifier `prefix` that ends at `i`: past a raw string
 // (`r#"…"#`, `br"…"`, `cr"…"`) or a raw identifier (`r#name`), if one
-// starts here; null when a raw string does not end.
-constexpr const char* skip_raw(std::string_view prefix, const char* p, const char* end) {
+// starts here.
+constexpr std::size_t skip_raw(std::string_view prefix, std::string_view t, std::size_t i) {
   if (prefix != "r" && prefix != "br" && prefix != "cr")
-    return p;
-  const char* q = p;
-  while (q != end && *q == '#')
+    return i;
+  const std::size_t end = t.size();
+  std::size_t q = i;
+  while (q != end && t[q] == '#')
     ++q;
-  const auto hashes = static_cast<std::size_t>(q - p);
-  if (q == end || *q != '"') {
-    if (prefix == "r" && hashes == 1 && q != end && is_ident_start(*q))
-      return skip_ident(q, end);
-    return p;
+  const std::size_t hashes = q - i;
+  if (q == end || t[q] != '"') {
+    if (prefix == "r" && hashes == 1 && q != end && is_ident_start(t[q]))
+      return skip_ident(t, q);
+    return i;
   }
   for (++q; q != end; ++q) {
-    if (*q != '"')
+    if (t[q] != '"')
       continue;
     std::size_t closing = 0;
-    while (closing < hashes && end - q > static_cast<std::ptrdiff_t>(closing + 1) &&
-           q[closing + 1] == '#')
+    while (closing < hashes && end - q > closing + 1 && t[q + closing + 1] == '#')
       ++closing;
     if (closing == hashes)
       return q + 1 + hashes;
   }
-  return nullptr;
+  return kUnterminated;
 }
 
 constexpr void record(Placeholders& found, std::string_view name) {
@@ -432,40 +438,40 @@ constexpr void record(Placeholders& found, std::string_view name) {
 constexpr Placeholders find_placeholders(std::string_view text) {
   using namespace quote_detail;
   Placeholders found;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != nullptr && p != end) {
-    const char c = *p;
+  const std::size_t end = text.size();
+  std::size_t i = 0;
+  while (i != kUnterminated && i != end) {
+    const char c = text[i];
     if (c == '#') {
-      p = skip_trivia(p + 1, end);
-      if (p != nullptr && p != end && is_ident_start(*p)) {
-        const char* name = p;
-        p = skip_ident(p, end);
-        record(found, {name, static_cast<std::size_t>(p - name)});
+      i = skip_trivia(text, i + 1);
+      if (i != kUnterminated && i != end && is_ident_start(text[i])) {
+        const std::size_t name = i;
+        i = skip_ident(text, i);
+        record(found, text.substr(name, i - name));
       }
     } else if (c == '"') {
-      p = skip_quoted(p + 1, end, '"');
+      i = skip_quoted(text, i + 1, '"');
     } else if (c == '\'') {
       // `'a'` or `'\n'`, else the lifetime `'a`.
-      if (end - p > 2 && (p[1] == '\\' || p[2] == '\''))
-        p = skip_quoted(p + 1, end, '\'');
+      if (end - i > 2 && (text[i + 1] == '\\' || text[i + 2] == '\''))
+        i = skip_quoted(text, i + 1, '\'');
       else
-        p = skip_ident(p + 1, end);
+        i = skip_ident(text, i + 1);
     } else if (is_ident_char(c)) {
-      const char* start = p;
-      p = skip_ident(p, end);
-      p = skip_raw({start, static_cast<std::size_t>(p - start)}, p, end);
+      const std::size_t start = i;
+      i = skip_ident(text, i);
+      i = skip_raw(text.substr(start, i - start), text, i);
     } else if (c == '/' || c == ' ' || c == '\n') {
-      p = skip_trivia(p, end);
-      if (p == nullptr || p == end)
+      i = skip_trivia(text, i);
+      if (i == kUnterminated || i == end)
         break;
-      if (*p == '/')
-        ++p;  // A lone `/`.
+      if (text[i] == '/')
+        ++i;  // A lone `/`.
     } else {
-      ++p;
+      ++i;
     }
   }
-  found.unterminated = p == nullptr;
+  found.unterminated = i == kUnterminated;
   return found;
 }
 
