@@ -409,7 +409,7 @@ class OutputEncoder {
         while (end < n && carry_[base + end] == Carry::kText)
           ++end;
         text_ += '(';
-        text_ += to_string(std::span<const TokenTree>(tokens).subspan(i, end - i));
+        append_text(text_, std::span<const TokenTree>(tokens).subspan(i, end - i));
         text_ += ')';
         ++runs_;
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));

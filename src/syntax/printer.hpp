@@ -34,4 +34,9 @@ std::string to_string(const TokenTree& token);
 std::string to_string(std::span<const TokenTree> tokens);
 std::string to_string(const TokenRange& tokens);
 
+// Appends the text `to_string` gives for `tokens` to `out`, without the
+// leading space of a shebang-like start: for text that goes after other
+// text, such as the runs of the bridge's output.
+void append_text(std::string& out, std::span<const TokenTree> tokens);
+
 }  // namespace kestvec
