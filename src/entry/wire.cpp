@@ -253,22 +253,11 @@ bool is_host(Span span) {
   return span.kind() == Span::Kind::kHost;
 }
 
-bool is_ascii_ident_start(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // True when the printer's text for `ident` lexes back as this identifier.
 // Anything unusual (non-ASCII, a name that cannot be raw) is spelled out
 // instead, so that the bridge's own checks see it.
 bool ident_prints_exactly(const Ident& ident) {
-  const std::string& text = ident.text;
-  if (text.empty() || !is_ascii_ident_start(text[0]))
-    return false;
-  for (const char c : text) {
-    if (!is_ascii_ident_start(c) && !(c >= '0' && c <= '9'))
-      return false;
-  }
-  return !ident.raw || !is_reserved_raw_name(text);
+  return ident.text.is_ascii_word() && (!ident.raw || !is_reserved_raw_name(ident.text));
 }
 
 // True when `literal` lexes back as one literal. A leading `-` does not:

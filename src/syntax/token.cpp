@@ -22,6 +22,17 @@ std::string nesting_too_deep_message() {
 
 namespace {
 
+bool is_ascii_word_start(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_word_text(std::string_view text) {
+  if (text.empty() || !is_ascii_word_start(text[0]))
+    return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_ascii_word_start(c) || (c >= '0' && c <= '9'); });
+}
+
 // The interned texts, in blocks that never move: block `b` holds
 // `kFirstBlock << b` texts, so the blocks' addresses fit in a small fixed
 // array and reading a text takes no lock. Texts are added under the mutex;
@@ -40,7 +51,13 @@ class SymbolTable {
   const std::string& text(std::uint32_t id) const {
     const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
     const int block = std::bit_width(v) - kFirstBlockBits - 1;
-    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)];
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)].text;
+  }
+
+  bool is_ascii_word(std::uint32_t id) const {
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)].ascii_word;
   }
 
  private:
@@ -54,21 +71,28 @@ class SymbolTable {
     const std::uint32_t id = count_++;
     const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
     const int block = std::bit_width(v) - kFirstBlockBits - 1;
-    std::string* texts = blocks_[block].load(std::memory_order_relaxed);
-    if (texts == nullptr) {
-      texts = new std::string[kFirstBlock << block];
-      blocks_[block].store(texts, std::memory_order_release);
+    Entry* entries = blocks_[block].load(std::memory_order_relaxed);
+    if (entries == nullptr) {
+      entries = new Entry[kFirstBlock << block];
+      blocks_[block].store(entries, std::memory_order_release);
     }
-    std::string& slot = texts[v - (kFirstBlock << block)];
-    slot = text;
-    ids_.emplace(slot, id);
+    Entry& slot = entries[v - (kFirstBlock << block)];
+    slot.text = text;
+    slot.ascii_word = is_ascii_word_text(text);
+    ids_.emplace(slot.text, id);
     return id;
   }
+
+  // An interned text, and what printing it needs to know, found once.
+  struct Entry {
+    std::string text;
+    bool ascii_word = false;
+  };
 
   std::mutex mutex_;
   // Keys view the texts in the blocks.
   std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::array<std::atomic<std::string*>, kBlocks> blocks_{};
+  std::array<std::atomic<Entry*>, kBlocks> blocks_{};
   std::uint32_t count_ = 0;
 };
 
@@ -87,6 +111,10 @@ std::uint32_t Symbol::intern(std::string_view text) {
 
 const std::string& Symbol::text_of(std::uint32_t id) {
   return symbol_table().text(id);
+}
+
+bool Symbol::is_ascii_word() const {
+  return symbol_table().is_ascii_word(id_);
 }
 
 Span TokenTree::span() const {

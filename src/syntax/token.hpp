@@ -127,6 +127,10 @@ class Symbol {
   std::size_t size() const { return str().size(); }
   bool empty() const { return id_ == 0; }
   bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
+  // True when the text is an ASCII letter or `_` and then ASCII letters,
+  // digits and `_`: a word that prints and lexes back as itself. Found
+  // once per distinct text.
+  bool is_ascii_word() const;
 
   // Interned texts are equal exactly when they are the same.
   friend bool operator==(const Symbol& a, const Symbol& b) { return a.id_ == b.id_; }

@@ -63,6 +63,13 @@ TEST(SymbolTest, OneSymbolPerTextAcrossBlocksAndThreads) {
   }
 }
 
+TEST(SymbolTest, KnowsWhichTextsAreAsciiWords) {
+  for (const char* word : {"a", "_", "__KESTVEC_SIZE_0", "r", "Self", "x9"})
+    EXPECT_TRUE(Symbol(word).is_ascii_word()) << word;
+  for (const char* other : {"", "9a", "a-b", "\u00e9t\u00e9", "a\u00e9", "$crate", "r#a"})
+    EXPECT_FALSE(Symbol(other).is_ascii_word()) << other;
+}
+
 TEST(TokenTreeTest, SmallAndComparedByValue) {
   static_assert(sizeof(TokenTree) <= 24);
   Group inner = make_group(Delimiter::kParenthesis, {make_ident("a"), make_punct(',')});
