@@ -359,7 +359,12 @@ class OutputEncoder {
   explicit OutputEncoder(const HostTokens& input) : input_(input) {}
 
   std::vector<std::uint8_t> encode(const TokenStream& tokens) {
-    level(tokens);
+    {
+      TextPrinter printer(text_);
+      printer_ = &printer;
+      level(tokens);
+      printer_ = nullptr;
+    }
     std::vector<std::uint8_t> out;
     out.reserve(9 + text_.size() + records_.size());
     out.push_back(static_cast<std::uint8_t>(WireTag::kText));
@@ -397,9 +402,9 @@ class OutputEncoder {
         std::size_t end = i + 1;
         while (end < n && carry_[base + end] == Carry::kText)
           ++end;
-        text_ += '(';
-        append_text(text_, std::span<const TokenTree>(tokens).subspan(i, end - i));
-        text_ += ')';
+        printer_->write('(');
+        printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
+        printer_->write(')');
         ++runs_;
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
         i = end;
@@ -436,6 +441,8 @@ class OutputEncoder {
   const HostTokens& input_;
   std::vector<Carry> carry_;
   std::string text_;
+  // Prints the runs into `text_` while `encode` runs.
+  TextPrinter* printer_ = nullptr;
   std::uint32_t runs_ = 0;
   std::vector<std::uint8_t> records_;
 };
