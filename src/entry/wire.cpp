@@ -370,7 +370,8 @@ class OutputEncoder {
     out.push_back(static_cast<std::uint8_t>(WireTag::kText));
     put_u32(out, runs_);
     put_u32(out, static_cast<std::uint32_t>(text_.size()));
-    out.insert(out.end(), text_.begin(), text_.end());
+    const auto* text = reinterpret_cast<const std::uint8_t*>(text_.data());
+    out.insert(out.end(), text, text + text_.size());
     out.insert(out.end(), records_.begin(), records_.end());
     return out;
   }

@@ -162,9 +162,31 @@ Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
   return Group{delimiter, std::move(stream), span, span, span};
 }
 
+namespace {
+
+// True for the bytes a string literal holds as they are.
+bool is_plain_string_byte(unsigned char c) {
+  return c >= 0x20 && c != 0x7f && c != '"' && c != '\\';
+}
+
+}  // namespace
+
 Literal make_string_literal(std::string_view value, Span span) {
-  std::string text = "\"";
-  for (unsigned char c : value) {
+  std::string text;
+  text.reserve(value.size() + 2);
+  text += '"';
+  std::size_t i = 0;
+  while (i < value.size()) {
+    // The bytes that need no escape, in one piece: messages are long and
+    // mostly plain.
+    std::size_t plain = i;
+    while (plain < value.size() && is_plain_string_byte(static_cast<unsigned char>(value[plain])))
+      ++plain;
+    text.append(value.substr(i, plain - i));
+    if (plain == value.size())
+      break;
+    const auto c = static_cast<unsigned char>(value[plain]);
+    i = plain + 1;
     switch (c) {
       case '"':
         text += "\\\"";
@@ -184,16 +206,12 @@ Literal make_string_literal(std::string_view value, Span span) {
       case '\0':
         text += "\\0";
         break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          text += "\\x";
-          text += kHex[c >> 4];
-          text += kHex[c & 0xf];
-        } else {
-          // Bytes of multi-byte UTF-8 sequences pass through unchanged.
-          text += static_cast<char>(c);
-        }
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        text += "\\x";
+        text += kHex[c >> 4];
+        text += kHex[c & 0xf];
+      }
     }
   }
   text += '"';
