@@ -319,40 +319,6 @@ Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
   return punct_prints_exactly(punct, next_in_run ? next : nullptr) ? Carry::kText : Carry::kRecord;
 }
 
-bool needs_records(const TokenStream& tokens);
-
-Carry group_carry(const Group& group) {
-  if (!group_prints(group))
-    return Carry::kRecord;
-  return needs_records(group.stream) ? Carry::kGroup : Carry::kText;
-}
-
-// True when some tree in `tokens`, at any depth, does not travel as text.
-// Returns at the first one found. Recursion follows the output's depth,
-// which the input's bounds.
-bool needs_records(const TokenStream& tokens) {
-  for (const TokenTree& token : tokens) {
-    if (const Group* group = token.group()) {
-      if (group_carry(*group) != Carry::kText)
-        return true;
-    } else if (!token.punct() && leaf_carry(token) != Carry::kText) {
-      return true;
-    }
-  }
-  // Every tree but the punctuation travels as text; so does a punctuation
-  // character unless its spacing would not survive.
-  bool next_in_run = false;
-  for (std::size_t i = tokens.size(); i-- > 0;) {
-    if (const Punct* punct = tokens[i].punct()) {
-      const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
-      if (punct_carry(*punct, next, next_in_run) != Carry::kText)
-        return true;
-    }
-    next_in_run = true;
-  }
-  return false;
-}
-
 // Writes an output stream as runs of text and the records between them.
 class OutputEncoder {
  public:
@@ -362,7 +328,8 @@ class OutputEncoder {
     {
       TextPrinter printer(text_);
       printer_ = &printer;
-      level(tokens);
+      const std::size_t block = analyze(tokens);
+      level(tokens, block);
       printer_ = nullptr;
     }
     std::vector<std::uint8_t> out;
@@ -377,25 +344,52 @@ class OutputEncoder {
   }
 
  private:
-  // Decides how each tree of one level travels, right to left (whether a
-  // punctuation character's spacing survives depends on the tree after it),
-  // then writes the level left to right. Recursion follows the output's
-  // depth, which the input's bounds.
-  void level(const TokenStream& tokens) {
+  // Decides how each tree of `tokens` and of the groups in it travels, in
+  // one walk: the carries of one stream's trees are a block of `carry_`,
+  // and a group's entry in `inner_` is the block of its stream. Returns the
+  // block of `tokens`. Right to left, since whether a punctuation
+  // character's spacing survives depends on the tree after it; a group
+  // travels as text when everything in it does. Recursion follows the
+  // output's depth, which the input's bounds.
+  std::size_t analyze(const TokenStream& tokens) {
     const std::size_t base = carry_.size();
     const std::size_t n = tokens.size();
     carry_.resize(base + n);
+    inner_.resize(base + n);
     for (std::size_t i = n; i-- > 0;) {
       const TokenTree& token = tokens[i];
+      Carry carry;
       if (const Group* group = token.group()) {
-        carry_[base + i] = group_carry(*group);
+        if (group_prints(*group)) {
+          const std::size_t block = analyze(group->stream);
+          inner_[base + i] = block;
+          carry = all_text(block, group->stream.size()) ? Carry::kText : Carry::kGroup;
+        } else {
+          carry = Carry::kRecord;
+        }
       } else if (const Punct* punct = token.punct()) {
         const bool next_in_run = i + 1 < n && carry_[base + i + 1] == Carry::kText;
-        carry_[base + i] = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
+        carry = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
       } else {
-        carry_[base + i] = leaf_carry(token);
+        carry = leaf_carry(token);
       }
+      carry_[base + i] = carry;
     }
+    return base;
+  }
+
+  bool all_text(std::size_t block, std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (carry_[block + i] != Carry::kText)
+        return false;
+    }
+    return true;
+  }
+
+  // Writes one level left to right, as `analyze` decided in the block
+  // `base`.
+  void level(const TokenStream& tokens, std::size_t base) {
+    const std::size_t n = tokens.size();
     std::size_t i = 0;
     while (i < n) {
       const Carry carry = carry_[base + i];
@@ -415,7 +409,7 @@ class OutputEncoder {
         const Group& group = *tokens[i].group();
         put_record(records_, WireTag::kOpen, group.span);
         records_.push_back(static_cast<std::uint8_t>(group.delimiter));
-        level(group.stream);
+        level(group.stream, inner_[base + i]);
         records_.push_back(static_cast<std::uint8_t>(WireTag::kClose));
       } else if (input_.is_received(tokens[i])) {
         // The user's tokens often come back as they stand in the input
@@ -436,11 +430,11 @@ class OutputEncoder {
       }
       ++i;
     }
-    carry_.resize(base);
   }
 
   const HostTokens& input_;
   std::vector<Carry> carry_;
+  std::vector<std::size_t> inner_;
   std::string text_;
   // Prints the runs into `text_` while `encode` runs.
   TextPrinter* printer_ = nullptr;
