@@ -249,20 +249,20 @@ void put_tree(std::vector<std::uint8_t>& out, const TokenTree& token, const Host
   }
 }
 
-bool is_host(Span span) {
+inline bool is_host(Span span) {
   return span.kind() == Span::Kind::kHost;
 }
 
 // True when the printer's text for `ident` lexes back as this identifier.
 // Anything unusual (non-ASCII, a name that cannot be raw) is spelled out
 // instead, so that the bridge's own checks see it.
-bool ident_prints_exactly(const Ident& ident) {
+inline bool ident_prints_exactly(const Ident& ident) {
   return ident.text.is_ascii_word() && (!ident.raw || !is_reserved_raw_name(ident.text));
 }
 
 // True when `literal` lexes back as one literal. A leading `-` does not:
 // the compiler reads `-1` as two tokens.
-bool literal_prints_exactly(const Literal& literal) {
+inline bool literal_prints_exactly(const Literal& literal) {
   if (literal.text.empty())
     return false;
   const char c = literal.text[0];
@@ -275,7 +275,7 @@ bool literal_prints_exactly(const Literal& literal) {
 // except where `//` or `/*` would start a comment) and a `'` to a following
 // identifier; the lexer makes exactly the glued ones joint, and reads a
 // glued `'` as a lifetime's.
-bool punct_prints_exactly(const Punct& punct, const TokenTree* next) {
+inline bool punct_prints_exactly(const Punct& punct, const TokenTree* next) {
   const Ident* next_ident = next != nullptr ? next->ident() : nullptr;
   const Punct* next_punct = next != nullptr ? next->punct() : nullptr;
   if (punct.ch == '\'')
@@ -297,13 +297,13 @@ enum class Carry : std::uint8_t {
 };
 
 // Whether a group leaves its delimiters and spans to the text.
-bool group_prints(const Group& group) {
+inline bool group_prints(const Group& group) {
   return !is_host(group.span) && !is_host(group.open) && !is_host(group.close) &&
          group.delimiter != Delimiter::kNone;
 }
 
 // How an identifier or literal travels.
-Carry leaf_carry(const TokenTree& token) {
+inline Carry leaf_carry(const TokenTree& token) {
   if (is_host(token.span()))
     return Carry::kRecord;
   if (const Ident* ident = token.ident())
@@ -313,11 +313,15 @@ Carry leaf_carry(const TokenTree& token) {
 
 // How a punctuation character travels, given whether the tree after it
 // (`next`, null at the end) is in the same run.
-Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
+inline Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
   if (is_host(punct.span))
     return Carry::kRecord;
   return punct_prints_exactly(punct, next_in_run ? next : nullptr) ? Carry::kText : Carry::kRecord;
 }
+
+// The helpers above are `inline` so that they are inlined where the core is
+// built with little optimisation (inside the compiler, through the bridge's
+// build script): the encoder calls them for every tree of the output.
 
 // Writes an output stream as runs of text and the records between them.
 class OutputEncoder {

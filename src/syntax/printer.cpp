@@ -104,19 +104,8 @@ void TextPrinter::guard_shebang() {
   }
 }
 
-char* TextPrinter::room(std::size_t n) {
-  if (out_.size() - end_ < n)
-    out_.resize(std::max(2 * out_.size(), end_ + n + 256));
-  return out_.data() + end_;
-}
-
-char* TextPrinter::put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
-}
-
-void TextPrinter::done(const char* at) {
-  end_ = static_cast<std::size_t>(at - out_.data());
+void TextPrinter::grow(std::size_t n) {
+  out_.resize(std::max(2 * out_.size(), end_ + n + 256));
 }
 
 char* TextPrinter::atom(char* at, Atom kind, char ch) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,10 +70,20 @@ class TextPrinter {
   };
 
   // A pointer to the end of the text, with room for `n` more characters.
-  char* room(std::size_t n);
-  static char* put(char* at, std::string_view text);
+  // Defined here, with the helpers below, so that they are inlined where
+  // the core is built with little optimisation.
+  char* room(std::size_t n) {
+    if (out_.size() - end_ < n)
+      grow(n);
+    return out_.data() + end_;
+  }
+  void grow(std::size_t n);
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
   // Ends the text at `at`.
-  void done(const char* at);
+  void done(const char* at) { end_ = static_cast<std::size_t>(at - out_.data()); }
   // Writes at `at` the separator between the previous atom and one of
   // `kind` (for a punctuation character, `ch`), then makes it the previous
   // atom. Returns the end of what it wrote.

@@ -117,16 +117,6 @@ bool Symbol::is_ascii_word() const {
   return symbol_table().is_ascii_word(id_);
 }
 
-Span TokenTree::span() const {
-  if (const Ident* i = ident())
-    return i->span;
-  if (const Punct* p = punct())
-    return p->span;
-  if (const Literal* l = literal())
-    return l->span;
-  return group()->span;
-}
-
 void TokenTree::set_span(Span span) {
   if (Ident* i = std::get_if<Ident>(&value))
     i->span = span;

@@ -237,6 +237,16 @@ struct TokenTree {
   friend bool operator==(const TokenTree&, const TokenTree&) = default;
 };
 
+inline Span TokenTree::span() const {
+  if (const Ident* i = ident())
+    return i->span;
+  if (const Punct* p = punct())
+    return p->span;
+  if (const Literal* l = literal())
+    return l->span;
+  return group()->span;
+}
+
 inline bool operator==(const Group& a, const Group& b) {
   return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open && a.close == b.close &&
          a.stream == b.stream;
