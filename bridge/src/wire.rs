@@ -238,21 +238,29 @@ fn put_text(out: &mut Vec<u8>, text: &str) {
 /// `Ident::new` panics on text that is not an identifier; plain ASCII
 /// spellings are checked here so that the error names the text. Anything
 /// else is left to the compiler (a panic there is caught by the caller).
+///
+/// One pass over the bytes, with plain indexing: this runs unoptimised in
+/// users' debug builds, once for every identifier the core spells out.
 fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
     let (raw, text) = match spelling.strip_prefix("r#") {
         Some(rest) => (true, rest),
         None => (false, spelling),
     };
     let bytes = text.as_bytes();
-    let mut ascii_ok = !bytes.is_empty();
+    let mut valid = !bytes.is_empty();
     let mut i = 0;
-    while ascii_ok && i < bytes.len() {
+    while i < bytes.len() {
         let b = bytes[i];
-        ascii_ok = b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit());
+        if b >= 0x80 {
+            // Not ASCII: the compiler decides.
+            valid = true;
+            break;
+        }
+        valid = valid && (b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit()));
         i += 1;
     }
     let raw_ok = !raw || !matches!(text, "_" | "crate" | "self" | "super" | "Self");
-    if text.is_empty() || (text.is_ascii() && !ascii_ok) || !raw_ok {
+    if text.is_empty() || !valid || !raw_ok {
         return Err(format!("invalid identifier `{spelling}`"));
     }
     Ok(if raw {
