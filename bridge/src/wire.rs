@@ -127,28 +127,36 @@ impl Encoder {
             ));
         }
         let mut runs = runs.into_iter();
-        let mut top = Level::default();
-        let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
-        for record in reader {
-            let level = open.last_mut().map_or(&mut top, |(_, _, level)| level);
-            let tree = match record? {
+        // The groups being rebuilt, innermost last, below them the stream
+        // itself. Each record is read and placed in one step, with no
+        // iterator in between: this runs unoptimised in users' debug
+        // builds, once for each of the few hundred records of a use.
+        let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
+        while !reader.at_end() {
+            let depth = levels.len() - 1;
+            let tree = match reader.record()? {
                 Record::Run => {
                     let run = runs.next().ok_or("more runs than the text holds")?;
-                    level.push_stream(run);
+                    levels[depth].push_stream(run);
                     continue;
                 }
                 Record::Open {
                     span: id,
                     delimiter,
                 } => {
-                    open.push((delimiter, self.span(id), Level::default()));
+                    levels.push(Level::new(delimiter, self.span(id)));
                     continue;
                 }
                 Record::Close => {
-                    let (delimiter, span, level) = open.pop().ok_or("unbalanced group close")?;
+                    if depth == 0 {
+                        return Err("unbalanced group close".to_owned());
+                    }
+                    let level = levels.pop().ok_or("unbalanced group close")?;
+                    let (delimiter, span) = (level.delimiter, level.span);
                     let mut group = Group::new(delimiter, level.finish());
                     group.set_span(span);
-                    TokenTree::Group(group)
+                    levels[depth - 1].trees.push(TokenTree::Group(group));
+                    continue;
                 }
                 Record::Handles { span: id, count } => {
                     let first = id as usize;
@@ -156,7 +164,7 @@ impl Encoder {
                         .checked_add(count as usize)
                         .and_then(|end| self.tokens.get(first..end))
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
-                    level.trees.extend_from_slice(received);
+                    levels[depth].trees.extend_from_slice(received);
                     continue;
                 }
                 Record::Ident { span: id, text } => {
@@ -185,46 +193,64 @@ impl Encoder {
                 }
                 Record::Text { .. } => return Err("a second text record".to_owned()),
             };
-            open.last_mut()
-                .map_or(&mut top, |(_, _, level)| level)
-                .trees
-                .push(tree);
+            levels[depth].trees.push(tree);
         }
-        if !open.is_empty() {
+        if levels.len() != 1 {
             return Err("unclosed group".to_owned());
         }
+        let top = levels.pop().ok_or("unclosed group")?;
         Ok(top.finish())
     }
 }
 
-/// The stream of one group being rebuilt: whole streams (the runs, and the
-/// trees before each) and the trees since the last one. Each is handed to
-/// the compiler in one call.
-#[derive(Default)]
+/// The stream of one group being rebuilt, and the group's delimiter and
+/// span: whole streams (the runs, and the trees before each) and the trees
+/// since the last one. Trees are appended to the stream before them and
+/// the streams to the first one, each batch in one call: appended in place,
+/// the compiler copies only what is added, not the stream it is added to.
 struct Level {
+    delimiter: Delimiter,
+    span: Span,
     streams: Vec<TokenStream>,
     trees: Vec<TokenTree>,
 }
 
 impl Level {
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.drain(..).collect());
+    fn new(delimiter: Delimiter, span: Span) -> Self {
+        Level {
+            delimiter,
+            span,
+            streams: Vec::new(),
+            trees: Vec::new(),
         }
+    }
+
+    fn flush_trees(&mut self) {
+        if self.trees.is_empty() {
+            return;
+        }
+        let trees = std::mem::take(&mut self.trees);
+        match self.streams.last_mut() {
+            Some(last) => last.extend(trees),
+            None => self.streams.push(trees.into_iter().collect()),
+        }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        self.flush_trees();
         self.streams.push(stream);
     }
 
     fn finish(mut self) -> TokenStream {
-        if self.streams.is_empty() {
-            return self.trees.into_iter().collect();
+        self.flush_trees();
+        let mut streams = self.streams.into_iter();
+        let Some(mut first) = streams.next() else {
+            return TokenStream::new();
+        };
+        if streams.len() > 0 {
+            first.extend(streams);
         }
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.into_iter().collect());
-        }
-        if self.streams.len() == 1 {
-            return self.streams.pop().unwrap_or_default();
-        }
-        self.streams.into_iter().collect()
+        first
     }
 }
 
@@ -305,6 +331,10 @@ impl<'a> Reader<'a> {
             pos: 0,
             failed: false,
         }
+    }
+
+    fn at_end(&self) -> bool {
+        self.pos == self.bytes.len()
     }
 
     fn u8(&mut self) -> Result<u8, String> {
