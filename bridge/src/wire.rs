@@ -168,7 +168,7 @@ impl Encoder {
                     continue;
                 }
                 Record::Ident { span: id, text } => {
-                    TokenTree::Ident(make_ident(text, self.span(id))?)
+                    TokenTree::Ident(make_ident(text, self.span(id)))
                 }
                 Record::Punct {
                     span: id,
@@ -261,39 +261,17 @@ fn put_text(out: &mut Vec<u8>, text: &str) {
     out.extend_from_slice(&text.as_bytes()[..len as usize]);
 }
 
-/// `Ident::new` panics on text that is not an identifier; plain ASCII
-/// spellings are checked here so that the error names the text. Anything
-/// else is left to the compiler (a panic there is caught by the caller).
-///
-/// One pass over the bytes, with plain indexing: this runs unoptimised in
-/// users' debug builds, once for every identifier the core spells out.
-fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
-    let (raw, text) = match spelling.strip_prefix("r#") {
-        Some(rest) => (true, rest),
-        None => (false, spelling),
-    };
-    let bytes = text.as_bytes();
-    let mut valid = !bytes.is_empty();
-    let mut i = 0;
-    while i < bytes.len() {
-        let b = bytes[i];
-        if b >= 0x80 {
-            // Not ASCII: the compiler decides.
-            valid = true;
-            break;
-        }
-        valid = valid && (b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit()));
-        i += 1;
+/// The identifier `spelling` (`r#` for a raw one) with `span`. The text is
+/// checked once, by `Ident::new` itself: the core spells out only
+/// identifiers it made, and on text that is not one the compiler panics with
+/// a message naming the text, which the caller turns into a compile error.
+/// No check of our own runs before it: this runs unoptimised in users' debug
+/// builds, once for every identifier the core spells out, a few per field.
+fn make_ident(spelling: &str, span: Span) -> Ident {
+    match spelling.strip_prefix("r#") {
+        Some(text) => Ident::new_raw(text, span),
+        None => Ident::new(spelling, span),
     }
-    let raw_ok = !raw || !matches!(text, "_" | "crate" | "self" | "super" | "Self");
-    if text.is_empty() || !valid || !raw_ok {
-        return Err(format!("invalid identifier `{spelling}`"));
-    }
-    Ok(if raw {
-        Ident::new_raw(text, span)
-    } else {
-        Ident::new(text, span)
-    })
 }
 
 /// One record of the wire format.
@@ -337,8 +315,13 @@ impl<'a> Reader<'a> {
         self.pos == self.bytes.len()
     }
 
+    // Plain branches rather than `Option` and `Result` adaptors: each
+    // adaptor is a call of its own in a debug build.
     fn u8(&mut self) -> Result<u8, String> {
-        let byte = *self.bytes.get(self.pos).ok_or_else(truncated)?;
+        if self.pos == self.bytes.len() {
+            return Err(truncated());
+        }
+        let byte = self.bytes[self.pos];
         self.pos += 1;
         Ok(byte)
     }
@@ -355,12 +338,15 @@ impl<'a> Reader<'a> {
 
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        if self.bytes.len() - self.pos < len {
+        let start = self.pos;
+        if self.bytes.len() - start < len {
             return Err(truncated());
         }
-        let bytes = &self.bytes[self.pos..self.pos + len];
         self.pos += len;
-        std::str::from_utf8(bytes).map_err(|_| "invalid UTF-8 in token text".to_owned())
+        match std::str::from_utf8(&self.bytes[start..start + len]) {
+            Ok(text) => Ok(text),
+            Err(_) => Err("invalid UTF-8 in token text".to_owned()),
+        }
     }
 
     fn record(&mut self) -> Result<Record<'a>, String> {
