@@ -206,9 +206,12 @@ Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+// One insertion for the four bytes, not one call per byte.
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k)
-    out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 24)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 void put_record(std::vector<std::uint8_t>& out, WireTag tag, Span span) {
