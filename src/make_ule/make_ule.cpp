@@ -17,7 +17,8 @@ Expected<KestVecAttrs> check_and_read_options(DeriveInput& input) {
   // it.
   const Span first = input.first_span();
   const Span last = input.last_span();
-  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/false));
+  KV_TRY_ASSIGN(attrs,
+                extract_attributes_common(input.attrs, first, last, AttributeMacro::kMakeUle));
   if (input.kind == DeriveInput::Kind::kUnion)
     return Error(first, last, "#[make_ule] must be applied to a struct");
   return attrs;

@@ -52,7 +52,8 @@ Expected<KestVecAttrs> check_item(DeriveInput& input) {
   // it.
   const Span first = input.first_span();
   const Span last = input.last_span();
-  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/true));
+  KV_TRY_ASSIGN(attrs,
+                extract_attributes_common(input.attrs, first, last, AttributeMacro::kMakeVarule));
 
   for (const GenericParam& param : generics.params) {
     if (param.kind == GenericParam::Kind::kLifetime &&
