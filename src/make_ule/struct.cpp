@@ -118,12 +118,13 @@ const Template kMakeUleStructHoldsBytes{
     "const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);",
     {"ule_name", "message"}};
 
-TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
-                                 const Fields& fields, const KestVecAttrs& attrs) {
-  if (fields.empty()) {
-    return render_error(Error(input.first_span(), input.last_span(),
-                              "#[make_ule] must be applied to a non-empty struct"));
-  }
+TokenStream make_ule_struct_impl(const Expansion& expansion) {
+  const Ident& name = expansion.item.ident;
+  const Ident& ule_name = expansion.ule_name;
+  const Fields& fields = expansion.item.fields;
+  const KestVecAttrs& attrs = expansion.options;
+  if (fields.empty())
+    return render_error(expansion.item_error("#[make_ule] must be applied to a non-empty struct"));
   for (const Field& field : fields.fields) {
     if (auto error = check_field_cfg(field, fields))
       return render_error(*error);
@@ -134,7 +135,7 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
       {{"repr", repr_for(fields)},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
-       {"vis", input.vis},
+       {"vis", expansion.item.vis},
        {"ule_name", ule_name},
        {"ule_body", wrap_field_inits(ule::make_ule_fields(infos), fields)},
        {"semi", semi_for(fields)}});

@@ -9,8 +9,8 @@ namespace {
 // A sized field is copied out of the packed companion by value (its `ULE`
 // form is `Copy`) and converted back.
 const Template kKestFromSizedInit{
-    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.#accessor)",
-    {"cfg", "setter", "field_ty", "accessor"}};
+    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(#other.#accessor)",
+    {"cfg", "setter", "field_ty", "other", "accessor"}};
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
@@ -25,16 +25,17 @@ const Template kFromImpl{R"(
 )",
                          {"lt", "ule_name", "name", "bounds"}};
 
-const Template kKestFromImpl{R"(
+const Template kKestFromImpl{
+    R"(
   #[allow(deprecated)]
   impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> #bounds {
-    fn kest_from(__kestvec_other: &#lt #ule_name) -> Self {
+    fn kest_from(#other: &#lt #ule_name) -> Self {
       Self #field_inits
     }
   }
   #from_impl
 )",
-                             {"lt", "ule_name", "name", "field_inits", "from_impl", "bounds"}};
+    {"lt", "ule_name", "name", "other", "field_inits", "from_impl", "bounds"}};
 
 }  // namespace
 
@@ -49,15 +50,18 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
         Error(first, last, "Can only generate KestFrom impls for types with lifetimes"));
 
   const TokenStream lt_tokens = lt->to_tokens();
+  // The companion reference `kest_from` takes, which every initialiser reads.
+  const Ident other = make_ident("__kestvec_other");
   std::vector<TokenStream> inits;
   inits.reserve(sized.size() + unsized.fields().size());
   for (const FieldInfo& field : sized) {
     inits.push_back(kKestFromSizedInit.fill({{"cfg", cfg_attribute(field.cfg())},
                                              {"setter", field.setter()},
                                              {"field_ty", field.field->ty},
+                                             {"other", other},
                                              {"accessor", field.accessor}}));
   }
-  unsized.push_kf_setters(lt_tokens, inits);
+  unsized.push_kf_setters(lt_tokens, other, inits);
 
   TokenStream from_impl;
   if (!skip_from)
@@ -66,6 +70,7 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
   return kKestFromImpl.fill({{"lt", lt_tokens},
                              {"ule_name", ule_name},
                              {"name", name},
+                             {"other", other},
                              {"field_inits", wrap_field_inits(inits, item.fields)},
                              {"from_impl", std::move(from_impl)},
                              {"bounds", bounds}});

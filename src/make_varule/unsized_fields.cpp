@@ -36,13 +36,13 @@ const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
                               {"count", "format"}};
 
 const Template kMultiValidator{
-    "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
-    "__kestvec_last_field_bytes)?; unsafe { #field_checks }",
-    {"multi_ty", "field_checks"}};
+    "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes(#bytes)?; "
+    "unsafe { #field_checks }",
+    {"multi_ty", "bytes", "field_checks"}};
 
 const Template kMultiFieldCheck{
-    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;",
-    {"varule_ty", "position"}};
+    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, #depth)?;",
+    {"varule_ty", "position", "depth"}};
 
 // Called by path: the receiver is the unsized field itself, for which a
 // user's blanket trait method taking `self` would be chosen over the
@@ -54,8 +54,8 @@ const Template kMultiGetter{
 
 const Template kKestFromInit{
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
-    "::kest_from(&__kestvec_other.#read)",
-    {"setter", "field_ty", "lt", "varule_ty", "read"}};
+    "::kest_from(&#other.#read)",
+    {"setter", "field_ty", "lt", "varule_ty", "other", "read"}};
 
 const Template kGetterCall{"#getter()", {"getter"}};
 
@@ -501,15 +501,19 @@ TokenStream UnsizedFields::varule_accessor() const {
   return fields_.front().field.accessor;
 }
 
-std::optional<TokenStream> UnsizedFields::varule_validator() const {
+varule::TailValidator UnsizedFields::varule_validator() const {
   if (!is_multi())
-    return std::nullopt;
-  TokenStream checks;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    extend(checks, kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                          {"position", usize_literal(i)}}));
-  }
-  return kMultiValidator.fill({{"multi_ty", multi_ty()}, {"field_checks", std::move(checks)}});
+    return {};
+  return [this](const varule::TailBindings& tail) {
+    TokenStream checks;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      extend(checks, kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                            {"position", usize_literal(i)},
+                                            {"depth", tail.depth}}));
+    }
+    return kMultiValidator.fill(
+        {{"multi_ty", multi_ty()}, {"bytes", tail.bytes}, {"field_checks", std::move(checks)}});
+  };
 }
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
@@ -555,7 +559,8 @@ const Type* UnsizedFields::first_owned_type() const {
   return nullptr;
 }
 
-void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {
+void UnsizedFields::push_kf_setters(const TokenStream& lt, const Ident& other,
+                                    std::vector<TokenStream>& list) const {
   // In single mode the companion's tail is the field itself, under its own
   // name or position; in multi mode the getter reads it from the tail.
   for (const UnsizedField& unsized : fields_) {
@@ -565,6 +570,7 @@ void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStre
                                        {"field_ty", field.field->ty},
                                        {"lt", lt},
                                        {"varule_ty", unsized.kind.varule_ty()},
+                                       {"other", other},
                                        {"read", std::move(read)}}));
   }
 }

@@ -17,11 +17,10 @@
 // binds has a reserved prefix: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
-// the names this code reads: the tail validator reads
-// `__kestvec_last_field_bytes` (the VarULE derive's binding of the bytes
-// after the sized fields) and `__kestvec_parts_depth` (the depth the fields
-// are validated at, one level below the companion), and the `KestFrom` initialisers read the
-// companion reference `__kestvec_other`. Runtime functions that are trait
+// the names this code reads and hand them in: the tail validator reads the
+// VarULE derive's bindings of the tail's bytes and depth
+// (`varule::TailBindings`), the `KestFrom` initialisers the companion
+// reference that `kest_from` binds. Runtime functions that are trait
 // methods are called through the trait (`<T as kestvec::ule::VarULE>::…`),
 // since the user's scope need not import the trait.
 #pragma once
@@ -37,6 +36,7 @@
 #include "syntax/ast.hpp"
 #include "utils/bounds.hpp"
 #include "utils/fields.hpp"
+#include "varule/derive.hpp"
 
 namespace kestvec::make_varule {
 
@@ -129,10 +129,10 @@ class UnsizedFields {
   // What follows a dot to reach the tail of a companion.
   TokenStream varule_accessor() const;
 
-  // Multi mode: statements validating every field of the tail in
-  // `__kestvec_last_field_bytes`, for the VarULE derive. nullopt in single
-  // mode, where the tail's own validator applies.
-  std::optional<TokenStream> varule_validator() const;
+  // Multi mode: the check of the tail for the VarULE derive, validating
+  // every field of the tail; it refers to this object, which must outlive
+  // it. Empty in single mode, where the tail's own validator applies.
+  varule::TailValidator varule_validator() const;
   // Multi mode: one getter method per field, for an `impl` of the
   // companion. nullopt in single mode.
   std::optional<TokenStream> maybe_multi_getters() const;
@@ -151,8 +151,9 @@ class UnsizedFields {
   const Type* first_owned_type() const;
   // Appends the `KestFrom` initialiser of each field to `list`; `lt` is the
   // user's struct's lifetime, and the initialisers read the companion
-  // reference `__kestvec_other`.
-  void push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const;
+  // through the reference `other`.
+  void push_kf_setters(const TokenStream& lt, const Ident& other,
+                       std::vector<TokenStream>& list) const;
 
   // Items asserting at compile time that no field stores a sequence of
   // zero-sized elements, whose count its bytes could not record; `name` is

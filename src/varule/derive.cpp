@@ -19,12 +19,11 @@ const Template kVarUleSizeTerm{"+ #size", {"size"}};
 
 const Template kVarUleFieldSize{"::core::mem::size_of::<#field_ty>()", {"field_ty"}};
 
-// The tail lies one level deeper than the struct (`__kestvec_parts_depth`),
+// The tail lies one level deeper than the struct (`TailBindings::depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
 const Template kVarUleDefaultTailCheck{
-    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
-    "__kestvec_parts_depth)?;",
-    {"unsized_ty"}};
+    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(#bytes, #depth)?;",
+    {"unsized_ty", "bytes", "depth"}};
 
 // As in derive(ULE), every name the template declares or binds has a
 // reserved prefix and prelude names are spelled out, so the user's scope
@@ -44,7 +43,8 @@ const Template kVarUleDefaultTailCheck{
 // structs ending in one): the same value a transmute of the fat reference
 // to two words would read on today's compilers, without relying on the
 // layout of fat pointers, which Rust does not promise.
-const Template kVarUleItems{R"(
+const Template kVarUleItems{
+    R"(
   #[allow(non_upper_case_globals)]
   const #ule_size: usize = 0 #size_terms;
 
@@ -60,12 +60,12 @@ const Template kVarUleItems{R"(
     #[inline]
     fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
-      let ::core::option::Option::Some(__kestvec_last_field_bytes) =
+      let ::core::option::Option::Some(#tail_bytes) =
           __kestvec_bytes_one.get(#remaining_offset..) else {
         return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
       };
       #validators
-      let __kestvec_parts_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
+      let #tail_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
       #last_field_check
       #layout_proof
       ::core::result::Result::Ok(())
@@ -84,12 +84,12 @@ const Template kVarUleItems{R"(
     }
   }
 )",
-                            {"ule_size", "size_terms", "name", "remaining_offset", "validators",
-                             "last_field_check", "layout_proof", "unsized_ty", "where_clause"}};
+    {"ule_size", "size_terms", "name", "remaining_offset", "validators", "last_field_check",
+     "layout_proof", "unsized_ty", "where_clause", "tail_bytes", "tail_depth"}};
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator,
+TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_validator,
                         const TokenStream& where_clause) {
   if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
@@ -116,9 +116,14 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
   const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
   OffsetChain validators = ule::generate_ule_validators(sized);
 
-  TokenStream last_field_check = last_field_validator
-                                     ? std::move(*last_field_validator)
-                                     : kVarUleDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
+  // The tail's bytes and depth, under the names the template binds them to.
+  const TailBindings bindings{make_ident("__kestvec_last_field_bytes"),
+                              make_ident("__kestvec_parts_depth")};
+  TokenStream last_field_check =
+      tail_validator
+          ? tail_validator(bindings)
+          : kVarUleDefaultTailCheck.fill(
+                {{"unsized_ty", tail.ty}, {"bytes", bindings.bytes}, {"depth", bindings.depth}});
 
   // The proof that the sized fields lie where they are checked, that the
   // tail starts where they end and has the type it is checked as, that the
@@ -137,7 +142,9 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
                             {"last_field_check", std::move(last_field_check)},
                             {"layout_proof", std::move(layout_proof)},
                             {"unsized_ty", tail.ty},
-                            {"where_clause", where_clause}});
+                            {"where_clause", where_clause},
+                            {"tail_bytes", bindings.bytes},
+                            {"tail_depth", bindings.depth}});
 }
 
 }  // namespace kestvec::varule

@@ -5,26 +5,32 @@
 // slice is viewed as the struct by giving it the tail's pointer metadata.
 #pragma once
 
-#include <optional>
+#include <functional>
 
 #include "syntax/ast.hpp"
 
 namespace kestvec::varule {
 
+// The names the validator binds for the check of the tail.
+struct TailBindings {
+  // A `&[u8]` holding every byte after the sized fields.
+  Ident bytes;
+  // The `kestvec::ule::Depth` to validate the tail's values at, one level
+  // below the struct's.
+  Ident depth;
+};
+
+// A check of the tail, in place of the tail's own `VarULE` validator: one
+// or more statements that validate `bytes` and return early with an `Err`
+// of `kestvec::ule::UleError` on failure (`?` may be used).
+using TailValidator = std::function<TokenStream(const TailBindings&)>;
+
 // The size constant `__IMPL_VarULE_FOR_<name>_ULE_SIZE` and the
 // implementation, or a compile error when the struct cannot be such a type.
-// Never re-emits the item.
-//
-// `last_field_validator`, when given, replaces the check of the tail: one or
-// more statements that validate `__kestvec_last_field_bytes` (a `&[u8]`
-// holding every byte after the sized fields) and return early with an `Err`
-// of `kestvec::ule::UleError` on failure (`?` may be used). Besides that
-// binding they may rely on `__kestvec_bytes_one` (the whole slice),
-// `__kestvec_parts_depth` (the `kestvec::ule::Depth` to validate the tail's
-// values at), the offset constants of the sized fields and `Self`. `where_clause` (a
-// `where` and its predicates, or nothing) goes on the implementation.
-TokenStream derive_impl(const DeriveInput& input,
-                        std::optional<TokenStream> last_field_validator = std::nullopt,
+// Never re-emits the item. `tail_validator`, when given, checks the tail;
+// `where_clause` (a `where` and its predicates, or nothing) goes on the
+// implementation.
+TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_validator = {},
                         const TokenStream& where_clause = {});
 
 }  // namespace kestvec::varule
