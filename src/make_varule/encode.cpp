@@ -17,6 +17,8 @@ const Template kCompanionFieldProof{
     "|__kestvec_value| __kestvec_value.#accessor;",
     {"ule_name", "accessor", "start", "message", "field_form"}};
 
+const Template kLtGenerics{"<#lt>", {"lt"}};
+
 const Template kEncodedSizeTerm{"#size +", {"size"}};
 
 const Template kEncodedFieldSize{"::core::mem::size_of::<#field_form>()", {"field_form"}};
@@ -127,12 +129,15 @@ TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, co
 
 }  // namespace
 
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                             const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics,
-                             const TokenStream& bounds) {
+TokenStream make_encode_impl(const VarExpansion& var) {
+  const Ident& name = var.name();
+  const Ident& ule_name = var.ule_name();
+  const UnsizedFields& unsized = var.unsized;
+  TokenStream lt_generics;
+  if (var.lt)
+    lt_generics = kLtGenerics.fill({{"lt", var.lt->to_tokens()}});
   TokenStream sized_terms;
-  for (const FieldInfo& field : sized) {
+  for (const FieldInfo& field : var.sized) {
     extend(sized_terms,
            kEncodedSizeTerm.fill(
                {{"size",
@@ -141,7 +146,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
   }
 
   OffsetChain chain = generate_per_field_offsets(
-      sized, /*fields_are_asule=*/true,
+      var.sized, /*fields_are_asule=*/true,
       [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
         return kSizedFieldWrite.fill(
             {{"prev_offset", prev_offset},
@@ -152,7 +157,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
       });
 
   return kEncodeImpls.fill(
-      {{"lt_generics", lt_generics.value_or(TokenStream{})},
+      {{"lt_generics", std::move(lt_generics)},
        {"ule_name", ule_name},
        {"name", name},
        {"unreachable_msg", make_string_literal("other two methods implemented")},
@@ -162,7 +167,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
        {"offset_chain", std::move(chain.chain)},
        {"remaining_offset", chain.last_offset},
        {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},
-       {"bounds", bounds}});
+       {"bounds", var.bounds}});
 }
 
 }  // namespace kestvec::make_varule

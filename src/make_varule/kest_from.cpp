@@ -39,22 +39,25 @@ const Template kKestFromImpl{
 
 }  // namespace
 
-TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                                  const DeriveInput& item, const Ident& name, const Ident& ule_name,
-                                  const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from, const TokenStream& bounds) {
+TokenStream make_kf_and_from_impl(const VarExpansion& var) {
+  const UnsizedFields& unsized = var.unsized;
+  const std::optional<Lifetime>& lt = var.lt;
   if (!unsized.has_kf())
     return {};
-  if (!lt)
+  if (!lt) {
     return render_error(
-        Error(first, last, "Can only generate KestFrom impls for types with lifetimes"));
+        var.expansion.item_error("Can only generate KestFrom impls for types with lifetimes"));
+  }
+  const Ident& name = var.name();
+  const Ident& ule_name = var.ule_name();
+  const TokenStream& bounds = var.bounds;
 
   const TokenStream lt_tokens = lt->to_tokens();
   // The companion reference `kest_from` takes, which every initialiser reads.
   const Ident other = make_ident("__kestvec_other");
   std::vector<TokenStream> inits;
-  inits.reserve(sized.size() + unsized.fields().size());
-  for (const FieldInfo& field : sized) {
+  inits.reserve(var.sized.size() + unsized.fields().size());
+  for (const FieldInfo& field : var.sized) {
     inits.push_back(kKestFromSizedInit.fill({{"cfg", cfg_attribute(field.cfg())},
                                              {"setter", field.setter()},
                                              {"field_ty", field.field->ty},
@@ -64,14 +67,14 @@ TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const Uns
   unsized.push_kf_setters(lt_tokens, other, inits);
 
   TokenStream from_impl;
-  if (!skip_from)
+  if (!var.expansion.options.skip_from)
     from_impl = kFromImpl.fill(
         {{"lt", lt_tokens}, {"ule_name", ule_name}, {"name", name}, {"bounds", bounds}});
   return kKestFromImpl.fill({{"lt", lt_tokens},
                              {"ule_name", ule_name},
                              {"name", name},
                              {"other", other},
-                             {"field_inits", wrap_field_inits(inits, item.fields)},
+                             {"field_inits", wrap_field_inits(inits, var.expansion.item.fields)},
                              {"from_impl", std::move(from_impl)},
                              {"bounds", bounds}});
 }

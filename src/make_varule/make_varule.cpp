@@ -153,11 +153,15 @@ const Template kCompanionStruct{R"(
 const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
                              {"ule_name", "bounds", "getters"}};
 
-const Template kLtGenerics{"<#lt>", {"lt"}};
-
-const Template kElidedLtArgs{"<'_>", {}};
-
 }  // namespace
+
+std::optional<Lifetime> lifetime_of(const DeriveInput& item) {
+  for (const GenericParam& param : item.generics.params) {
+    if (param.kind == GenericParam::Kind::kLifetime)
+      return param.lifetime.lifetime;
+  }
+  return std::nullopt;
+}
 
 TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
   auto expansion = check_item(std::move(companion_name), std::move(input));
@@ -170,8 +174,7 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
 
   const Ident& name = item.ident;
   const Ident& ule_name = expansion->ule_name;
-  const KestVecAttrs* attrs = &expansion->options;
-  const UnsizedFields unsized(std::move(split->unsized), attrs->format);
+  const UnsizedFields unsized(std::move(split->unsized), expansion->options.format);
 
   std::vector<TokenStream> decls = ule::make_ule_fields(split->sized);
   decls.push_back(kUnsizedDecl.fill({{"vis", unsized.varule_vis()},
@@ -190,15 +193,6 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
     internal_error("the companion struct of #[make_varule] does not parse: " +
                    companion.error().message);
 
-  std::optional<Lifetime> lt;
-  std::optional<TokenStream> lt_generics;
-  for (const GenericParam& param : item.generics.params) {
-    if (param.kind == GenericParam::Kind::kLifetime) {
-      lt = param.lifetime.lifetime;
-      lt_generics = kLtGenerics.fill({{"lt", lt->to_tokens()}});
-    }
-  }
-
   // Every item carries the fields' bounds, so that a field type without a
   // byte form is reported once, at the field: a sized one by its
   // declaration in the companion, an unsized one by the check.
@@ -214,15 +208,12 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
            kGettersBlock.fill(
                {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
   }
-  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics, bounds));
-  extend(out, make_kf_and_from_impl(split->sized, unsized, item, name, ule_name, lt,
-                                    expansion->first, expansion->last, attrs->skip_from, bounds));
+  const VarExpansion var{*expansion, lifetime_of(item), split->sized, unsized, bounds};
+  extend(out, make_encode_impl(var));
+  extend(out, make_kf_and_from_impl(var));
   extend(out, unsized.element_size_checks(name));
   extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
-  TokenStream name_ty = to_tokens(name);
-  if (lt)
-    extend(name_ty, kElidedLtArgs.fill({}));
-  extend(out, make_trait_impls(name_ty, ule_name, *attrs, unsized.first_owned_type(), bounds));
+  extend(out, make_trait_impls(var));
   return out;
 }
 

@@ -148,6 +148,8 @@ const Template kVarHash{R"(
 )",
                         {"ule_name", "bounds"}};
 
+const Template kElidedLtArgs{"<'_>", {}};
+
 const Template kSerdePath{"kestvec::__kestvec_internal_reexport::serde", {}};
 
 const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>",
@@ -155,9 +157,14 @@ const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFr
 
 }  // namespace
 
-TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
-                             const KestVecAttrs& attrs, const Type* owned_field,
-                             const TokenStream& bounds) {
+TokenStream make_trait_impls(const VarExpansion& var) {
+  const Ident& ule_name = var.ule_name();
+  const KestVecAttrs& attrs = var.expansion.options;
+  const Type* owned_field = var.unsized.first_owned_type();
+  const TokenStream& bounds = var.bounds;
+  TokenStream name_ty = to_tokens(var.name());
+  if (var.lt)
+    extend(name_ty, kElidedLtArgs.fill({}));
   // The conversions name the struct at the field that cannot borrow, so
   // that a missing `KestFrom` is reported there.
   TokenStream conv_name = name_ty;
