@@ -145,14 +145,19 @@ TokenStream make_encode_impl(const VarExpansion& var) {
                                            {{"field_form", byte_form_of(field.field->ty)}}))}}));
   }
 
+  // The encoder writes each sized field as its byte form.
+  std::vector<PlainField> laid;
+  laid.reserve(var.sized.size());
+  for (const FieldInfo& field : var.sized)
+    laid.push_back(PlainField::of(field, byte_form_of(field.field->ty), field.span()));
   OffsetChain chain = generate_per_field_offsets(
-      var.sized, /*fields_are_asule=*/true,
-      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+      laid, [&](std::size_t i, const Ident& prev_offset, const Ident& size_ident) {
+        const FieldInfo& field = var.sized[i];
         return kSizedFieldWrite.fill(
             {{"prev_offset", prev_offset},
              {"size_ident", size_ident},
              {"accessor", field.accessor},
-             {"field_form", byte_form_of(field.field->ty)},
+             {"field_form", laid[i].ty},
              {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
       });
 

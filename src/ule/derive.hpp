@@ -10,6 +10,7 @@
 #include "syntax/error.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::ule {
 
@@ -17,6 +18,9 @@ namespace kestvec::ule {
 // plain-bytes type. Never re-emits the item. `where_clause` (a `where` and
 // its predicates, or nothing) goes on the implementation.
 TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause = {});
+// The same for a struct the checks need not see: a companion declared by an
+// attribute macro, modelled from its declaration.
+TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause = {});
 
 // The checks both derives make before generating, in order, with their
 // messages naming `macro` (`derive(ULE)`): a `#[repr(C, packed)]` or
@@ -30,7 +34,7 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 // It reads each field where the chain says it starts: callers add the
 // compile-time proof that the field lies there (`LayoutProof`, over the
 // chain's `starts`).
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields);
 
 // One declaration per field for a generated plain-bytes struct: `#vis
 // #setter` and the field's byte form, `<#field_ty as kestvec::ule::AsULE>::ULE`

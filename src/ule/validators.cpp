@@ -15,13 +15,11 @@ const Template kFieldCheck{
 
 }  // namespace
 
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields) {
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields) {
   return generate_per_field_offsets(
-      fields, /*fields_are_asule=*/false,
-      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
-        return kFieldCheck.fill({{"prev_offset", prev_offset},
-                                 {"size_ident", size_ident},
-                                 {"field_ty", field.field->ty}});
+      fields, [&](std::size_t i, const Ident& prev_offset, const Ident& size_ident) {
+        return kFieldCheck.fill(
+            {{"prev_offset", prev_offset}, {"size_ident", size_ident}, {"field_ty", fields[i].ty}});
       });
 }
 

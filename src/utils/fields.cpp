@@ -73,8 +73,12 @@ TokenStream semi_for(const Fields& fields) {
 }
 
 TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields) {
+  return wrap_field_inits(items, fields.style);
+}
+
+TokenStream wrap_field_inits(const std::vector<TokenStream>& items, Fields::Style style) {
   Delimiter delimiter;
-  switch (fields.style) {
+  switch (style) {
     case Fields::Style::kNamed:
       delimiter = Delimiter::kBrace;
       break;

@@ -54,5 +54,6 @@ TokenStream semi_for(const Fields& fields);
 // parentheses for tuple fields. `fields` must not be a unit struct: callers
 // reject those first.
 TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields);
+TokenStream wrap_field_inits(const std::vector<TokenStream>& items, Fields::Style style);
 
 }  // namespace kestvec

@@ -93,28 +93,29 @@ TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_vali
                         const TokenStream& where_clause) {
   if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
+  return derive_impl(PlainBytesStruct::of_item(input, /*with_tail=*/true), tail_validator,
+                     where_clause);
+}
 
-  const std::vector<Field>& fields = input.fields.fields;
-  if (fields.empty())
-    internal_error("Already verified that struct is not empty");
-  const Field& tail = fields.back();
-  const std::vector<FieldInfo> sized =
-      FieldInfo::make_list(fields.data(), fields.data() + fields.size() - 1);
+TokenStream derive_impl(const PlainBytesStruct& model, const TailValidator& tail_validator,
+                        const TokenStream& where_clause) {
+  if (!model.tail)
+    internal_error("a dynamically sized struct without its tail");
+  const PlainField& tail = *model.tail;
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
-  for (const FieldInfo& field : sized) {
+  for (const PlainField& field : model.fields) {
     extend(size_terms,
            kVarUleSizeTerm.fill(
-               {{"size",
-                 cfg_size(field.cfg(), kVarUleFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+               {{"size", cfg_size(field.cfg, kVarUleFieldSize.fill({{"field_ty", field.ty}}))}}));
   }
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own
   // letters, so it is not upper case.
-  const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
-  OffsetChain validators = ule::generate_ule_validators(sized);
+  const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + model.name.text + "_ULE_SIZE");
+  OffsetChain validators = ule::generate_ule_validators(model.fields);
 
   // The tail's bytes and depth, under the names the template binds them to.
   const TailBindings bindings{make_ident("__kestvec_last_field_bytes"),
@@ -131,12 +132,10 @@ TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_vali
   // struct of `P + n` bytes exactly the sized fields followed by a tail of
   // `n` bytes, which is what `from_bytes_unchecked` relies on.
   TokenStream layout_proof =
-      LayoutProof(kMacro, input.ident, input.fields)
-          .with_tail(sized, validators.starts, FieldInfo::new_for_field(tail, fields.size() - 1),
-                     ule_size, validators.last_offset);
+      LayoutProof(kMacro, model).with_tail(validators.starts, ule_size, validators.last_offset);
   return kVarUleItems.fill({{"ule_size", ule_size},
                             {"size_terms", std::move(size_terms)},
-                            {"name", input.ident},
+                            {"name", model.name},
                             {"remaining_offset", validators.last_offset},
                             {"validators", std::move(validators.chain)},
                             {"last_field_check", std::move(last_field_check)},

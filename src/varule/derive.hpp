@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "syntax/ast.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::varule {
 
@@ -31,6 +32,10 @@ using TailValidator = std::function<TokenStream(const TailBindings&)>;
 // `where_clause` (a `where` and its predicates, or nothing) goes on the
 // implementation.
 TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_validator = {},
+                        const TokenStream& where_clause = {});
+// The same for a struct the checks need not see: a companion declared by an
+// attribute macro, modelled from its declaration. The model has a tail.
+TokenStream derive_impl(const PlainBytesStruct& model, const TailValidator& tail_validator = {},
                         const TokenStream& where_clause = {});
 
 }  // namespace kestvec::varule

@@ -6,6 +6,7 @@
 #include "ule/derive.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
+#include "utils/plain_bytes.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec {
@@ -216,15 +217,15 @@ TEST(FieldInfoTest, WrappingAUnitStructIsAnInternalError) {
   }
 }
 
-TokenStream marker(const FieldInfo& f, const Ident& prev, const Ident& size) {
-  return {make_ident("P" + std::to_string(f.index)), prev, size};
+TokenStream marker(std::size_t index, const Ident& prev, const Ident& size) {
+  return {make_ident("P" + std::to_string(index)), prev, size};
 }
 
 TEST(OffsetChainTest, ChainsSizesAndOffsets) {
-  const DeriveInput empty = item_of("struct S {}");
+  const DeriveInput empty = item_of("#[repr(C, packed)] struct S {}");
   int calls = 0;
-  const auto none = generate_per_field_offsets(FieldInfo::make_list(empty.fields.fields), false,
-                                               [&](const FieldInfo&, const Ident&, const Ident&) {
+  const auto none = generate_per_field_offsets(PlainBytesStruct::of_item(empty, false).fields,
+                                               [&](std::size_t, const Ident&, const Ident&) {
                                                  ++calls;
                                                  return TokenStream{};
                                                });
@@ -234,7 +235,7 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
 
   const DeriveInput two = item_of("struct S { a: A, b: B }");
   const auto chain =
-      generate_per_field_offsets(FieldInfo::make_list(two.fields.fields), false, marker);
+      generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields, marker);
   EXPECT_EQ(to_string(chain.chain),
             normalized("const __KESTVEC_ZERO: usize = 0; ; const __KESTVEC_SIZE_0: usize = "
                        "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: usize = "
@@ -246,16 +247,14 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   EXPECT_EQ(chain.last_offset.text, "__KESTVEC_OFFSET_1");
   EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
 
+  // A field is laid out as the type its record gives, not as declared.
   const DeriveInput one = item_of("struct S(u32);");
-  const auto asule =
-      generate_per_field_offsets(FieldInfo::make_list(one.fields.fields), true, marker);
-  EXPECT_NE(
-      to_string(asule.chain)
-          .find(normalized(
-              "::core::mem::size_of::< <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-              "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()")),
-      std::string::npos);
-  EXPECT_EQ(asule.last_offset.text, "__KESTVEC_OFFSET_0");
+  const FieldInfo info = FieldInfo::new_for_field(one.fields.fields[0], 0);
+  const auto laid = generate_per_field_offsets(
+      {PlainField::of(info, testing::tokens_of("U32Form"), info.span())}, marker);
+  EXPECT_NE(to_string(laid.chain).find(normalized("::core::mem::size_of::<U32Form>()")),
+            std::string::npos);
+  EXPECT_EQ(laid.last_offset.text, "__KESTVEC_OFFSET_0");
 }
 
 }  // namespace
