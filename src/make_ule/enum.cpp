@@ -65,9 +65,9 @@ Expected<std::vector<Discriminant>> check_byte_enum(const Expansion& expansion) 
   return discriminants;
 }
 
-const Template kMakeUleEnumAcceptArm{"#values => {}", {"values"}};
+const Template kMakeUleEnumAcceptArm = quote<"#values => {}">();
 
-const Template kMakeUleEnumCfgAcceptArm{"#cfg #value => {}", {"cfg", "value"}};
+const Template kMakeUleEnumCfgAcceptArm = quote<"#cfg #value => {}">();
 
 // `0u8 | 1u8 | 5u8 => {}`: every value of a variant without `#[cfg]` once,
 // ascending, in one arm; then one arm under its `#[cfg]` for each variant
@@ -98,11 +98,10 @@ TokenStream match_arms(const std::vector<Discriminant>& discriminants) {
   return arms;
 }
 
-const Template kMakeUleEnumStoredAs{
+const Template kMakeUleEnumStoredAs = quote<
     "#cfg const _: () = ::core::assert!("
     "unsafe { ::core::mem::transmute::<#name, ::core::primitive::u8>(#name::#variant) } "
-    "== #value, #message);",
-    {"cfg", "name", "variant", "value", "message"}};
+    "== #value, #message);">();
 
 // `from_unaligned` reinterprets an accepted byte as the enum. That is sound
 // only if each accepted byte is how the compiler stores the variant that
@@ -131,22 +130,22 @@ TokenStream discriminant_proof(const Ident& name, const std::vector<Discriminant
 
 // The companion holds the byte; the derives are named by path, so that a
 // user's macro of the same name cannot stand in for them.
-const Template kMakeUleEnumCompanion{R"(
+const Template kMakeUleEnumCompanion = quote<R"(
   #[repr(transparent)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #ord_derive
   #hash_derive
   #[doc = #doc]
   #vis struct #ule_name(::core::primitive::u8);
-)",
-                                     {"ord_derive", "hash_derive", "doc", "vis", "ule_name"}};
+)">();
 
-const Template kMakeUleEnumOrdDerive{"#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]", {}};
+const Template kMakeUleEnumOrdDerive =
+    quote<"#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]">();
 
-const Template kMakeUleEnumHashDerive{"#[derive(::core::hash::Hash)]", {}};
+const Template kMakeUleEnumHashDerive = quote<"#[derive(::core::hash::Hash)]">();
 
 // One match over every accepted byte; the empty slice is valid.
-const Template kMakeUleEnumUle{R"(
+const Template kMakeUleEnumUle = quote<R"(
   unsafe impl kestvec::ule::ULE for #ule_name {
     #[inline]
     fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
@@ -159,8 +158,7 @@ const Template kMakeUleEnumUle{R"(
       ::core::result::Result::Ok(())
     }
   }
-)",
-                               {"ule_name", "arms"}};
+)">();
 
 // `from_unaligned` maps each accepted byte to the variant that declared it.
 // It does not reinterpret the byte: safe code in the enum's own module can
@@ -169,8 +167,7 @@ const Template kMakeUleEnumUle{R"(
 // byte that is no discriminant panics; through the validator or
 // `to_unaligned` none arrives, and the proof shows at compile time that the
 // bytes `to_unaligned` stores are the ones matched here.
-const Template kMakeUleEnumAsUle{
-    R"(
+const Template kMakeUleEnumAsUle = quote<R"(
   #[allow(deprecated)]
   impl kestvec::ule::AsULE for #name {
     type ULE = #ule_name;
@@ -185,10 +182,9 @@ const Template kMakeUleEnumAsUle{
       }
     }
   }
-)",
-    {"name", "ule_name", "discriminant_proof", "from_arms", "invalid_message"}};
+)">();
 
-const Template kMakeUleEnumFromArm{"#cfg #value => Self::#variant,", {"cfg", "value", "variant"}};
+const Template kMakeUleEnumFromArm = quote<"#cfg #value => Self::#variant,">();
 
 // `0u8 => Self::A, 5u8 => Self::C,`: one arm per variant.
 TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
@@ -203,7 +199,7 @@ TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
 
 // `dead_code` is allowed: a crate that never builds its enum from a byte
 // must still compile warning-free.
-const Template kMakeUleEnumNewFromU8{R"(
+const Template kMakeUleEnumNewFromU8 = quote<R"(
   #[allow(deprecated)]
   impl #name {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]
@@ -218,8 +214,7 @@ const Template kMakeUleEnumNewFromU8{R"(
       }
     }
   }
-)",
-                                     {"name", "ule_name"}};
+)">();
 
 TokenStream make_ule_enum_impl(const Expansion& expansion) {
   const Ident& name = expansion.item.ident;

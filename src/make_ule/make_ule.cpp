@@ -22,7 +22,7 @@ Expected<Expansion> check_and_read_options(Ident ule_name, DeriveInput input) {
   return expansion;
 }
 
-const Template kMakeUleDebug{R"(
+const Template kMakeUleDebug = quote<R"(
   #[allow(deprecated)]
   impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
@@ -30,15 +30,14 @@ const Template kMakeUleDebug{R"(
       <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
     }
   }
-)",
-                             {"ule_name", "name", "bounds"}};
+)">();
 
 // How a companion value prints: as the value it converts back to.
 TokenStream debug_item(const Ident& name, const Ident& ule_name, const TokenStream& bounds) {
   return kMakeUleDebug.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
-const Template kMakeUleMapGlue{R"(
+const Template kMakeUleMapGlue = quote<R"(
   #[allow(deprecated)]
   impl<'a> kestvec::maps::KestMapKV<'a> for #name #bounds {
     type Container = kestvec::KestVec<'a, #name>;
@@ -46,8 +45,7 @@ const Template kMakeUleMapGlue{R"(
     type GetType = #ule_name;
     type OwnedType = #name;
   }
-)",
-                               {"name", "ule_name", "bounds"}};
+)">();
 
 // The containers of the item's values, for generic map code.
 TokenStream map_glue_item(const Ident& name, const Ident& ule_name, const TokenStream& bounds) {

@@ -9,13 +9,10 @@
 // generator stands in place of that generator's items, after the item and
 // before the shared items, so the item itself still compiles.
 //
-// Like every template of the library, the ones here spell prelude names and
-// derive macros with `::core::` paths, give every name they bind the
-// `__kestvec_` prefix, and prove at compile time what the generated code
-// assumes about the layout: the companion struct goes through the ULE
-// derive, whose validator comes with its layout proof, and the enum
-// conversion checks that every discriminant it accepts is the byte the
-// compiler stores for its variant.
+// What the generated code assumes about the layout is proven at compile
+// time: the companion struct goes through the ULE derive, whose validator
+// comes with its layout proof, and the enum conversion checks that every
+// discriminant it accepts is the byte the compiler stores for its variant.
 #pragma once
 
 #include <vector>

@@ -11,29 +11,29 @@
 namespace kestvec::make_ule {
 namespace {
 
-const Template kMakeUleStructTo{
-    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)",
-    {"cfg", "setter", "field_ty", "accessor"}};
+const Template kMakeUleStructTo =
+    quote<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::to_unaligned(self.#accessor)">();
 
-const Template kMakeUleStructFrom{
+const Template kMakeUleStructFrom = quote<
     "#cfg #setter <#field_ty as "
-    "kestvec::ule::AsULE>::from_unaligned(__kestvec_unaligned.#accessor)",
-    {"cfg", "setter", "field_ty", "accessor"}};
+    "kestvec::ule::AsULE>::from_unaligned(__kestvec_unaligned.#accessor)">();
 
 // `#setter <#field_ty as kestvec::ule::AsULE>::#method(#receiver.#accessor)`
 // for each field: the initialisers of one direction of the conversion.
 std::vector<TokenStream> conversions(const std::vector<FieldInfo>& fields,
                                      std::string_view direction) {
-  const Template& conversion = direction == "to" ? kMakeUleStructTo : kMakeUleStructFrom;
-  std::vector<TokenStream> items;
-  items.reserve(fields.size());
-  for (const FieldInfo& field : fields) {
-    items.push_back(conversion.fill({{"cfg", cfg_attribute(field.cfg())},
-                                     {"setter", field.setter()},
-                                     {"field_ty", field.field->ty},
-                                     {"accessor", field.accessor}}));
-  }
-  return items;
+  const auto each = [&](const auto& conversion) {
+    std::vector<TokenStream> items;
+    items.reserve(fields.size());
+    for (const FieldInfo& field : fields) {
+      items.push_back(conversion.fill({{"cfg", cfg_attribute(field.cfg())},
+                                       {"setter", field.setter()},
+                                       {"field_ty", field.field->ty},
+                                       {"accessor", field.accessor}}));
+    }
+    return items;
+  };
+  return direction == "to" ? each(kMakeUleStructTo) : each(kMakeUleStructFrom);
 }
 
 // A `#[cfg]` on a named field is carried onto every piece that names the
@@ -55,16 +55,15 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
-const Template kMakeUleStructCompanion{R"(
+const Template kMakeUleStructCompanion = quote<R"(
   #[repr(#repr)]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
   #[allow(missing_docs)]
   #vis struct #ule_name #ule_body #semi
-)",
-                                       {"repr", "doc", "vis", "ule_name", "ule_body", "semi"}};
+)">();
 
-const Template kMakeUleStructAsUle{R"(
+const Template kMakeUleStructAsUle = quote<R"(
   #[allow(deprecated)]
   impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
@@ -75,11 +74,10 @@ const Template kMakeUleStructAsUle{R"(
       Self #from_body
     }
   }
-)",
-                                   {"name", "ule_name", "bounds", "to_body", "from_body"}};
+)">();
 
 // Companions order as the values they convert back to.
-const Template kMakeUleStructOrd{R"(
+const Template kMakeUleStructOrd = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
@@ -93,19 +91,17 @@ const Template kMakeUleStructOrd{R"(
       <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
     }
   }
-)",
-                                 {"ule_name", "name", "bounds"}};
+)">();
 
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
-const Template kMakeUleStructHash{R"(
+const Template kMakeUleStructHash = quote<R"(
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
     }
   }
-)",
-                                  {"ule_name", "bounds"}};
+)">();
 
 TokenStream field_bounds(const Fields& fields) {
   return where_for_all(byte_form_bounds(FieldInfo::make_list(fields.fields)));
@@ -114,9 +110,8 @@ TokenStream field_bounds(const Fields& fields) {
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
 // struct (only the empty slice is valid), so the companion is refused here.
-const Template kMakeUleStructHoldsBytes{
-    "const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);",
-    {"ule_name", "message"}};
+const Template kMakeUleStructHoldsBytes =
+    quote<"const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);">();
 
 TokenStream make_ule_struct_impl(const Expansion& expansion) {
   const Ident& name = expansion.item.ident;

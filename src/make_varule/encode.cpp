@@ -10,22 +10,21 @@
 namespace kestvec::make_varule {
 namespace {
 
-const Template kCompanionFieldProof{
+const Template kCompanionFieldProof = quote<
     "const _: () = ::core::assert!("
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
     "const _: fn(&#ule_name) -> #field_form = "
-    "|__kestvec_value| __kestvec_value.#accessor;",
-    {"ule_name", "accessor", "start", "message", "field_form"}};
+    "|__kestvec_value| __kestvec_value.#accessor;">();
 
-const Template kLtGenerics{"<#lt>", {"lt"}};
+const Template kLtGenerics = quote<"<#lt>">();
 
-const Template kEncodedSizeTerm{"#size +", {"size"}};
+const Template kEncodedSizeTerm = quote<"#size +">();
 
-const Template kEncodedFieldSize{"::core::mem::size_of::<#field_form>()", {"field_form"}};
+const Template kEncodedFieldSize = quote<"::core::mem::size_of::<#field_form>()">();
 
 // Each field's statements shadow the previous `__kestvec_out`. The value
 // is read by value: sized fields are `Copy`, as their `AsULE` form needs.
-const Template kSizedFieldWrite{R"(
+const Template kSizedFieldWrite = quote<R"(
     #[expect(clippy::indexing_slicing)]
     let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
     let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
@@ -34,26 +33,16 @@ const Template kSizedFieldWrite{R"(
         <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
     <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
-  )",
-                                {"prev_offset", "size_ident", "accessor", "field_form", "proof"}};
+  )">();
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its format
 // is an error for the `try_` encoders instead of a panic.
-// Every name the impls bind has a reserved prefix and prelude names are
-// spelled out, so the user's scope cannot change them. Methods are called
-// by path, not with method-call syntax, which the user's scope can
-// redirect: an inherent `encode_var_ule_write` on the user's struct would
-// win over the trait's (and write bytes the companion never validated),
-// and a blanket trait in scope with a `len(&self)` method wins over the
-// slice's own on a `&mut [u8]` receiver.
-// The destination is only reborrowed, never reassigned, so it is not a
-// `mut` binding (that would warn). The impls allow `deprecated`, so a
+// The impls allow `deprecated`, so a
 // deprecated struct gets its encoder without warnings; the first also
 // allows `single_use_lifetimes`, since its body names the struct's
 // lifetime only when a field type written there does.
-const Template kEncodeImpls{
-    R"(
+const Template kEncodeImpls = quote<R"(
     #[allow(deprecated, single_use_lifetimes)]
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
@@ -72,10 +61,15 @@ const Template kEncodeImpls{
         ::core::result::Result::Ok(#sized_terms __kestvec_tail_len)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        // By path: an inherent `encode_var_ule_len` on the user's struct
+        // would win over the trait's, and a blanket trait in scope with a
+        // `len(&self)` method over the slice's own on a `&mut [u8]`.
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
             <[u8]>::len(__kestvec_dst));
         #offset_chain
+        // Only reborrowed, never reassigned: not a `mut` binding, which
+        // would warn.
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[#remaining_offset..];
         #unsized_write
@@ -100,13 +94,14 @@ const Template kEncodeImpls{
             *self)
       }
       fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+        // By path: an inherent `encode_var_ule_write` on the user's struct
+        // would win over the trait's, and write bytes the companion never
+        // validated.
         <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(
             *self, __kestvec_dst)
       }
     }
-  )",
-    {"lt_generics", "ule_name", "name", "unreachable_msg", "sized_terms", "unsized_len",
-     "unsized_try_len", "offset_chain", "remaining_offset", "unsized_write", "bounds"}};
+  )">();
 
 // Proves that the companion holds `field` at the offset `start`, as the
 // byte form the encoder writes there. The companion's own VarULE derive

@@ -8,13 +8,12 @@ namespace {
 
 // A sized field is copied out of the packed companion by value (its `ULE`
 // form is `Copy`) and converted back.
-const Template kKestFromSizedInit{
-    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(#other.#accessor)",
-    {"cfg", "setter", "field_ty", "other", "accessor"}};
+const Template kKestFromSizedInit =
+    quote<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(#other.#accessor)">();
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
-const Template kFromImpl{R"(
+const Template kFromImpl = quote<R"(
   #[allow(deprecated)]
   impl<#lt> ::core::convert::From<&#lt #ule_name> for #name<#lt> #bounds {
     fn from(__kestvec_other: &#lt #ule_name) -> Self {
@@ -22,11 +21,9 @@ const Template kFromImpl{R"(
           __kestvec_other)
     }
   }
-)",
-                         {"lt", "ule_name", "name", "bounds"}};
+)">();
 
-const Template kKestFromImpl{
-    R"(
+const Template kKestFromImpl = quote<R"(
   #[allow(deprecated)]
   impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> #bounds {
     fn kest_from(#other: &#lt #ule_name) -> Self {
@@ -34,8 +31,7 @@ const Template kKestFromImpl{
     }
   }
   #from_impl
-)",
-    {"lt", "ule_name", "name", "other", "field_inits", "from_impl", "bounds"}};
+)">();
 
 }  // namespace
 

@@ -140,18 +140,16 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   return split;
 }
 
-const Template kUnsizedDecl{"#vis #setter #ty", {"vis", "setter", "ty"}};
+const Template kUnsizedDecl = quote<"#vis #setter #ty">();
 
-const Template kCompanionStruct{R"(
+const Template kCompanionStruct = quote<R"(
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
   #vis struct #ule_name #fields #semi
-)",
-                                {"repr", "doc", "vis", "ule_name", "fields", "semi"}};
+)">();
 
-const Template kGettersBlock{"impl #ule_name #bounds { #getters }",
-                             {"ule_name", "bounds", "getters"}};
+const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
 
 }  // namespace
 

@@ -11,12 +11,8 @@
 // the whole output; only the missing-lifetime error of the conversions
 // stands in their place inside an otherwise complete output.
 //
-// The templates follow the library's rules: prelude names with `::core::`
-// paths, reserved `__kestvec_`/`__KESTVEC_` names for every binding, trait
-// methods called by path (the companion's multi-field getters are inherent
-// methods named after the user's fields, and a user's trait in scope must
-// not take a call), and `#[allow(deprecated)]` on every impl that names the
-// user's struct, which may itself be deprecated.
+// Every impl that names the user's struct has `#[allow(deprecated)]`, since
+// the struct may itself be deprecated.
 #pragma once
 
 #include <optional>

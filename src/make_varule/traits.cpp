@@ -11,7 +11,7 @@ namespace {
 // re-export of serde.
 
 // Companions order as the values they convert back to.
-const Template kVarOrdImpls{R"(
+const Template kVarOrdImpls = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self)
         -> ::core::option::Option<::core::cmp::Ordering> {
@@ -26,11 +26,10 @@ const Template kVarOrdImpls{R"(
       <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
     }
   }
-)",
-                            {"ule_name", "conv", "name", "bounds"}};
+)">();
 
 // Equal exactly when the bytes are equal.
-const Template kVarEqImpls{R"(
+const Template kVarEqImpls = quote<R"(
   impl ::core::cmp::PartialEq for #ule_name #bounds {
     fn eq(&self, __kestvec_other: &Self) -> ::core::primitive::bool {
       <Self as kestvec::ule::VarULE>::as_bytes(self)
@@ -38,22 +37,20 @@ const Template kVarEqImpls{R"(
     }
   }
   impl ::core::cmp::Eq for #ule_name #bounds {}
-)",
-                           {"ule_name", "bounds"}};
+)">();
 
-const Template kVarMapGlue{R"(
+const Template kVarMapGlue = quote<R"(
   impl<'a> kestvec::maps::KestMapKV<'a> for #ule_name #bounds {
     type Container = kestvec::VarKestVec<'a, #ule_name>;
     type Slice = kestvec::VarKestSlice<#ule_name>;
     type GetType = #ule_name;
     type OwnedType = kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name>;
   }
-)",
-                           {"ule_name", "bounds"}};
+)">();
 
 // Human-readable formats see the user's struct, others the companion's
 // bytes as one byte string.
-const Template kVarSerialize{R"(
+const Template kVarSerialize = quote<R"(
   #[allow(deprecated)]
   impl #serde::Serialize for #ule_name #bounds {
     fn serialize<__KestvecS>(&self, __kestvec_serializer: __KestvecS)
@@ -69,14 +66,13 @@ const Template kVarSerialize{R"(
       }
     }
   }
-)",
-                             {"serde", "ule_name", "conv", "name", "bounds"}};
+)">();
 
 // A box is read from a human-readable format through the user's struct and
 // its encoder, from any other by borrowing the bytes and copying them. A
 // reference can only borrow: the bytes are validated, and a human-readable
 // format always fails.
-const Template kVarDeserialize{R"(
+const Template kVarDeserialize = quote<R"(
   #[allow(deprecated)]
   impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> #bounds {
     fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
@@ -111,11 +107,10 @@ const Template kVarDeserialize{R"(
       }
     }
   }
-)",
-                               {"serde", "ule_name", "name", "msg", "bounds"}};
+)">();
 
 // A companion prints as the value it converts back to.
-const Template kVarDebug{R"(
+const Template kVarDebug = quote<R"(
   #[allow(deprecated)]
   impl ::core::fmt::Debug for #ule_name #bounds {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
@@ -123,21 +118,19 @@ const Template kVarDebug{R"(
       <#name as ::core::fmt::Debug>::fmt(&__kestvec_this, __kestvec_formatter)
     }
   }
-)",
-                         {"ule_name", "conv", "name", "bounds"}};
+)">();
 
-const Template kVarToOwned{R"(
+const Template kVarToOwned = quote<R"(
   impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for #ule_name #bounds {
     type Owned = kestvec::__kestvec_internal_reexport::boxed::Box<Self>;
     fn to_owned(&self) -> <Self as kestvec::__kestvec_internal_reexport::borrow::ToOwned>::Owned {
       kestvec::ule::encode_varule_to_box(self)
     }
   }
-)",
-                           {"ule_name", "bounds"}};
+)">();
 
 // The bytes in one write, as equality compares them.
-const Template kVarHash{R"(
+const Template kVarHash = quote<R"(
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH)
     where __KestvecH: ::core::hash::Hasher {
@@ -145,15 +138,14 @@ const Template kVarHash{R"(
           __kestvec_state, <#ule_name as kestvec::ule::VarULE>::as_bytes(self));
     }
   }
-)",
-                        {"ule_name", "bounds"}};
+)">();
 
-const Template kElidedLtArgs{"<'_>", {}};
+const Template kElidedLtArgs = quote<"<'_>">();
 
-const Template kSerdePath{"kestvec::__kestvec_internal_reexport::serde", {}};
+const Template kSerdePath = quote<"kestvec::__kestvec_internal_reexport::serde">();
 
-const Template kConvPath{"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>",
-                         {"name", "ule_name"}};
+const Template kConvPath =
+    quote<"<#name as kestvec::__kestvec_internal_reexport::KestFrom<#ule_name>>">();
 
 }  // namespace
 

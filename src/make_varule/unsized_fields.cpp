@@ -7,76 +7,66 @@
 namespace kestvec::make_varule {
 namespace {
 
-const Template kKestSliceTy{"kestvec::KestSlice<#type_arg>", {"type_arg"}};
+const Template kKestSliceTy = quote<"kestvec::KestSlice<#type_arg>">();
 
-const Template kVarKestSliceTy{"kestvec::VarKestSlice<#type_arg>", {"type_arg"}};
+const Template kVarKestSliceTy = quote<"kestvec::VarKestSlice<#type_arg>">();
 
-const Template kVarUleTrait{"kestvec::ule::VarULE", {}};
+const Template kVarUleTrait = quote<"kestvec::ule::VarULE">();
 
-const Template kRefValue{"&#value", {"value"}};
+const Template kRefValue = quote<"&#value">();
 
-const Template kDerefRefValue{"&*#value", {"value"}};
+const Template kDerefRefValue = quote<"&*#value">();
 
-const Template kSelfField{"self.#accessor", {"accessor"}};
+const Template kSelfField = quote<"self.#accessor">();
 
-const Template kEncodeCall{
+const Template kEncodeCall = quote<
     "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
-    "#extra)",
-    {"encodeable_ty", "varule_ty", "method", "encodeable_value", "extra"}};
+    "#extra)">();
 
-const Template kAsUleForm{"<#ty as kestvec::ule::AsULE>::ULE", {"ty"}};
+const Template kAsUleForm = quote<"<#ty as kestvec::ule::AsULE>::ULE">();
 
-const Template kElementHoldsBytes{
-    "const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);",
-    {"element_ty", "message"}};
+const Template kElementHoldsBytes =
+    quote<"const _: () = ::core::assert!(::core::mem::size_of::<#element_ty>() != 0, #message);">();
 
-const Template kDefaultIndexFormat{"kestvec::vecs::Index16", {}};
+const Template kDefaultIndexFormat = quote<"kestvec::vecs::Index16">();
 
-const Template kMultiFieldsTy{"kestvec::ule::MultiFieldsULE::<#count, #format>",
-                              {"count", "format"}};
+const Template kMultiFieldsTy = quote<"kestvec::ule::MultiFieldsULE::<#count, #format>">();
 
-const Template kMultiValidator{
+const Template kMultiValidator = quote<
     "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes(#bytes)?; "
-    "unsafe { #field_checks }",
-    {"multi_ty", "bytes", "field_checks"}};
+    "unsafe { #field_checks }">();
 
-const Template kMultiFieldCheck{
-    "__kestvec_multi.validate_field_at::<#varule_ty>(#position, #depth)?;",
-    {"varule_ty", "position", "depth"}};
+const Template kMultiFieldCheck =
+    quote<"__kestvec_multi.validate_field_at::<#varule_ty>(#position, #depth)?;">();
 
 // Called by path: the receiver is the unsized field itself, for which a
 // user's blanket trait method taking `self` would be chosen over the
 // inherent method taking `&self`.
-const Template kMultiGetter{
+const Template kMultiGetter = quote<
     "#[doc = #doc_text] pub fn #getter<'a>(&'a self) -> &'a #varule_ty { "
-    "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }",
-    {"doc_text", "getter", "varule_ty", "multi_ty", "multi_accessor", "position"}};
+    "unsafe { #multi_ty::get_field::<#varule_ty>(&self.#multi_accessor, #position) } }">();
 
-const Template kKestFromInit{
+const Template kKestFromInit = quote<
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
-    "::kest_from(&#other.#read)",
-    {"setter", "field_ty", "lt", "varule_ty", "other", "read"}};
+    "::kest_from(&#other.#read)">();
 
-const Template kGetterCall{"#getter()", {"getter"}};
+const Template kGetterCall = quote<"#getter()">();
 
-const Template kMultiEncodedLen{"#multi_ty::compute_encoded_len_for([#len_exprs])",
-                                {"multi_ty", "len_exprs"}};
+const Template kMultiEncodedLen = quote<"#multi_ty::compute_encoded_len_for([#len_exprs])">();
 
-const Template kMultiTryEncodedLen{"#multi_ty::try_compute_encoded_len_for([#len_exprs])?",
-                                   {"multi_ty", "len_exprs"}};
+const Template kMultiTryEncodedLen =
+    quote<"#multi_ty::try_compute_encoded_len_for([#len_exprs])?">();
 
-const Template kTryLen{"#call?", {"call"}};
+const Template kTryLen = quote<"#call?">();
 
-const Template kMultiEncodeWrite{
+const Template kMultiEncodeWrite = quote<
     "let __kestvec_lengths = [#len_exprs]; "
     "let __kestvec_multi = #multi_ty::new_from_lengths_partially_initialized("
     "__kestvec_lengths, #out); "
-    "unsafe { #field_writes }",
-    {"len_exprs", "multi_ty", "out", "field_writes"}};
+    "unsafe { #field_writes }">();
 
-const Template kMultiFieldWrite{
-    "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);",
-    {"varule_ty", "encodeable_ty", "position", "encodeable_value"}};
+const Template kMultiFieldWrite = quote<
+    "__kestvec_multi.set_field_at::<#varule_ty, #encodeable_ty>(#position, #encodeable_value);">();
 
 constexpr std::string_view kNotPathOrReference =
     "Can only automatically detect corresponding VarULE types for path and reference types";
@@ -164,8 +154,9 @@ struct KindRow {
   bool borrows;
   // kArg: the companion's slice type, and whether the elements are the
   // sized byte forms of the argument (`KestVec`) rather than
-  // variable-length values (`VarKestVec`).
-  const Template* slice_ty = nullptr;
+  // variable-length values (`VarKestVec`). Both slice types take the one
+  // placeholder `type_arg`, so they are templates of one type.
+  const decltype(kKestSliceTy)* slice_ty = nullptr;
   bool sized_elements = false;
 };
 
@@ -370,7 +361,7 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
 TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   // A custom type is encoded as itself; every other kind derefs to its
   // `VarULE` type.
-  const Template& shape = row_of(kind).holds == Holds::kCustom ? kRefValue : kDerefRefValue;
+  const auto& shape = row_of(kind).holds == Holds::kCustom ? kRefValue : kDerefRefValue;
   return shape.fill({{"value", std::move(value)}});
 }
 
@@ -505,14 +496,16 @@ varule::TailValidator UnsizedFields::varule_validator() const {
   if (!is_multi())
     return {};
   return [this](const varule::TailBindings& tail) {
-    TokenStream checks;
+    std::vector<TokenStream> checks;
+    checks.reserve(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      extend(checks, kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                            {"position", usize_literal(i)},
-                                            {"depth", tail.depth}}));
+      checks.push_back(kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                              {"position", usize_literal(i)},
+                                              {"depth", tail.depth}}));
     }
-    return kMultiValidator.fill(
-        {{"multi_ty", multi_ty()}, {"bytes", tail.bytes}, {"field_checks", std::move(checks)}});
+    return kMultiValidator.fill({{"multi_ty", multi_ty()},
+                                 {"bytes", tail.bytes},
+                                 {"field_checks", std::move(checks), '\0'}});
   };
 }
 
@@ -595,20 +588,20 @@ TokenStream UnsizedFields::element_size_checks(const Ident& name) const {
   return checks;
 }
 
-TokenStream UnsizedFields::len_exprs(std::string_view method) const {
+std::vector<TokenStream> UnsizedFields::len_exprs(std::string_view method) const {
   const TokenStream method_tokens{make_ident(std::string(method))};
   std::vector<TokenStream> calls;
   calls.reserve(fields_.size());
   for (const UnsizedField& field : fields_)
     calls.push_back(field.encode_func(method_tokens, {}));
-  return join_with_commas(calls);
+  return calls;
 }
 
 TokenStream UnsizedFields::encode_len() const {
   if (!is_multi())
     return fields_.front().encode_func({make_ident("encode_var_ule_len")}, {});
   return kMultiEncodedLen.fill(
-      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len")}});
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("encode_var_ule_len"), ','}});
 }
 
 TokenStream UnsizedFields::try_encode_len() const {
@@ -617,7 +610,7 @@ TokenStream UnsizedFields::try_encode_len() const {
         {{"call", fields_.front().encode_func({make_ident("try_encode_var_ule_len")}, {})}});
   }
   return kMultiTryEncodedLen.fill(
-      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len")}});
+      {{"multi_ty", multi_ty()}, {"len_exprs", len_exprs("try_encode_var_ule_len"), ','}});
 }
 
 TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
@@ -625,18 +618,19 @@ TokenStream UnsizedFields::encode_write(const TokenStream& out) const {
     return fields_.front().encode_func({make_ident("encode_var_ule_write")}, out);
   // `new_from_lengths_partially_initialized` hands back `&mut` to the
   // layout over `out`; the binding itself is never reassigned.
-  TokenStream writes;
+  std::vector<TokenStream> writes;
+  writes.reserve(fields_.size());
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     auto [encodeable_ty, encodeable_value] = fields_[i].encodeable_tokens();
-    extend(writes, kMultiFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                          {"encodeable_ty", std::move(encodeable_ty)},
-                                          {"position", usize_literal(i)},
-                                          {"encodeable_value", std::move(encodeable_value)}}));
+    writes.push_back(kMultiFieldWrite.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                            {"encodeable_ty", std::move(encodeable_ty)},
+                                            {"position", usize_literal(i)},
+                                            {"encodeable_value", std::move(encodeable_value)}}));
   }
-  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len")},
+  return kMultiEncodeWrite.fill({{"len_exprs", len_exprs("encode_var_ule_len"), ','},
                                  {"multi_ty", multi_ty()},
                                  {"out", out},
-                                 {"field_writes", std::move(writes)}});
+                                 {"field_writes", std::move(writes), '\0'}});
 }
 
 }  // namespace kestvec::make_varule

@@ -13,16 +13,13 @@
 // one `kestvec::ule::MultiFieldsULE` tail (multi mode), and produces every
 // piece of code that depends on that layout.
 //
-// Generated names. Code here is placed in the user's scope, so every name it
-// binds has a reserved prefix: the multi-mode tail field is
+// Generated names: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
 // the names this code reads and hand them in: the tail validator reads the
 // VarULE derive's bindings of the tail's bytes and depth
 // (`varule::TailBindings`), the `KestFrom` initialisers the companion
-// reference that `kest_from` binds. Runtime functions that are trait
-// methods are called through the trait (`<T as kestvec::ule::VarULE>::…`),
-// since the user's scope need not import the trait.
+// reference that `kest_from` binds.
 #pragma once
 
 #include <cstddef>
@@ -173,8 +170,8 @@ class UnsizedFields {
   // `kestvec::ule::MultiFieldsULE::<#count, #format>`.
   TokenStream multi_ty() const;
   // Each field's call of `method` (`encode_var_ule_len`,
-  // `try_encode_var_ule_len`), comma-joined.
-  TokenStream len_exprs(std::string_view method) const;
+  // `try_encode_var_ule_len`), to be bound comma-joined.
+  std::vector<TokenStream> len_exprs(std::string_view method) const;
 
   std::vector<UnsizedField> fields_;
   TokenStream format_;

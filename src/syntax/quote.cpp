@@ -1,6 +1,7 @@
 #include "syntax/quote.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "syntax/internal_error.hpp"
@@ -12,16 +13,10 @@ namespace {
 // Head of the registry: a list threaded through the templates themselves,
 // so that entering it cannot fail. Zero-initialised before any template is
 // built, whatever the order in which the library's files are initialised.
-constinit std::atomic<const Template*> registry_head{nullptr};
+constinit std::atomic<const TemplateCore*> registry_head{nullptr};
 
 bool is_placeholder(const TokenStream& tokens, std::size_t i) {
   return i + 1 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].ident() != nullptr;
-}
-
-const Binding* find_binding(std::initializer_list<Binding> bindings, std::string_view name) {
-  const auto* it = std::find_if(bindings.begin(), bindings.end(),
-                                [&](const Binding& b) { return b.name == name; });
-  return it == bindings.end() ? nullptr : it;
 }
 
 // Every placeholder name in `tokens`, groups included, in order of use.
@@ -36,39 +31,39 @@ void collect_placeholders(const TokenStream& tokens, std::vector<std::string_vie
   }
 }
 
-// The number of tokens `tokens` fills to at its own level, so the output is
-// allocated once.
-std::size_t filled_size(const TokenStream& tokens, std::initializer_list<Binding> bindings) {
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (is_placeholder(tokens, i)) {
-      const Binding* binding = find_binding(bindings, tokens[i + 1].ident()->text);
-      size += binding != nullptr ? binding->tokens.size() : 0;
-      ++i;
-    } else {
-      ++size;
-    }
-  }
-  return size;
-}
+// The bindings of one fill by slot, and the uses of each still ahead: a
+// binding is moved into the output at its last use and copied before it,
+// so a large interpolated stream (a chain of per-field code) is not held
+// twice.
+struct Fill {
+  const Placeholders& placeholders;
+  std::array<const BindingValue*, kMaxPlaceholders> bound{};
+  std::array<std::size_t, kMaxPlaceholders> left{};
 
-// Uses of each binding still ahead in a fill: a binding is moved into the
-// output at its last use and copied before it, so a large interpolated
-// stream (a chain of per-field code) is not held twice.
-struct UsesLeft {
-  std::initializer_list<Binding> bindings;
-  std::vector<std::pair<std::string_view, std::size_t>> counts;
-
-  std::size_t* left(std::string_view name) {
-    for (auto& [counted, left] : counts) {
-      if (counted == name)
-        return &left;
-    }
-    return nullptr;
+  // Every placeholder of the tokens has a slot: `prepare` checked them
+  // against the placeholders found in the text.
+  std::size_t slot_of(std::string_view name) const {
+    std::size_t slot = 0;
+    while (slot + 1 < placeholders.count && placeholders.names[slot] != name)
+      ++slot;
+    return slot;
   }
-  bool is_last_use(std::string_view name) {
-    const std::size_t* n = left(name);
-    return n != nullptr && *n == 1;
+  const BindingValue& binding(std::string_view name) const { return *bound[slot_of(name)]; }
+  bool is_last_use(std::string_view name) const { return left[slot_of(name)] == 1; }
+
+  // The number of tokens `tokens` fills to at its own level, so the output
+  // is allocated once.
+  std::size_t filled_size(const TokenStream& tokens) const {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (is_placeholder(tokens, i)) {
+        size += binding(tokens[i + 1].ident()->text).tokens.size();
+        ++i;
+      } else {
+        ++size;
+      }
+    }
+    return size;
   }
 
   // Appends the binding of `name` to `out`. An empty `out` takes over the
@@ -76,15 +71,14 @@ struct UsesLeft {
   // that starts with a long chain holds the chain once, not moved-from
   // beside a copy.
   void use(TokenStream& out, std::string_view name, std::size_t size) {
-    const Binding* binding = find_binding(bindings, name);
-    std::size_t* n = left(name);
-    if (n == nullptr || --*n > 0) {
-      extend(out, binding->tokens);
+    const BindingValue& value = binding(name);
+    if (--left[value.slot] > 0) {
+      extend(out, value.tokens);
     } else if (out.empty()) {
-      out = std::move(binding->tokens);
+      out = std::move(value.tokens);
       out.reserve(size);
     } else {
-      extend(out, std::move(binding->tokens));
+      extend(out, std::move(value.tokens));
     }
   }
 };
@@ -93,10 +87,10 @@ struct UsesLeft {
 // recursion here is bounded by the templates themselves, not by user input
 // (interpolated streams are copied or moved whole, not walked). Every
 // placeholder has a binding: `fill` checked the bindings against the
-// declared names, and `prepare` the declared names against the text.
-TokenStream fill_stream(const TokenStream& tokens, UsesLeft& uses) {
+// placeholders found in the text, and `prepare` those against the tokens.
+TokenStream fill_stream(const TokenStream& tokens, Fill& uses) {
   TokenStream out;
-  const std::size_t size = filled_size(tokens, uses.bindings);
+  const std::size_t size = uses.filled_size(tokens);
   // A stream that starts with a binding's last use grows from that
   // binding's buffer instead.
   if (!(is_placeholder(tokens, 0) && uses.is_last_use(tokens[1].ident()->text)))
@@ -181,99 +175,72 @@ TokenStream join_with_commas(const std::vector<TokenStream>& items) {
   return join(items, ',');
 }
 
-Template::Template(std::string_view source, std::span<const std::string_view> placeholders) noexcept
-    : source_(source) {
-  for (std::string_view name : placeholders) {
-    if (name_count_ == kMaxPlaceholders) {
-      too_many_names_ = true;
-      break;
-    }
-    names_[name_count_++] = name;
-  }
+TemplateCore::TemplateCore(std::string_view source, Placeholders placeholders) noexcept
+    : source_(source), placeholders_(placeholders) {
   next_ = registry_head.load(std::memory_order_relaxed);
   while (!registry_head.compare_exchange_weak(next_, this, std::memory_order_release,
                                               std::memory_order_relaxed)) {
   }
 }
 
-void Template::prepare() const {
-  for (;;) {
-    int state = state_.load(std::memory_order_acquire);
-    if (state == 2)
-      return;
-    // 1: another thread is lexing the template, which takes microseconds.
-    if (state == 0 && state_.compare_exchange_weak(state, 1, std::memory_order_acquire))
-      break;
-  }
-  try {
-    defect_ = lex_and_check();
-  } catch (...) {
-    // Out of memory: leave the template for the next caller to prepare.
-    tokens_.clear();
-    used_.clear();
-    state_.store(0, std::memory_order_release);
-    throw;
-  }
-  state_.store(2, std::memory_order_release);
+void TemplateCore::prepare() const {
+  std::call_once(prepared_, [this] { defect_ = lex_and_check(); });
 }
 
-std::optional<std::string> Template::lex_and_check() const {
+std::optional<std::string> TemplateCore::lex_and_check() const {
   auto lexed = lex(source_, LexOptions{.fixed_span = Span::call_site()});
   if (!lexed)
     return "template does not lex: " + lexed.error().message;
   tokens_ = std::move(lexed).value();
   detach_placeholders(tokens_);
-  if (too_many_names_)
-    return "template declares more than " + std::to_string(kMaxPlaceholders) + " placeholders";
 
-  const std::string_view* declared_begin = names_.data();
-  const std::string_view* declared_end = names_.data() + name_count_;
-  std::vector<std::string_view>& used = used_;
+  // The placeholders found in the text when the library was compiled are
+  // those of its tokens, name for name and use for use.
+  std::vector<std::string_view> used;
   collect_placeholders(tokens_, used);
-  for (const std::string_view* name = declared_begin; name != declared_end; ++name) {
-    if (std::find(declared_begin, name, *name) != name)
-      return "template declares " + placeholder(*name) + " twice";
-    if (std::find(used.begin(), used.end(), *name) == used.end())
-      return "template declares " + placeholder(*name) + " but does not use it";
-  }
   for (std::string_view name : used) {
-    if (std::find(declared_begin, declared_end, name) == declared_end)
-      return "template uses " + placeholder(name) + " without declaring it";
+    if (std::find(placeholders_.used_names().begin(), placeholders_.used_names().end(), name) ==
+        placeholders_.used_names().end())
+      return "template tokens hold " + placeholder(name) + ", which the scan of its text missed";
+  }
+  for (std::size_t i = 0; i < placeholders_.count; ++i) {
+    const auto uses =
+        static_cast<std::size_t>(std::count(used.begin(), used.end(), placeholders_.names[i]));
+    if (uses != placeholders_.uses[i])
+      return "template uses " + placeholder(placeholders_.names[i]) + " " + std::to_string(uses) +
+             " times, not the " + std::to_string(placeholders_.uses[i]) + " its text shows";
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Template::defect() const {
+std::optional<std::string> TemplateCore::defect() const {
   prepare();
   return defect_;
 }
 
-TokenStream Template::fill(std::initializer_list<Binding> bindings) const {
+TokenStream TemplateCore::fill(std::span<const BindingValue* const> bindings) const {
   prepare();
   if (defect_)
     internal_error(*defect_);
-  const std::string_view* declared_begin = names_.data();
-  const std::string_view* declared_end = names_.data() + name_count_;
-  for (const Binding& binding : bindings) {
-    if (std::find(declared_begin, declared_end, binding.name) == declared_end)
-      internal_error("template has no placeholder " + placeholder(binding.name));
-    if (find_binding(bindings, binding.name) != &binding)
-      internal_error("template placeholder " + placeholder(binding.name) + " is bound twice");
+  Fill uses{placeholders_};
+  for (const BindingValue* binding : bindings) {
+    if (uses.bound[binding->slot] != nullptr)
+      internal_error("template placeholder " + placeholder(placeholders_.names[binding->slot]) +
+                     " is bound twice");
+    uses.bound[binding->slot] = binding;
   }
-  for (const std::string_view* name = declared_begin; name != declared_end; ++name) {
-    if (find_binding(bindings, *name) == nullptr)
-      internal_error("template placeholder " + placeholder(*name) + " has no value");
+  for (std::size_t i = 0; i < placeholders_.count; ++i) {
+    if (uses.bound[i] == nullptr)
+      internal_error("template placeholder " + placeholder(placeholders_.names[i]) +
+                     " has no value");
+    uses.left[i] = placeholders_.uses[i];
   }
-  UsesLeft uses{bindings, {}};
-  uses.counts.reserve(name_count_);
-  for (const std::string_view* name = declared_begin; name != declared_end; ++name)
-    uses.counts.emplace_back(*name, std::count(used_.begin(), used_.end(), *name));
   return fill_stream(tokens_, uses);
 }
 
-std::vector<const Template*> Template::registry() {
-  std::vector<const Template*> out;
-  for (const Template* t = registry_head.load(std::memory_order_acquire); t != nullptr;
+std::vector<const TemplateCore*> TemplateCore::registry() {
+  std::vector<const TemplateCore*> out;
+  for (const TemplateCore* t = registry_head.load(std::memory_order_acquire); t != nullptr;
        t = t->next_)
     out.push_back(t);
   return out;

@@ -37,13 +37,7 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 
 namespace {
 
-// Template names resolve where the derive is written, so the prelude's
-// `Result`, `Ok`, `Err` and `Some` are spelled out, and every name the
-// template binds or declares is one no user item has: field types such as
-// `[u8; SIZE]` are resolved inside this function body, where a local
-// `SIZE` would shadow the user's, and a user constant named like a
-// parameter or binding would turn it into a constant pattern. The layout
-// the validator reads is proven at compile time (`LayoutProof`), so no
+// The layout the validator reads is proven at compile time (`LayoutProof`), so no
 // later attribute can make it check bytes the compiler placed elsewhere;
 // that also makes a run-time assertion of the size unnecessary. A
 // zero-sized struct (all of its fields zero-sized) holds no bytes: only
@@ -51,7 +45,7 @@ namespace {
 // reach `%` or `chunks_exact`, which panic on zero. The impl allows
 // `deprecated`, as the built-in derives do, so deriving on a deprecated
 // struct does not warn.
-const Template kImpl{R"(
+const Template kImpl = quote<R"(
   #[automatically_derived]
   #[allow(deprecated)]
   unsafe impl kestvec::ule::ULE for #name #where_clause {
@@ -77,8 +71,7 @@ const Template kImpl{R"(
       ::core::result::Result::Ok(())
     }
   }
-)",
-                     {"name", "where_clause", "validators", "layout_proof"}};
+)">();
 
 }  // namespace
 

@@ -6,12 +6,11 @@
 namespace kestvec::ule {
 namespace {
 
-const Template kFieldCheck{
+const Template kFieldCheck = quote<
     "if let ::core::option::Option::Some(__kestvec_field_bytes) = "
     "__kestvec_bytes_one.get(#prev_offset..#prev_offset + #size_ident) { "
     "<#field_ty as kestvec::ule::ULE>::validate_bytes(__kestvec_field_bytes)?; "
-    "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }",
-    {"prev_offset", "size_ident", "field_ty"}};
+    "} else { return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); }">();
 
 }  // namespace
 

@@ -5,25 +5,23 @@
 namespace kestvec {
 namespace {
 
-const Template kForAllBound{"for<'__kestvec> #ty: #trait_path", {"ty", "trait_path"}};
+const Template kForAllBound = quote<"for<'__kestvec> #ty: #trait_path">();
 
-const Template kBound{"#ty: #trait_path", {"ty", "trait_path"}};
+const Template kBound = quote<"#ty: #trait_path">();
 
-const Template kAsUleTrait{"kestvec::ule::AsULE", {}};
+const Template kAsUleTrait = quote<"kestvec::ule::AsULE">();
 
-const Template kFieldForm{
+const Template kFieldForm = quote<
     "<#ty as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-    "kestvec::__kestvec_internal_reexport::has_byte_form::<#ty>() }>>::ULE",
-    {"ty"}};
+    "kestvec::__kestvec_internal_reexport::has_byte_form::<#ty>() }>>::ULE">();
 
-const Template kBoundsCheck{R"(
+const Template kBoundsCheck = quote<R"(
   const _: () = {
     fn __kestvec_fields_have_byte_forms() where #bounds {}
   };
-)",
-                            {"bounds"}};
+)">();
 
-std::vector<TokenStream> fill_each(const Template& shape, const std::vector<TypeBound>& bounds) {
+std::vector<TokenStream> fill_each(const auto& shape, const std::vector<TypeBound>& bounds) {
   std::vector<TokenStream> out;
   out.reserve(bounds.size());
   for (const TypeBound& bound : bounds) {

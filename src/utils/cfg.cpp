@@ -7,20 +7,19 @@
 namespace kestvec {
 namespace {
 
-const Template kCfgAttribute{"#[cfg(#cond)]", {"cond"}};
+const Template kCfgAttribute = quote<"#[cfg(#cond)]">();
 
-const Template kCfgNotAttribute{"#[cfg(not(#cond))]", {"cond"}};
+const Template kCfgNotAttribute = quote<"#[cfg(not(#cond))]">();
 
-const Template kCfgAll{"all(#conds)", {"conds"}};
+const Template kCfgAll = quote<"all(#conds)">();
 
-const Template kCfgStatement{"#[cfg(#cond)] { #tokens }", {"cond", "tokens"}};
+const Template kCfgStatement = quote<"#[cfg(#cond)] { #tokens }">();
 
 // A block's items are its own: the constant's name cannot meet a user's.
 // The parentheses keep the block an expression where it starts a statement.
-const Template kCfgSize{
+const Template kCfgSize = quote<
     "({ #[cfg(#cond)] const __KESTVEC_FIELD_SIZE: usize = #size; "
-    "#[cfg(not(#cond))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })",
-    {"cond", "size"}};
+    "#[cfg(not(#cond))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })">();
 
 bool is_cfg(const Attribute& attr) {
   return !attr.inner && attr.path.is_ident("cfg") && attr.kind == Attribute::Kind::kList &&

@@ -12,7 +12,7 @@ namespace {
 // reads it at, all in one loop, so that a failure names the first field
 // out of place. A field under `#[cfg]` has its entries under the same
 // `#[cfg]`, so the lists are slices, of whatever length remains.
-const Template kStartsProof{R"(
+const Template kStartsProof = quote<R"(
   use ::core::mem::offset_of;
   let __kestvec_starts: &[usize] = &[#offsets];
   let __kestvec_expected: &[usize] = &[#expected];
@@ -24,21 +24,19 @@ const Template kStartsProof{R"(
         "{}", __kestvec_messages[__kestvec_index]);
     __kestvec_index += 1;
   }
-)",
-                            {"offsets", "expected", "messages"}};
+)">();
 
-const Template kOffsetOf{"#cfg offset_of!(#name, #accessor)", {"cfg", "name", "accessor"}};
+const Template kOffsetOf = quote<"#cfg offset_of!(#name, #accessor)">();
 
 // A sized struct is built from its fields: the struct expression names
 // every field without `..`, so a field added after the derive read the
 // struct fails to compile (rustc names the missing field), and the
 // closure's parameters say which type each field is read as.
-const Template kSizedFieldsProof{R"(
+const Template kSizedFieldsProof = quote<R"(
   let _ = |#params| -> #name { #name #inits };
-)",
-                                 {"params", "name", "inits"}};
+)">();
 
-const Template kTypedParam{"#cfg #binding: #field_ty", {"cfg", "binding", "field_ty"}};
+const Template kTypedParam = quote<"#cfg #binding: #field_ty">();
 
 // A struct with an unsized tail cannot be built, so it is taken apart: the
 // pattern names every field without `..` (a failure reads "pattern requires
@@ -46,26 +44,24 @@ const Template kTypedParam{"#cfg #binding: #field_ty", {"cfg", "binding", "field
 // and each sized field is bound by value (field types of a plain-bytes
 // struct are `Copy`, and a packed field cannot be borrowed) and given its
 // type; the tail is not bound at all.
-const Template kUnsizedFieldsProof{R"(
+const Template kUnsizedFieldsProof = quote<R"(
   let _: fn(&#name) = |__kestvec_value| {
     let #name #pattern = *__kestvec_value;
     #typed
   };
-)",
-                                   {"name", "pattern", "typed"}};
+)">();
 
-const Template kTypedField{"#cfg let _: #field_ty = #binding;", {"cfg", "field_ty", "binding"}};
+const Template kTypedField = quote<"#cfg let _: #field_ty = #binding;">();
 
-const Template kCfgItem{"#cfg #item", {"cfg", "item"}};
+const Template kCfgItem = quote<"#cfg #item">();
 
-const Template kSizedProof{R"(
+const Template kSizedProof = quote<R"(
   const _: () = {
     #fields_proof
     ::core::assert!(::core::mem::align_of::<#name>() == 1, #align_message);
     ::core::assert!(::core::mem::size_of::<#name>() == #end, #size_message);
   };
-)",
-                           {"fields_proof", "name", "align_message", "end", "size_message"}};
+)">();
 
 // The tail's type is proven by a trait implemented for exactly the type
 // the validator checks it as and required of the field's actual type:
@@ -83,7 +79,7 @@ const Template kSizedProof{R"(
 // fields plus 4 KiB, so the view stays inside it for a tail that itself
 // holds sized fields (a nested dynamically sized struct). The bytes need not
 // be valid values: the view is only measured, never read.
-const Template kTailProof{R"(
+const Template kTailProof = quote<R"(
   const _: () = {
     trait __KestvecTailWasValidatedAs {}
     impl __KestvecTailWasValidatedAs for #tail_ty {}
@@ -103,9 +99,7 @@ const Template kTailProof{R"(
     ::core::assert!(
         ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
   };
-)",
-                          {"tail_ty", "fields_proof", "ule_size", "end", "size_message", "name",
-                           "tail_accessor", "tail_message", "align_message"}};
+)">();
 
 }  // namespace
 

@@ -21,18 +21,6 @@
 // A failed proof is a compile error that names the field and the likely
 // cause (an added field is reported by rustc as the field the pattern does
 // not mention).
-//
-// Three more rules hold for every template, so that generated code means
-// the same in any user scope: prelude names and macros are written with
-// their full `::core::` paths (`::core::result::Result::Ok`,
-// `::core::assert!`); every name a template declares or binds (constants,
-// `let` and pattern bindings, closure and function parameters, type
-// parameters) is one no user item would have: `__KESTVEC_…` for constants,
-// `__Kestvec…` for types, `__kestvec_…` for bindings; and a method is called
-// with method syntax only on a receiver whose type has that method itself
-// and takes it as its own receiver type (a slice method on `&[u8]`), since a
-// trait in the user's scope with a method of that name would otherwise be
-// chosen first. Any other call is written by path (`<[u8]>::as_ptr(&x)`).
 #pragma once
 
 #include <string_view>

@@ -5,21 +5,19 @@
 namespace kestvec {
 namespace {
 
-const Template kOffsetChainStart{"const __KESTVEC_ZERO: usize = 0;", {}};
+const Template kOffsetChainStart = quote<"const __KESTVEC_ZERO: usize = 0;">();
 
-const Template kOffsetChainStep{
+const Template kOffsetChainStep = quote<
     "; const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
-    "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;",
-    {"size_ident", "laid_ty", "offset_ident", "prev_offset", "field_code"}};
+    "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;">();
 
 // A field under `#[cfg(...)]`: its size is 0 where the field does not exist,
 // so the offsets after it hold in every configuration, and its statement
 // exists only where the field does.
-const Template kOffsetChainCfgStep{
+const Template kOffsetChainCfgStep = quote<
     "; #[cfg(#cond)] const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
     "#[cfg(not(#cond))] const #size_ident : usize = 0; "
-    "const #offset_ident : usize = #prev_offset + #size_ident ; #[cfg(#cond)] { #field_code } ;",
-    {"cond", "size_ident", "laid_ty", "offset_ident", "prev_offset", "field_code"}};
+    "const #offset_ident : usize = #prev_offset + #size_ident ; #[cfg(#cond)] { #field_code } ;">();
 
 }  // namespace
 

@@ -15,19 +15,16 @@ namespace {
 
 constexpr std::string_view kMacro = "derive(VarULE)";
 
-const Template kVarUleSizeTerm{"+ #size", {"size"}};
+const Template kVarUleSizeTerm = quote<"+ #size">();
 
-const Template kVarUleFieldSize{"::core::mem::size_of::<#field_ty>()", {"field_ty"}};
+const Template kVarUleFieldSize = quote<"::core::mem::size_of::<#field_ty>()">();
 
 // The tail lies one level deeper than the struct (`TailBindings::depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
-const Template kVarUleDefaultTailCheck{
-    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(#bytes, #depth)?;",
-    {"unsized_ty", "bytes", "depth"}};
+const Template kVarUleDefaultTailCheck =
+    quote<"<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(#bytes, #depth)?;">();
 
-// As in derive(ULE), every name the template declares or binds has a
-// reserved prefix and prelude names are spelled out, so the user's scope
-// cannot change what the code means. `validate_bytes` cuts the tail off
+// `validate_bytes` cuts the tail off
 // first (a slice shorter than the sized fields is a parse error), then
 // checks the sized fields in order and the tail last.
 //
@@ -43,8 +40,7 @@ const Template kVarUleDefaultTailCheck{
 // structs ending in one): the same value a transmute of the fat reference
 // to two words would read on today's compilers, without relying on the
 // layout of fat pointers, which Rust does not promise.
-const Template kVarUleItems{
-    R"(
+const Template kVarUleItems = quote<R"(
   #[allow(non_upper_case_globals)]
   const #ule_size: usize = 0 #size_terms;
 
@@ -83,9 +79,7 @@ const Template kVarUleItems{
       unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
     }
   }
-)",
-    {"ule_size", "size_terms", "name", "remaining_offset", "validators", "last_field_check",
-     "layout_proof", "unsized_ty", "where_clause", "tail_bytes", "tail_depth"}};
+)">();
 
 }  // namespace
 

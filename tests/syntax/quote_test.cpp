@@ -17,9 +17,9 @@ namespace {
 using testing::normalized;
 using testing::tokens_of;
 
-const Template kFunction{"#[inline] fn #name() -> #ty { #body }", {"name", "ty", "body"}};
-const Template kTurbofish{"size_of::<#ty>()", {"ty"}};
-const Template kList{"[#items]", {"items"}};
+const Template kFunction = quote<"#[inline] fn #name() -> #ty { #body }">();
+const Template kTurbofish = quote<"size_of::<#ty>()">();
+const Template kList = quote<"[#items]">();
 
 TEST(QuoteTest, FillsPlaceholdersAndKeepsAttributes) {
   const TokenStream out = kFunction.fill(
@@ -64,39 +64,49 @@ TEST(QuoteTest, RepeatedBindingJoinsItsItemsWithTheSeparator) {
   }
 }
 
-struct DefectCase {
-  std::string_view source;
-  std::vector<std::string_view> names;
-  std::string_view defect;  // empty: the template is sound
+struct ScanCase {
+  std::string_view text;
+  // `name:uses` for each placeholder, in order of first use.
+  std::string_view expected;
 };
 
-const DefectCase kDefectCases[] = {
-    {"a #x { #y } #x", {"x", "y"}, ""},
-    {"#[doc = \"no placeholder\"] struct A;", {}, ""},
-    {"a #missing b", {}, "template uses `#missing` without declaring it"},
-    {"a { b #nested }", {"other", "nested"}, "template declares `#other` but does not use it"},
-    {"#x", {"x", "x"}, "template declares `#x` twice"},
-    {"a ( b", {}, "template does not lex"},
-};
-
-// What the template's own text and declared names disagree on is found
-// without filling it.
-TEST(QuoteTest, DefectsOfATemplateAreFoundWhenItIsBuilt) {
-  for (const DefectCase& c : kDefectCases) {
-    // These enter the registry too, which only ever grows.
-    const auto* t = new Template(c.source, c.names);
-    const std::optional<std::string> defect = t->defect();
-    if (c.defect.empty()) {
-      EXPECT_FALSE(defect.has_value()) << c.source << ": " << defect.value_or("");
-    } else {
-      ASSERT_TRUE(defect.has_value()) << c.source;
-      EXPECT_EQ(defect->substr(0, c.defect.size()), c.defect) << c.source;
-      EXPECT_THROW((void)t->fill({}), InternalError) << c.source;
-    }
+std::string scanned(const Placeholders& found) {
+  std::string out;
+  for (std::size_t i = 0; i < found.count; ++i) {
+    out += (i > 0 ? " " : "") + std::string(found.names[i]) + ":" + std::to_string(found.uses[i]);
   }
+  if (found.unterminated)
+    out += " unterminated";
+  if (found.too_many)
+    out += " too many";
+  return out;
 }
 
-TEST(QuoteTest, BindingsThatDoNotMatchTheDeclaredNamesAreInternalErrors) {
+// The scan that runs when the library is compiled reads the text as the
+// lexer does: no placeholder in comments, literals, lifetimes or raw
+// identifiers.
+TEST(QuoteTest, PlaceholdersAreFoundAsTheLexerReadsTheText) {
+  const ScanCase cases[] = {
+      {"a #x { #y } #x", "x:2 y:1"},
+      {"#[doc = \"#no\"] struct A;", ""},
+      {"// #c\n /* #d /* #e */ */ #f", "f:1"},
+      {"'#' b'#' '\\'' #g", "g:1"},
+      {"fn f<'a>(x: &'a u8) { #h }", "h:1"},
+      {"r#\"#i\"# br##\"\"# #i\"## #j", "j:1"},
+      {"r#type #k", "k:1"},
+      {"# /* between */ l", "l:1"},
+      {"\"#m\\\" #n\" #o", "o:1"},
+      {"x \"open", " unterminated"},
+      {"/* /* */", " unterminated"},
+      {"#a #b #c #d #e #f #g #h #i #j #k #l #m #n #o #p #q",
+       "a:1 b:1 c:1 d:1 e:1 f:1 g:1 h:1 i:1 j:1 k:1 l:1 m:1 n:1 o:1 p:1 too many"},
+  };
+  for (const ScanCase& c : cases)
+    EXPECT_EQ(scanned(find_placeholders(c.text)), c.expected) << c.text;
+  static_assert(find_placeholders("#x // #y\n #x").uses[0] == 2);
+}
+
+TEST(QuoteTest, BindingsThatLeaveAPlaceholderOpenOrBindItTwiceAreInternalErrors) {
   const auto message = [](auto&& fill) -> std::string {
     try {
       (void)fill();
@@ -108,33 +118,38 @@ TEST(QuoteTest, BindingsThatDoNotMatchTheDeclaredNamesAreInternalErrors) {
   EXPECT_EQ(message([] { return kTurbofish.fill({}); }),
             "internal error: template placeholder `#ty` has no value");
   EXPECT_EQ(message([] {
-              return kTurbofish.fill({{"ty", make_ident("u8")}, {"extra", make_ident("u8")}});
+              return kFunction.fill({{"name", make_ident("f")}, {"body", make_ident("u8")}});
             }),
-            "internal error: template has no placeholder `#extra`");
+            "internal error: template placeholder `#ty` has no value");
   EXPECT_EQ(message([] {
-              return kTurbofish.fill({{"ty", make_ident("u8")}, {"ty", make_ident("u8")}});
+              return kTurbofish.fill(
+                  {{"ty", make_ident("u8")}, {"ty", make_ident("u8")}, {"ty", make_ident("u8")}});
             }),
             "internal error: template placeholder `#ty` is bound twice");
 }
 
-// Every template of the library, built as the library is loaded, is sound:
-// a generator cannot ship a template that fails on the one input that
-// reaches it.
+// A text the scan accepts but the lexer does not: found without filling it.
+const Template kDoesNotLex = quote<"a ( #b">();
+
+// Every template of the library, built as the library is loaded, lexes, and
+// its tokens hold the placeholders the compile-time scan found: a generator
+// cannot ship a template that fails on the one input that reaches it.
 TEST(QuoteTest, EveryTemplateOfTheLibraryIsSound) {
-  const std::vector<const Template*> all = Template::registry();
+  const std::vector<const TemplateCore*> all = TemplateCore::registry();
   // The library's own templates are there, not only this file's.
   bool found_derive = false;
-  for (const Template* t : all) {
+  for (const TemplateCore* t : all) {
     const std::optional<std::string> defect = t->defect();
-    const bool fixture = std::any_of(
-        std::begin(kDefectCases), std::end(kDefectCases),
-        [&](const DefectCase& c) { return !c.defect.empty() && c.source == t->source(); });
-    if (!fixture) {
-      EXPECT_FALSE(defect.has_value()) << t->source() << ": " << defect.value_or("");
+    if (t == &kDoesNotLex.core()) {
+      ASSERT_TRUE(defect.has_value());
+      EXPECT_TRUE(defect->starts_with("template does not lex")) << *defect;
+      continue;
     }
+    EXPECT_FALSE(defect.has_value()) << t->source() << ": " << defect.value_or("");
     found_derive |= t->source().find("unsafe impl kestvec::ule::ULE") != std::string_view::npos;
   }
   EXPECT_TRUE(found_derive);
+  EXPECT_THROW((void)kDoesNotLex.fill({{"b", make_ident("x")}}), InternalError);
 }
 
 }  // namespace
