@@ -1,12 +1,11 @@
 #include "make_ule/make_ule.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/fields.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::make_ule {
 namespace {
@@ -60,7 +59,7 @@ const Template kMakeUleStructCompanion = quote<R"(
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #ule_body #semi
+  #vis struct #ule_name #body
 )">();
 
 const Template kMakeUleStructAsUle = quote<R"(
@@ -127,17 +126,14 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
   const TokenStream bounds = field_bounds(fields);
+  // The companion: each field as its byte form.
+  const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
-      {{"repr", repr_for(fields)},
+      {{"repr", companion.repr()},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
        {"vis", expansion.item.vis},
        {"ule_name", ule_name},
-       {"ule_body", wrap_field_inits(ule::make_ule_fields(infos), fields)},
-       {"semi", semi_for(fields)}});
-  auto companion = parse_derive_input(companion_tokens);
-  if (!companion)
-    internal_error("the companion struct of #[make_ule] does not parse: " +
-                   companion.error().message);
+       {"body", companion.body()}});
 
   TokenStream out = kMakeUleStructAsUle.fill(
       {{"name", name},
@@ -146,7 +142,7 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
        {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
        {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
-  extend(out, ule::derive_impl(*companion, bounds));
+  extend(out, ule::derive_impl(companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(
                   {{"ule_name", ule_name},
                    {"message",

@@ -5,11 +5,8 @@
 #include <utility>
 
 #include "make_varule/encode.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/parse.hpp"
 #include "syntax/quote.hpp"
 #include "syntax/render.hpp"
-#include "ule/derive.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/expansion.hpp"
@@ -140,13 +137,11 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   return split;
 }
 
-const Template kUnsizedDecl = quote<"#vis #setter #ty">();
-
 const Template kCompanionStruct = quote<R"(
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #fields #semi
+  #vis struct #ule_name #body
 )">();
 
 const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
@@ -174,22 +169,16 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
   const Ident& ule_name = expansion->ule_name;
   const UnsizedFields unsized(std::move(split->unsized), expansion->options.format);
 
-  std::vector<TokenStream> decls = ule::make_ule_fields(split->sized);
-  decls.push_back(kUnsizedDecl.fill({{"vis", unsized.varule_vis()},
-                                     {"setter", unsized.varule_setter()},
-                                     {"ty", unsized.varule_ty()}}));
+  // The companion: the sized fields as their byte forms, then the tail.
+  PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, item.fields, split->sized);
+  companion.tail = unsized.companion_tail(split->sized.size());
   const TokenStream companion_tokens = kCompanionStruct.fill(
-      {{"repr", repr_for(item.fields)},
+      {{"repr", companion.repr()},
        {"doc", make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
                                    "`]. See [`" + name.text + "`] for documentation.")},
        {"vis", item.vis},
        {"ule_name", ule_name},
-       {"fields", wrap_field_inits(decls, item.fields)},
-       {"semi", semi_for(item.fields)}});
-  auto companion = parse_derive_input(companion_tokens);
-  if (!companion)
-    internal_error("the companion struct of #[make_varule] does not parse: " +
-                   companion.error().message);
+       {"body", companion.body()}});
 
   // Every item carries the fields' bounds, so that a field type without a
   // byte form is reported once, at the field: a sized one by its
@@ -206,11 +195,11 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
            kGettersBlock.fill(
                {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
   }
-  const VarExpansion var{*expansion, lifetime_of(item), split->sized, unsized, bounds};
+  const VarExpansion var{*expansion, lifetime_of(item), split->sized, unsized, companion, bounds};
   extend(out, make_encode_impl(var));
   extend(out, make_kf_and_from_impl(var));
   extend(out, unsized.element_size_checks(name));
-  extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
+  extend(out, varule::derive_impl(companion, bounds));
   extend(out, make_trait_impls(var));
   return out;
 }

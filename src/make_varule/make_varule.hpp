@@ -22,6 +22,7 @@
 #include "syntax/ast.hpp"
 #include "utils/expansion.hpp"
 #include "utils/fields.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::make_varule {
 
@@ -40,6 +41,9 @@ struct VarExpansion {
   // The sized fields in declaration order, and the unsized ones.
   const std::vector<FieldInfo>& sized;
   const UnsizedFields& unsized;
+  // The companion as declared: the sized fields as their byte forms, then
+  // the tail.
+  const PlainBytesStruct& companion;
   // The where clause every item carries (utils/bounds.hpp).
   TokenStream bounds;
 

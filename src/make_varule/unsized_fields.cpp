@@ -461,11 +461,6 @@ TokenStream UnsizedFields::varule_ty() const {
   return is_multi() ? multi_ty() : fields_.front().kind.varule_ty();
 }
 
-TokenStream UnsizedFields::varule_vis() const {
-  // The multi-mode tail is private to the companion's module.
-  return is_multi() ? TokenStream{} : fields_.front().field.field->vis.tokens;
-}
-
 namespace {
 
 // Whether a multi-mode tail has a name: the struct has named fields.
@@ -474,14 +469,6 @@ bool named_tail(const std::vector<UnsizedField>& fields) {
 }
 
 }  // namespace
-
-TokenStream UnsizedFields::varule_setter() const {
-  if (!is_multi())
-    return fields_.front().field.setter();
-  if (named_tail(fields_))
-    return {make_ident("__kestvec_unsized_fields"), make_punct(':')};
-  return {};
-}
 
 TokenStream UnsizedFields::varule_accessor() const {
   // A tuple struct's unsized fields are its last fields, after the sized
@@ -492,21 +479,29 @@ TokenStream UnsizedFields::varule_accessor() const {
   return fields_.front().field.accessor;
 }
 
-varule::TailValidator UnsizedFields::varule_validator() const {
-  if (!is_multi())
-    return {};
-  return [this](const varule::TailBindings& tail) {
-    std::vector<TokenStream> checks;
-    checks.reserve(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      checks.push_back(kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
-                                              {"position", usize_literal(i)},
-                                              {"depth", tail.depth}}));
-    }
-    return kMultiValidator.fill({{"multi_ty", multi_ty()},
-                                 {"bytes", tail.bytes},
-                                 {"field_checks", std::move(checks), '\0'}});
-  };
+PlainTail UnsizedFields::companion_tail(std::size_t index) const {
+  if (!is_multi()) {
+    const Field& field = *fields_.front().field.field;
+    return {
+        PlainField::declared(index, to_tokens(field.vis), field.ident, varule_ty(), std::nullopt),
+        {}};
+  }
+  std::optional<Ident> name;
+  if (named_tail(fields_))
+    name = make_ident("__kestvec_unsized_fields");
+  PlainField field = PlainField::declared(index, {}, std::move(name), multi_ty(), std::nullopt);
+  return {std::move(field), [this](const TailBindings& tail) {
+            std::vector<TokenStream> checks;
+            checks.reserve(fields_.size());
+            for (std::size_t i = 0; i < fields_.size(); ++i) {
+              checks.push_back(kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                                      {"position", usize_literal(i)},
+                                                      {"depth", tail.depth}}));
+            }
+            return kMultiValidator.fill({{"multi_ty", multi_ty()},
+                                         {"bytes", tail.bytes},
+                                         {"field_checks", std::move(checks), '\0'}});
+          }};
 }
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {

@@ -152,7 +152,7 @@ TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool wit
                                         {"inits", wrap_field_inits(inits, model_.style)}}));
     return out;
   }
-  TokenStream tail_pattern = model_.tail->setter();
+  TokenStream tail_pattern = model_.tail->field.setter();
   tail_pattern.emplace_back(make_ident("_"));
   inits.push_back(std::move(tail_pattern));
   extend(out, kUnsizedFieldsProof.fill({{"name", name},
@@ -175,7 +175,7 @@ TokenStream LayoutProof::sized(const std::vector<Ident>& starts, const Ident& en
 TokenStream LayoutProof::with_tail(const std::vector<Ident>& starts, const Ident& ule_size,
                                    const Ident& end) const {
   const Ident& name = model_.name;
-  const PlainField& tail = *model_.tail;
+  const PlainField& tail = model_.tail->field;
   const std::string tail_name =
       tail.ident ? "the last field `" + tail.ident->text + "`" : "the last field";
   return kTailProof.fill(

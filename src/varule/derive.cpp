@@ -83,19 +83,16 @@ const Template kVarUleItems = quote<R"(
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input, const TailValidator& tail_validator,
-                        const TokenStream& where_clause) {
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause) {
   if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
-  return derive_impl(PlainBytesStruct::of_item(input, /*with_tail=*/true), tail_validator,
-                     where_clause);
+  return derive_impl(PlainBytesStruct::of_item(input, /*with_tail=*/true), where_clause);
 }
 
-TokenStream derive_impl(const PlainBytesStruct& model, const TailValidator& tail_validator,
-                        const TokenStream& where_clause) {
+TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
   if (!model.tail)
     internal_error("a dynamically sized struct without its tail");
-  const PlainField& tail = *model.tail;
+  const PlainField& tail = model.tail->field;
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
@@ -114,11 +111,11 @@ TokenStream derive_impl(const PlainBytesStruct& model, const TailValidator& tail
   // The tail's bytes and depth, under the names the template binds them to.
   const TailBindings bindings{make_ident("__kestvec_last_field_bytes"),
                               make_ident("__kestvec_parts_depth")};
+  const TailCheck& check = model.tail->check;
   TokenStream last_field_check =
-      tail_validator
-          ? tail_validator(bindings)
-          : kVarUleDefaultTailCheck.fill(
-                {{"unsized_ty", tail.ty}, {"bytes", bindings.bytes}, {"depth", bindings.depth}});
+      check ? check(bindings)
+            : kVarUleDefaultTailCheck.fill(
+                  {{"unsized_ty", tail.ty}, {"bytes", bindings.bytes}, {"depth", bindings.depth}});
 
   // The proof that the sized fields lie where they are checked, that the
   // tail starts where they end and has the type it is checked as, that the

@@ -15,12 +15,14 @@ using testing::SplitStruct;
 using testing::tokens_of;
 
 std::string encode(const SplitStruct& split, std::string_view ule_name) {
-  // The encoder reads the item's name from the expansion, its fields from
-  // the split.
+  // The encoder reads the item's name from the expansion, its sized fields
+  // from the companion, the unsized ones from the split.
   const Expansion expansion{
       make_ident(ule_name), split.item, split.item.first_span(), split.item.last_span(), {}};
+  const PlainBytesStruct companion =
+      PlainBytesStruct::companion(make_ident(ule_name), split.item.fields, split.sized);
   const make_varule::VarExpansion var{
-      expansion, make_varule::lifetime_of(split.item), split.sized, *split.unsized, {}};
+      expansion, make_varule::lifetime_of(split.item), split.sized, *split.unsized, companion, {}};
   return flat(make_varule::make_encode_impl(var));
 }
 

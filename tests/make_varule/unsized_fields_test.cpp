@@ -42,7 +42,7 @@ const std::string kM7 =
 // The multi-mode tail check over bindings of the test's own names, so that
 // the check is seen to read the names it is handed.
 TokenStream tail_check(const UnsizedFields& u) {
-  return u.varule_validator()({make_ident("tail_bytes"), make_ident("tail_depth")});
+  return u.companion_tail(0).check({make_ident("tail_bytes"), make_ident("tail_depth")});
 }
 
 TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
@@ -191,12 +191,10 @@ TEST(UnsizedFieldTest, EncodeFuncCallsTheEncodeableThroughTheTrait) {
 TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
   const SplitStruct named("struct Foo<'a> { a: u32, pub name: Cow<'a, str> }");
   const UnsizedFields& u = *named.unsized;
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("pub name: str"));
   EXPECT_EQ(flat(u.varule_accessor()), "name");
-  EXPECT_FALSE(u.varule_validator());
+  EXPECT_FALSE(u.companion_tail(1).check);
   EXPECT_FALSE(u.maybe_multi_getters().has_value());
   EXPECT_TRUE(u.has_kf());
   EXPECT_EQ(flat(u.encode_len()),
@@ -213,9 +211,7 @@ TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
                  "str>>::kest_from(&other.name)"));
 
   const SplitStruct tuple("struct Foo<'a>(u8, pub KestVec<'a, u32>);");
-  TokenStream tuple_tail = tuple.unsized->varule_vis();
-  extend(tuple_tail, tuple.unsized->varule_setter());
-  extend(tuple_tail, tuple.unsized->varule_ty());
+  const TokenStream tuple_tail = tuple.unsized->companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tuple_tail), flat("pub kestvec::KestSlice<u32>"));
   EXPECT_EQ(flat(tuple.unsized->varule_accessor()), "1");
 }
@@ -228,9 +224,7 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   const UnsizedFields& u = *split.unsized;
   ASSERT_TRUE(u.is_multi());
   const char* multi = "kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>";
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("__kestvec_unsized_fields: " + std::string(multi)));
   EXPECT_EQ(flat(u.varule_accessor()), "__kestvec_unsized_fields");
   EXPECT_EQ(flat(tail_check(u)),
@@ -269,9 +263,7 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
 TEST(UnsizedFieldsTest, MultiModeTupleTail) {
   const SplitStruct split("struct Foo<'a>(u8, &'a str, &'a [u8]);");
   const UnsizedFields& u = *split.unsized;
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>"));
   EXPECT_EQ(flat(u.varule_accessor()), "1");
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
