@@ -10,9 +10,10 @@
 // before the shared items, so the item itself still compiles.
 //
 // What the generated code assumes about the layout is proven at compile
-// time: the companion struct goes through the ULE derive, whose validator
-// comes with its layout proof, and the enum conversion checks that every
-// discriminant it accepts is the byte the compiler stores for its variant.
+// time: the ULE derive's code generates the companion's validator, with
+// its layout proof, from the model the companion is declared from, and the
+// enum conversion checks that every discriminant it accepts is the byte
+// the compiler stores for its variant.
 #pragma once
 
 #include <vector>
