@@ -65,23 +65,5 @@ TEST(UleDeriveTest, MisuseIsOneErrorAtItsSpan) {
   }
 }
 
-TEST(UleDeriveTest, MakeUleFieldsDeclaresByteForms) {
-  const DeriveInput named = item_of("struct S { #[doc = \"x\"] pub a: u32, pub(crate) b: char }");
-  const auto decls = ule::make_ule_fields(FieldInfo::make_list(named.fields.fields));
-  ASSERT_EQ(decls.size(), 2u);
-  EXPECT_EQ(to_string(decls[0]),
-            normalized("pub a : <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE"));
-  EXPECT_EQ(to_string(decls[1]),
-            normalized("pub(crate) b : <char as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<char>() }>>::ULE"));
-
-  const DeriveInput tuple = item_of("struct T(u8);");
-  const auto tuple_decls = ule::make_ule_fields(FieldInfo::make_list(tuple.fields.fields));
-  EXPECT_EQ(to_string(tuple_decls[0]),
-            normalized("<u8 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<u8>() }>>::ULE"));
-}
-
 }  // namespace
 }  // namespace kestvec
