@@ -4,9 +4,9 @@
 #include <string>
 
 #include "make_ule/make_ule.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
-#include "syntax/token.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/token.hpp"
 #include "utils/cfg.hpp"
 #include "utils/repr.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 
 namespace kestvec::make_ule {
 namespace {

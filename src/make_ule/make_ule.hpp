@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/expansion.hpp"
 
 namespace kestvec::make_ule {

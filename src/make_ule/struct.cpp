@@ -1,6 +1,6 @@
 #include "make_ule/make_ule.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"

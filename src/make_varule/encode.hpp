@@ -5,7 +5,7 @@
 #pragma once
 
 #include "make_varule/make_varule.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
 
 namespace kestvec::make_varule {
 

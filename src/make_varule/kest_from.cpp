@@ -1,6 +1,6 @@
 #include "make_varule/make_varule.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec::make_varule {

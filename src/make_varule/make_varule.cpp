@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "make_varule/encode.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/expansion.hpp"

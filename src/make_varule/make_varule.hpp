@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "make_varule/unsized_fields.hpp"
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/expansion.hpp"
 #include "utils/fields.hpp"
 #include "utils/plain_bytes.hpp"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "make_varule/make_varule.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 
 namespace kestvec::make_varule {
 namespace {

@@ -1,8 +1,8 @@
 #include "make_varule/unsized_fields.hpp"
 
-#include "syntax/internal_error.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
+#include "syntax/tokens/printer.hpp"
 
 namespace kestvec::make_varule {
 namespace {

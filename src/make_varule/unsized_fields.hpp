@@ -30,7 +30,7 @@
 #include <variant>
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/bounds.hpp"
 #include "utils/fields.hpp"
 #include "utils/plain_bytes.hpp"

@@ -1,7 +1,7 @@
 #include "ule/derive.hpp"
 
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/layout.hpp"
 #include "utils/repr.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
 #include "utils/plain_bytes.hpp"

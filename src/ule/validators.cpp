@@ -1,4 +1,4 @@
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 #include "ule/derive.hpp"
 
 namespace kestvec::ule {

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
 #include "utils/ident_list.hpp"
 
 namespace kestvec {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/attrs.hpp"
 
 namespace kestvec {

@@ -1,7 +1,7 @@
 #include "utils/fields.hpp"
 
-#include "syntax/internal_error.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
 #include "utils/plain_bytes.hpp"
 
 namespace kestvec {

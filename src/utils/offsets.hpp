@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
 #include "utils/plain_bytes.hpp"
 
 namespace kestvec {

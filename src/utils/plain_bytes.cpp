@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/repr.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "syntax/internal_error.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "ule/derive.hpp"
 #include "utils/cfg.hpp"
 #include "utils/layout.hpp"

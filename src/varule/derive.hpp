@@ -6,7 +6,7 @@
 // the tail's pointer metadata.
 #pragma once
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/plain_bytes.hpp"
 
 namespace kestvec::varule {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "make_varule/fixtures.hpp"
-#include "syntax/internal_error.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "entry/wire.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "test_support.hpp"
 #include "ule/derive.hpp"
 #include "utils/fields.hpp"

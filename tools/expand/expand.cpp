@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "entry/entry.hpp"
-#include "syntax/lex_chars.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/lex_chars.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
 
 namespace kestvec::expand {
 namespace {
