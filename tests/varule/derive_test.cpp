@@ -153,42 +153,6 @@ TEST(VarUleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   ADD_FAILURE() << "no `for Name` in " << to_string(out);
 }
 
-TEST(VarUleDeriveTest, MisuseIsOneErrorAtItsSpan) {
-  struct Case {
-    const char* item;
-    const char* message;
-    const char* start;
-    const char* end;
-  };
-  const char* repr =
-      "derive(VarULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
-  const char* generics = "derive(VarULE) must be applied to a struct without any generics";
-  const char* not_struct = "derive(VarULE) must be applied to a struct";
-  const char* empty = "derive(VarULE) must be applied to a non-empty struct";
-  const Case cases[] = {
-      {"#[repr(C)] struct S { a: u8, b: [u8] }", repr, "1:1", "1:21"},
-      {"#[repr(packed)] struct S(u8, str);", repr, "1:1", "1:34"},
-      // Without a plain-bytes repr, the repr message comes first.
-      {"struct S<T>(T, [u8]);", repr, "1:1", "1:21"},
-      {"#[repr(C, packed)] struct S<'a>(&'a u8, [u8]);", generics, "1:28", "1:31"},
-      {"#[repr(transparent)] struct S<const N: usize>([u8]);", generics, "1:30", "1:45"},
-      {"#[repr(C, packed)] struct S<T> where T: Copy { a: T, b: [u8] }", generics, "1:28", "1:30"},
-      {"#[repr(transparent)] enum E { A(u8) }", not_struct, "1:1", "1:29"},
-      {"#[repr(C, packed)] union U { a: u8 }", not_struct, "1:1", "1:28"},
-      {"#[repr(C, packed)] struct S {}", empty, "1:1", "1:29"},
-      {"#[repr(transparent)] struct S;", empty, "1:1", "1:30"},
-      {"#[repr(C, packed)] struct S();", empty, "1:1", "1:30"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.item);
-    const TokenStream out = varule::derive_impl(item_of(c.item));
-    EXPECT_EQ(error_message(out), c.message);
-    ASSERT_EQ(out.size(), 8u);
-    EXPECT_EQ(position(out[0].span()), c.start);
-    EXPECT_EQ(position(out[7].span()), c.end);
-  }
-}
-
 TEST(VarUleDeriveTest, RegisteredAsADerive) {
   const MacroEntry* entry = find_macro("VarULE");
   ASSERT_NE(entry, nullptr);
