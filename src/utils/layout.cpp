@@ -123,6 +123,8 @@ TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool wit
   std::vector<TokenStream> params;
   std::vector<TokenStream> inits;
   TokenStream typed;
+  for (std::vector<TokenStream>* list : {&offsets, &expected, &messages, &params, &inits})
+    list->reserve(fields.size() + 1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PlainField& field = fields[i];
     const TokenStream cfg = cfg_attribute(field.cfg);
@@ -137,9 +139,13 @@ TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool wit
     TokenStream init = field.setter();
     init.emplace_back(binding);
     inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
-    params.push_back(
-        kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
-    extend(typed, kTypedField.fill({{"cfg", cfg}, {"field_ty", field.ty}, {"binding", binding}}));
+    // A sized struct is built from typed parameters, a struct with a tail
+    // taken apart with typed bindings.
+    if (with_tail)
+      extend(typed, kTypedField.fill({{"cfg", cfg}, {"field_ty", field.ty}, {"binding", binding}}));
+    else
+      params.push_back(
+          kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
   }
   if (!fields.empty()) {
     out = kStartsProof.fill({{"offsets", std::move(offsets), ','},

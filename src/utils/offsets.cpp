@@ -48,6 +48,11 @@ OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
                                                {"field_code", std::move(field_code)}}));
     }
     out.last_offset = std::move(offset_ident);
+    // The steps of fields of one kind are alike in length: room for the
+    // rest at the first step's length, so the chain is not left with up to
+    // twice the room it needs (it is the largest stream of a wide struct).
+    if (i == 0)
+      out.chain.reserve(out.chain.size() * fields.size());
   }
   return out;
 }

@@ -185,9 +185,10 @@ void find_uses(const TokenStream& tokens, std::vector<MacroUse>& out) {
     }
     item.insert(item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
                 tokens.begin() + static_cast<std::ptrdiff_t>(end));
-    for (MacroUse& use : uses) {
-      use.item = item;
-      out.push_back(std::move(use));
+    for (std::size_t k = 0; k < uses.size(); ++k) {
+      // The last use takes the item; the others copy it.
+      uses[k].item = k + 1 == uses.size() ? std::move(item) : item;
+      out.push_back(std::move(uses[k]));
     }
     i = end - 1;
   }

@@ -26,6 +26,8 @@ using lexing::quoted;
 using lexing::QuoteKind;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Unused room, in bytes, that a closed group's stream may keep.
+constexpr std::size_t kMaxSlack = 4096;
 
 bool is_digit(char32_t c) {
   return c >= '0' && c <= '9';
@@ -177,6 +179,10 @@ class Lexer {
                                  std::to_string(f.open_at.line()) + ", column " +
                                  std::to_string(f.open_at.column()) + " is not closed");
     }
+    // A long stream grown by doubling may hold up to twice the room it
+    // needs for as long as the input lives: give the slack back.
+    if ((f.stream.capacity() - f.stream.size()) * sizeof(TokenTree) > kMaxSlack)
+      f.stream.shrink_to_fit();
     Group group{f.delimiter, std::move(f.stream), f.open, f.open, token_span(start)};
     frames_.pop_back();
     ++pos_;

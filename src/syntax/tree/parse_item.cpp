@@ -37,6 +37,13 @@ Expected<Fields> fields(Cursor& c) {
   const Group& group = *c.take().group();
   fs.style = group.delimiter == Delimiter::kBrace ? Fields::Style::kNamed : Fields::Style::kUnnamed;
   fs.group = &group;
+  // Room for a field per top-level comma (a few more where generic
+  // arguments hold commas), so a wide struct's fields are not moved and
+  // left with twice the room they need.
+  std::size_t commas = 0;
+  for (const TokenTree& tree : group.stream)
+    commas += tree.is_punct(',') ? 1 : 0;
+  fs.fields.reserve(commas + 1);
   Cursor inner = c.enter(group);
   KV_TRY(comma_separated(
       inner, ListEnd::kEndOfGroup,
