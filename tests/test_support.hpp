@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/ast.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/ast.hpp"
+#include "syntax/tree/parse.hpp"
 
 namespace kestvec::testing {
 

@@ -14,8 +14,8 @@
 
 #include "entry/entry.hpp"
 #include "entry/wire.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/internal_error.hpp"
 
 namespace kestvec {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "make_ule/make_ule.hpp"
 #include "make_varule/make_varule.hpp"
-#include "syntax/lex_chars.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/lex_chars.hpp"
+#include "syntax/tree/parse.hpp"
 #include "ule/derive.hpp"
 #include "varule/derive.hpp"
 

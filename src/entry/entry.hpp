@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/ast.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "syntax/lex_chars.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/lex_chars.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
 
 namespace kestvec {
 namespace {

@@ -49,8 +49,8 @@
 #include <span>
 #include <vector>
 
-#include "syntax/error.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tokens/token.hpp"
 
 namespace kestvec {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "make_ule/make_ule.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
-#include "syntax/token.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/token.hpp"
 #include "utils/cfg.hpp"
 #include "utils/repr.hpp"
 
@@ -33,16 +33,12 @@ struct Discriminant {
 
 // The checks, in order; the first failure ends the call. On success, one
 // entry per variant, in declaration order.
-Expected<std::vector<Discriminant>> check_byte_enum(const DeriveInput& input,
-                                                    const std::vector<Variant>& variants) {
-  if (!ReprInfo::compute(input.attrs).u8) {
-    return Error(input.first_span(), input.last_span(),
-                 "#[make_ule] can only be applied to #[repr(u8)] enums");
-  }
-  if (variants.empty()) {
-    return Error(input.first_span(), input.last_span(),
-                 "#[make_ule] cannot be applied to empty enums");
-  }
+Expected<std::vector<Discriminant>> check_byte_enum(const Expansion& expansion) {
+  const std::vector<Variant>& variants = expansion.item.variants;
+  if (!ReprInfo::compute(expansion.item.attrs).u8)
+    return expansion.item_error("#[make_ule] can only be applied to #[repr(u8)] enums");
+  if (variants.empty())
+    return expansion.item_error("#[make_ule] cannot be applied to empty enums");
   std::vector<Discriminant> discriminants;
   for (const Variant& variant : variants) {
     if (auto error = check_cfg_attr(variant.attrs, "#[make_ule]"))
@@ -220,9 +216,11 @@ const Template kMakeUleEnumNewFromU8 = quote<R"(
   }
 )">();
 
-TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
-                               const std::vector<Variant>& variants, const KestVecAttrs& attrs) {
-  auto discriminants = check_byte_enum(input, variants);
+TokenStream make_ule_enum_impl(const Expansion& expansion) {
+  const Ident& name = expansion.item.ident;
+  const Ident& ule_name = expansion.ule_name;
+  const KestVecAttrs& attrs = expansion.options;
+  auto discriminants = check_byte_enum(expansion);
   if (!discriminants)
     return render_error(discriminants.error());
 
@@ -231,7 +229,7 @@ TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const D
       {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
        {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
        {"doc", doc},
-       {"vis", input.vis},
+       {"vis", expansion.item.vis},
        {"ule_name", ule_name}});
   extend(out, kMakeUleEnumUle.fill({{"ule_name", ule_name}, {"arms", match_arms(*discriminants)}}));
   extend(

@@ -1,26 +1,25 @@
 #include "make_ule/make_ule.hpp"
 
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include <utility>
+
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 
 namespace kestvec::make_ule {
 namespace {
 
 // The driver's checks, in order; the first failure is the whole output.
-// On success the option attributes have been moved out of `input`.
-Expected<KestVecAttrs> check_and_read_options(DeriveInput& input) {
+// On success the option attributes have been moved out of the item.
+Expected<Expansion> check_and_read_options(Ident ule_name, DeriveInput input) {
   if (!input.generics.params.empty()) {
     return error_spanning(input.generics.tokens,
                           "#[make_ule] must be applied to a struct without any generics");
   }
-  // The whole item's span, taken while the option attributes are still on
-  // it.
-  const Span first = input.first_span();
-  const Span last = input.last_span();
-  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/false));
-  if (input.kind == DeriveInput::Kind::kUnion)
-    return Error(first, last, "#[make_ule] must be applied to a struct");
-  return attrs;
+  KV_TRY_ASSIGN(expansion,
+                Expansion::read(std::move(ule_name), std::move(input), AttributeMacro::kMakeUle));
+  if (expansion.item.kind == DeriveInput::Kind::kUnion)
+    return expansion.item_error("#[make_ule] must be applied to a struct");
+  return expansion;
 }
 
 const Template kMakeUleDebug = quote<R"(
@@ -56,19 +55,21 @@ TokenStream map_glue_item(const Ident& name, const Ident& ule_name, const TokenS
 }  // namespace
 
 TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
-  auto attrs = check_and_read_options(input);
-  if (!attrs)
-    return render_error(attrs.error());
+  auto expansion = check_and_read_options(std::move(ule_name), std::move(input));
+  if (!expansion)
+    return render_error(expansion.error());
 
-  const Ident& name = input.ident;
-  TokenStream out = input.to_tokens();
+  const DeriveInput& item = expansion->item;
+  const Ident& name = item.ident;
+  const KestVecAttrs& attrs = expansion->options;
+  TokenStream out = item.to_tokens();
   TokenStream companion;
   TokenStream bounds;
-  if (input.kind == DeriveInput::Kind::kEnum) {
-    companion = make_ule_enum_impl(name, ule_name, input, input.variants, *attrs);
+  if (item.kind == DeriveInput::Kind::kEnum) {
+    companion = make_ule_enum_impl(*expansion);
   } else {
-    companion = make_ule_struct_impl(name, ule_name, input, input.fields, *attrs);
-    bounds = field_bounds(input.fields);
+    companion = make_ule_struct_impl(*expansion);
+    bounds = field_bounds(item.fields);
   }
   // Without a companion, the shared items would only repeat the error as
   // a missing `AsULE` implementation.
@@ -76,10 +77,10 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
   extend(out, std::move(companion));
   if (failed)
     return out;
-  if (attrs->debug)
-    extend(out, debug_item(name, ule_name, bounds));
-  if (!attrs->skip_kv)
-    extend(out, map_glue_item(name, ule_name, bounds));
+  if (attrs.debug)
+    extend(out, debug_item(name, expansion->ule_name, bounds));
+  if (!attrs.skip_kv)
+    extend(out, map_glue_item(name, expansion->ule_name, bounds));
   return out;
 }
 

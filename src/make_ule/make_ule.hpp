@@ -10,15 +10,16 @@
 // before the shared items, so the item itself still compiles.
 //
 // What the generated code assumes about the layout is proven at compile
-// time: the companion struct goes through the ULE derive, whose validator
-// comes with its layout proof, and the enum conversion checks that every
-// discriminant it accepts is the byte the compiler stores for its variant.
+// time: the ULE derive's code generates the companion's validator, with
+// its layout proof, from the model the companion is declared from, and the
+// enum conversion checks that every discriminant it accepts is the byte
+// the compiler stores for its variant.
 #pragma once
 
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "utils/attrs.hpp"
+#include "syntax/tree/ast.hpp"
+#include "utils/expansion.hpp"
 
 namespace kestvec::make_ule {
 
@@ -28,8 +29,7 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
 // The companion struct of a struct, its `ULE` implementation, the `AsULE`
 // conversion and the ordering and hash items `attrs` ask for; or the
 // non-empty-struct error.
-TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
-                                 const Fields& fields, const KestVecAttrs& attrs);
+TokenStream make_ule_struct_impl(const Expansion& expansion);
 
 // The where clause every item made for a struct carries (utils/bounds.hpp):
 // `T: AsULE` for each field type `T`, spanned at the field's type; empty for
@@ -39,7 +39,6 @@ TokenStream field_bounds(const Fields& fields);
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation
 // over the declared discriminants, the `AsULE` conversion and
 // `new_from_u8`; or the first error of the checks.
-TokenStream make_ule_enum_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
-                               const std::vector<Variant>& variants, const KestVecAttrs& attrs);
+TokenStream make_ule_enum_impl(const Expansion& expansion);
 
 }  // namespace kestvec::make_ule

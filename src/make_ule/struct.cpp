@@ -1,12 +1,11 @@
 #include "make_ule/make_ule.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "ule/derive.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/fields.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::make_ule {
 namespace {
@@ -60,7 +59,7 @@ const Template kMakeUleStructCompanion = quote<R"(
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #ule_body #semi
+  #vis struct #ule_name #body
 )">();
 
 const Template kMakeUleStructAsUle = quote<R"(
@@ -113,12 +112,13 @@ TokenStream field_bounds(const Fields& fields) {
 const Template kMakeUleStructHoldsBytes =
     quote<"const _: () = ::core::assert!(::core::mem::size_of::<#ule_name>() != 0, #message);">();
 
-TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const DeriveInput& input,
-                                 const Fields& fields, const KestVecAttrs& attrs) {
-  if (fields.empty()) {
-    return render_error(Error(input.first_span(), input.last_span(),
-                              "#[make_ule] must be applied to a non-empty struct"));
-  }
+TokenStream make_ule_struct_impl(const Expansion& expansion) {
+  const Ident& name = expansion.item.ident;
+  const Ident& ule_name = expansion.ule_name;
+  const Fields& fields = expansion.item.fields;
+  const KestVecAttrs& attrs = expansion.options;
+  if (fields.empty())
+    return render_error(expansion.item_error("#[make_ule] must be applied to a non-empty struct"));
   for (const Field& field : fields.fields) {
     if (auto error = check_field_cfg(field, fields))
       return render_error(*error);
@@ -126,17 +126,14 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
   const TokenStream bounds = field_bounds(fields);
+  // The companion: each field as its byte form.
+  const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
-      {{"repr", repr_for(fields)},
+      {{"repr", companion.repr()},
        {"doc", make_string_literal("[`ULE`](kestvec::ule::ULE) type for [`" + name.text + "`]")},
-       {"vis", input.vis},
+       {"vis", expansion.item.vis},
        {"ule_name", ule_name},
-       {"ule_body", wrap_field_inits(ule::make_ule_fields(infos), fields)},
-       {"semi", semi_for(fields)}});
-  auto companion = parse_derive_input(companion_tokens);
-  if (!companion)
-    internal_error("the companion struct of #[make_ule] does not parse: " +
-                   companion.error().message);
+       {"body", companion.body()}});
 
   TokenStream out = kMakeUleStructAsUle.fill(
       {{"name", name},
@@ -145,7 +142,7 @@ TokenStream make_ule_struct_impl(const Ident& name, const Ident& ule_name, const
        {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
        {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
   extend(out, companion_tokens);
-  extend(out, ule::derive_impl(*companion, bounds));
+  extend(out, ule::derive_impl(companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(
                   {{"ule_name", ule_name},
                    {"message",

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "syntax/quote.hpp"
-#include "utils/bounds.hpp"
+#include "syntax/quote/quote.hpp"
 #include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
@@ -15,6 +14,8 @@ const Template kCompanionFieldProof = quote<
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
     "const _: fn(&#ule_name) -> #field_form = "
     "|__kestvec_value| __kestvec_value.#accessor;">();
+
+const Template kLtGenerics = quote<"<#lt>">();
 
 const Template kEncodedSizeTerm = quote<"#size +">();
 
@@ -106,48 +107,51 @@ const Template kEncodeImpls = quote<R"(
 // proves its fields lie at its own offset chain; this ties the encoder's
 // chain to the companion directly. The companion is unsized, so the closure
 // takes it by reference and copies the packed field out.
-TokenStream companion_field_proof(const FieldInfo& field, const Ident& start, const Ident& name,
+TokenStream companion_field_proof(const PlainField& field, const Ident& start, const Ident& name,
                                   const Ident& ule_name) {
-  const std::string field_name = field.field->ident ? "field `" + field.field->ident->text + "`"
-                                                    : "field " + std::to_string(field.index);
   return kCompanionFieldProof.fill(
       {{"ule_name", ule_name},
        {"accessor", field.accessor},
        {"start", start},
        {"message",
-        make_string_literal("#[make_varule]: " + field_name + " of `" + ule_name.text +
+        make_string_literal("#[make_varule]: " + field.name_phrase() + " of `" + ule_name.text +
                             "` is not where the encoder of `" + name.text + "` writes it")},
-       {"field_form", byte_form_of(field.field->ty)}});
+       {"field_form", field.ty}});
 }
 
 }  // namespace
 
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                             const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics,
-                             const TokenStream& bounds) {
+TokenStream make_encode_impl(const VarExpansion& var) {
+  const Ident& name = var.name();
+  const Ident& ule_name = var.ule_name();
+  const UnsizedFields& unsized = var.unsized;
+  TokenStream lt_generics;
+  if (var.lt)
+    lt_generics = kLtGenerics.fill({{"lt", var.lt->to_tokens()}});
+  // The encoder lays the sized fields out as the companion declares them,
+  // as their byte forms. They keep the names and positions of the item's
+  // fields (a tuple struct's unsized fields come last), so one accessor
+  // reaches a field in the item and in the companion.
+  const std::vector<PlainField>& sized = var.companion.fields;
   TokenStream sized_terms;
-  for (const FieldInfo& field : sized) {
-    extend(sized_terms,
-           kEncodedSizeTerm.fill(
-               {{"size",
-                 cfg_size(field.cfg(), kEncodedFieldSize.fill(
-                                           {{"field_form", byte_form_of(field.field->ty)}}))}}));
+  for (const PlainField& field : sized) {
+    extend(
+        sized_terms,
+        kEncodedSizeTerm.fill(
+            {{"size", cfg_size(field.cfg, kEncodedFieldSize.fill({{"field_form", field.ty}}))}}));
   }
-
   OffsetChain chain = generate_per_field_offsets(
-      sized, /*fields_are_asule=*/true,
-      [&](const FieldInfo& field, const Ident& prev_offset, const Ident& size_ident) {
+      sized, [&](std::size_t i, const Ident& prev_offset, const Ident& size_ident) {
         return kSizedFieldWrite.fill(
             {{"prev_offset", prev_offset},
              {"size_ident", size_ident},
-             {"accessor", field.accessor},
-             {"field_form", byte_form_of(field.field->ty)},
-             {"proof", companion_field_proof(field, prev_offset, name, ule_name)}});
+             {"accessor", sized[i].accessor},
+             {"field_form", sized[i].ty},
+             {"proof", companion_field_proof(sized[i], prev_offset, name, ule_name)}});
       });
 
   return kEncodeImpls.fill(
-      {{"lt_generics", lt_generics.value_or(TokenStream{})},
+      {{"lt_generics", std::move(lt_generics)},
        {"ule_name", ule_name},
        {"name", name},
        {"unreachable_msg", make_string_literal("other two methods implemented")},
@@ -157,7 +161,7 @@ TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedF
        {"offset_chain", std::move(chain.chain)},
        {"remaining_offset", chain.last_offset},
        {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},
-       {"bounds", bounds}});
+       {"bounds", var.bounds}});
 }
 
 }  // namespace kestvec::make_varule

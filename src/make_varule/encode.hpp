@@ -4,26 +4,15 @@
 // unsized part).
 #pragma once
 
-#include <optional>
-#include <vector>
-
-#include "make_varule/unsized_fields.hpp"
-#include "syntax/token.hpp"
-#include "utils/fields.hpp"
+#include "make_varule/make_varule.hpp"
+#include "syntax/tokens/token.hpp"
 
 namespace kestvec::make_varule {
 
-// `sized` are the user's struct's sized fields in declaration order,
-// `unsized` its unsized fields; `name` is the user's struct and `ule_name`
-// its companion; `lt_generics` is `<'lt>` when the struct has a lifetime.
-//
 // The sized fields are written at the offsets of the chain over their byte
 // forms. Beside each write stands a compile-time proof that the companion
 // holds that field, with that byte form, at that offset, so the encoder
 // cannot write a layout other than the companion's.
-TokenStream make_encode_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                             const Ident& name, const Ident& ule_name,
-                             const std::optional<TokenStream>& lt_generics,
-                             const TokenStream& bounds = {});
+TokenStream make_encode_impl(const VarExpansion& var);
 
 }  // namespace kestvec::make_varule

@@ -1,6 +1,6 @@
 #include "make_varule/make_varule.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec::make_varule {
@@ -8,8 +8,8 @@ namespace {
 
 // A sized field is copied out of the packed companion by value (its `ULE`
 // form is `Copy`) and converted back.
-const Template kKestFromSizedInit = quote<
-    "#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.#accessor)">();
+const Template kKestFromSizedInit =
+    quote<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(#other.#accessor)">();
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
@@ -26,7 +26,7 @@ const Template kFromImpl = quote<R"(
 const Template kKestFromImpl = quote<R"(
   #[allow(deprecated)]
   impl<#lt> kestvec::__kestvec_internal_reexport::KestFrom<#lt, #ule_name> for #name<#lt> #bounds {
-    fn kest_from(__kestvec_other: &#lt #ule_name) -> Self {
+    fn kest_from(#other: &#lt #ule_name) -> Self {
       Self #field_inits
     }
   }
@@ -35,35 +35,42 @@ const Template kKestFromImpl = quote<R"(
 
 }  // namespace
 
-TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                                  const DeriveInput& item, const Ident& name, const Ident& ule_name,
-                                  const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from, const TokenStream& bounds) {
+TokenStream make_kf_and_from_impl(const VarExpansion& var) {
+  const UnsizedFields& unsized = var.unsized;
+  const std::optional<Lifetime>& lt = var.lt;
   if (!unsized.has_kf())
     return {};
-  if (!lt)
+  if (!lt) {
     return render_error(
-        Error(first, last, "Can only generate KestFrom impls for types with lifetimes"));
+        var.expansion.item_error("Can only generate KestFrom impls for types with lifetimes"));
+  }
+  const Ident& name = var.name();
+  const Ident& ule_name = var.ule_name();
+  const TokenStream& bounds = var.bounds;
 
   const TokenStream lt_tokens = lt->to_tokens();
+  // The companion reference `kest_from` takes, which every initialiser reads.
+  const Ident other = make_ident("__kestvec_other");
   std::vector<TokenStream> inits;
-  inits.reserve(sized.size() + unsized.fields().size());
-  for (const FieldInfo& field : sized) {
+  inits.reserve(var.sized.size() + unsized.fields().size());
+  for (const FieldInfo& field : var.sized) {
     inits.push_back(kKestFromSizedInit.fill({{"cfg", cfg_attribute(field.cfg())},
                                              {"setter", field.setter()},
                                              {"field_ty", field.field->ty},
+                                             {"other", other},
                                              {"accessor", field.accessor}}));
   }
-  unsized.push_kf_setters(lt_tokens, inits);
+  unsized.push_kf_setters(lt_tokens, other, inits);
 
   TokenStream from_impl;
-  if (!skip_from)
+  if (!var.expansion.options.skip_from)
     from_impl = kFromImpl.fill(
         {{"lt", lt_tokens}, {"ule_name", ule_name}, {"name", name}, {"bounds", bounds}});
   return kKestFromImpl.fill({{"lt", lt_tokens},
                              {"ule_name", ule_name},
                              {"name", name},
-                             {"field_inits", wrap_field_inits(inits, item.fields)},
+                             {"other", other},
+                             {"field_inits", wrap_field_inits(inits, var.expansion.item.fields)},
                              {"from_impl", std::move(from_impl)},
                              {"bounds", bounds}});
 }

@@ -5,13 +5,11 @@
 #include <utility>
 
 #include "make_varule/encode.hpp"
-#include "syntax/internal_error.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
-#include "ule/derive.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
+#include "utils/expansion.hpp"
 #include "varule/derive.hpp"
 
 namespace kestvec::make_varule {
@@ -39,8 +37,8 @@ bool has_colon(const GenericParam& param) {
 
 // The checks that come before the fields: generics, option attributes,
 // lifetime bounds, the kind of item, a field at all. On success the option
-// attributes have been removed from the item.
-Expected<KestVecAttrs> check_item(DeriveInput& input) {
+// attributes have been moved out of the item.
+Expected<Expansion> check_item(Ident ule_name, DeriveInput input) {
   const Generics& generics = input.generics;
   std::size_t lifetimes = 0;
   for (const GenericParam& param : generics.params)
@@ -48,23 +46,21 @@ Expected<KestVecAttrs> check_item(DeriveInput& input) {
   if (generics.has_type_params() || generics.has_const_params() || lifetimes > 1)
     return error_spanning(generics.tokens, kGenericsMessage);
 
-  // The whole item's span, taken while the option attributes are still on
-  // it.
-  const Span first = input.first_span();
-  const Span last = input.last_span();
-  KV_TRY_ASSIGN(attrs, extract_attributes_common(input.attrs, first, last, /*is_var=*/true));
-
-  for (const GenericParam& param : generics.params) {
+  KV_TRY_ASSIGN(expansion, Expansion::read(std::move(ule_name), std::move(input),
+                                           AttributeMacro::kMakeVarule));
+  const DeriveInput& item = expansion.item;
+  for (const GenericParam& param : item.generics.params) {
     if (param.kind == GenericParam::Kind::kLifetime &&
         (!param.lifetime.bounds.empty() || has_colon(param)))
-      return error_spanning(generics.tokens,
+      return error_spanning(item.generics.tokens,
                             "#[make_varule] must be applied to a struct without lifetime bounds");
   }
-  if (input.kind != DeriveInput::Kind::kStruct)
-    return Error(first, last, "#[make_varule] must be applied to a struct");
-  if (input.fields.empty())
-    return Error(first, last, "#[make_varule] must be applied to a struct with at least one field");
-  return attrs;
+  if (item.kind != DeriveInput::Kind::kStruct)
+    return expansion.item_error("#[make_varule] must be applied to a struct");
+  if (item.fields.empty())
+    return expansion.item_error(
+        "#[make_varule] must be applied to a struct with at least one field");
+  return expansion;
 }
 
 // A `#[cfg]` on a sized field of a struct with named fields is carried onto
@@ -110,26 +106,25 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   }
 
   FieldSplit split;
+  // Why the last field is not variable-length, for a struct without any.
+  std::string last_message;
   for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-    auto classified = UnsizedField::new_for_field(fields.fields[i], i, customs[i]);
+    const Field& field = fields.fields[i];
+    auto classified = UnsizedField::new_for_field(field, i, customs[i]);
     if (auto* unsized = std::get_if<UnsizedField>(&classified)) {
       split.unsized.push_back(std::move(*unsized));
-    } else if (auto rejected = UnsizedField::rejected(fields.fields[i])) {
-      const Field& field = fields.fields[i];
+    } else if (auto rejected = UnsizedField::rejected(field)) {
       return Error(field.first_span(), field.last_span(), std::move(*rejected));
     } else {
-      split.sized.push_back(FieldInfo::new_for_field(fields.fields[i], i));
+      last_message = std::get<std::string>(std::move(classified));
+      split.sized.push_back(FieldInfo::new_for_field(field, i));
     }
   }
 
   const std::size_t n = fields.fields.size();
   if (split.unsized.empty()) {
     const Field& last = fields.fields.back();
-    auto classified = UnsizedField::new_for_field(last, n - 1, customs.back());
-    const std::string* message = std::get_if<std::string>(&classified);
-    if (message == nullptr)
-      internal_error("#[make_varule]: the last field classified differently twice");
-    return Error(last.first_span(), last.last_span(), *message);
+    return Error(last.first_span(), last.last_span(), std::move(last_message));
   }
   const UnsizedField& first_unsized = split.unsized.front();
   if (first_unsized.field.index != n - split.unsized.size() && !first_unsized.field.field->ident) {
@@ -142,61 +137,48 @@ Expected<FieldSplit> split_fields(Fields& fields) {
   return split;
 }
 
-const Template kUnsizedDecl = quote<"#vis #setter #ty">();
-
 const Template kCompanionStruct = quote<R"(
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
-  #vis struct #ule_name #fields #semi
+  #vis struct #ule_name #body
 )">();
 
 const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
 
-const Template kLtGenerics = quote<"<#lt>">();
-
-const Template kElidedLtArgs = quote<"<'_>">();
-
 }  // namespace
 
-TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
-  auto attrs = check_item(input);
-  if (!attrs)
-    return render_error(attrs.error());
-  auto split = split_fields(input.fields);
+std::optional<Lifetime> lifetime_of(const DeriveInput& item) {
+  for (const GenericParam& param : item.generics.params) {
+    if (param.kind == GenericParam::Kind::kLifetime)
+      return param.lifetime.lifetime;
+  }
+  return std::nullopt;
+}
+
+TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
+  auto expansion = check_item(std::move(companion_name), std::move(input));
+  if (!expansion)
+    return render_error(expansion.error());
+  DeriveInput& item = expansion->item;
+  auto split = split_fields(item.fields);
   if (!split)
     return render_error(split.error());
 
-  const Ident& name = input.ident;
-  const Span first = input.first_span();
-  const Span last = input.last_span();
-  const UnsizedFields unsized(std::move(split->unsized), attrs->format);
+  const Ident& name = item.ident;
+  const Ident& ule_name = expansion->ule_name;
+  const UnsizedFields unsized(std::move(split->unsized), expansion->options.format);
 
-  std::vector<TokenStream> decls = ule::make_ule_fields(split->sized);
-  decls.push_back(kUnsizedDecl.fill({{"vis", unsized.varule_vis()},
-                                     {"setter", unsized.varule_setter()},
-                                     {"ty", unsized.varule_ty()}}));
+  // The companion: the sized fields as their byte forms, then the tail.
+  PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, item.fields, split->sized);
+  companion.tail = unsized.companion_tail(split->sized.size());
   const TokenStream companion_tokens = kCompanionStruct.fill(
-      {{"repr", repr_for(input.fields)},
+      {{"repr", companion.repr()},
        {"doc", make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
                                    "`]. See [`" + name.text + "`] for documentation.")},
-       {"vis", input.vis},
+       {"vis", item.vis},
        {"ule_name", ule_name},
-       {"fields", wrap_field_inits(decls, input.fields)},
-       {"semi", semi_for(input.fields)}});
-  auto companion = parse_derive_input(companion_tokens);
-  if (!companion)
-    internal_error("the companion struct of #[make_varule] does not parse: " +
-                   companion.error().message);
-
-  std::optional<Lifetime> lt;
-  std::optional<TokenStream> lt_generics;
-  for (const GenericParam& param : input.generics.params) {
-    if (param.kind == GenericParam::Kind::kLifetime) {
-      lt = param.lifetime.lifetime;
-      lt_generics = kLtGenerics.fill({{"lt", lt->to_tokens()}});
-    }
-  }
+       {"body", companion.body()}});
 
   // Every item carries the fields' bounds, so that a field type without a
   // byte form is reported once, at the field: a sized one by its
@@ -205,7 +187,7 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
   std::vector<TypeBound> all_bounds = byte_form_bounds(split->sized);
   all_bounds.insert(all_bounds.end(), unsized_bounds.begin(), unsized_bounds.end());
   const TokenStream bounds = where_for_all(all_bounds);
-  TokenStream out = input.to_tokens();
+  TokenStream out = item.to_tokens();
   extend(out, check_bounds(unsized_bounds));
   extend(out, companion_tokens);
   if (auto getters = unsized.maybe_multi_getters()) {
@@ -213,15 +195,12 @@ TokenStream make_varule_impl(Ident ule_name, DeriveInput input) {
            kGettersBlock.fill(
                {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
   }
-  extend(out, make_encode_impl(split->sized, unsized, name, ule_name, lt_generics, bounds));
-  extend(out, make_kf_and_from_impl(split->sized, unsized, input, name, ule_name, lt, first, last,
-                                    attrs->skip_from, bounds));
+  const VarExpansion var{*expansion, lifetime_of(item), split->sized, unsized, companion, bounds};
+  extend(out, make_encode_impl(var));
+  extend(out, make_kf_and_from_impl(var));
   extend(out, unsized.element_size_checks(name));
-  extend(out, varule::derive_impl(*companion, unsized.varule_validator(), bounds));
-  TokenStream name_ty = to_tokens(name);
-  if (lt)
-    extend(name_ty, kElidedLtArgs.fill({}));
-  extend(out, make_trait_impls(name_ty, ule_name, *attrs, unsized.first_owned_type(), bounds));
+  extend(out, varule::derive_impl(companion, bounds));
+  extend(out, make_trait_impls(var));
   return out;
 }
 

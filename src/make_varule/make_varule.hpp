@@ -19,33 +19,54 @@
 #include <vector>
 
 #include "make_varule/unsized_fields.hpp"
-#include "syntax/ast.hpp"
-#include "utils/attrs.hpp"
+#include "syntax/tree/ast.hpp"
+#include "utils/expansion.hpp"
 #include "utils/fields.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::make_varule {
 
 // The whole output of the macro for `input`, companion named `ule_name`.
 TokenStream make_varule_impl(Ident ule_name, DeriveInput input);
 
+// One expansion past its checks: what the generators of the encoder, the
+// conversions and the trait implementations share. The references point
+// into the driver's records, which outlive it.
+struct VarExpansion {
+  // The companion's name, the item (without its option attributes), the
+  // item's span as written, and the options.
+  const Expansion& expansion;
+  // The struct's lifetime, if it has one.
+  std::optional<Lifetime> lt;
+  // The sized fields in declaration order, and the unsized ones.
+  const std::vector<FieldInfo>& sized;
+  const UnsizedFields& unsized;
+  // The companion as declared: the sized fields as their byte forms, then
+  // the tail.
+  const PlainBytesStruct& companion;
+  // The where clause every item carries (utils/bounds.hpp).
+  TokenStream bounds;
+
+  const Ident& name() const { return expansion.item.ident; }
+  const Ident& ule_name() const { return expansion.ule_name; }
+};
+
+// The lifetime parameter of `item`, if any.
+std::optional<Lifetime> lifetime_of(const DeriveInput& item);
+
 // `KestFrom<'lt, Companion>` for the item, then `From<&'lt Companion>`
-// unless `skip_from`; nothing when some unsized field cannot be borrowed
-// back; the missing-lifetime error (spanning `first`..`last`) when `lt` is
-// absent.
-TokenStream make_kf_and_from_impl(const std::vector<FieldInfo>& sized, const UnsizedFields& unsized,
-                                  const DeriveInput& item, const Ident& name, const Ident& ule_name,
-                                  const std::optional<Lifetime>& lt, Span first, Span last,
-                                  bool skip_from, const TokenStream& bounds = {});
+// unless `skip_derive(From)`; nothing when some unsized field cannot be
+// borrowed back; the missing-lifetime error, spanning the item, when the
+// struct has no lifetime.
+TokenStream make_kf_and_from_impl(const VarExpansion& var);
 
 // The companion's trait implementations after its `VarULE` implementation,
-// in output order, as `attrs` switch them. `name_ty` is the user's struct as
-// a type, its lifetime (if any) written as `'_` (`Name<'_>`): a path that
-// hides a lifetime is rejected under `rust_2018_idioms`. `owned_field` is the
-// type of a field that cannot borrow from the companion, or nullptr: the
+// in output order, as the options switch them. They name the user's struct
+// with its lifetime (if any) written as `'_` (`Name<'_>`): a path that
+// hides a lifetime is rejected under `rust_2018_idioms`. The
 // implementations that convert a companion back through `KestFrom` name the
-// struct there, so that its missing `KestFrom` is reported at that field.
-TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
-                             const KestVecAttrs& attrs, const Type* owned_field,
-                             const TokenStream& bounds = {});
+// struct at the first field that cannot borrow from the companion, if any,
+// so that its missing `KestFrom` is reported at that field.
+TokenStream make_trait_impls(const VarExpansion& var);
 
 }  // namespace kestvec::make_varule

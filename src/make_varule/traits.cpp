@@ -1,7 +1,7 @@
 #include <string>
 
 #include "make_varule/make_varule.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 
 namespace kestvec::make_varule {
 namespace {
@@ -140,6 +140,8 @@ const Template kVarHash = quote<R"(
   }
 )">();
 
+const Template kElidedLtArgs = quote<"<'_>">();
+
 const Template kSerdePath = quote<"kestvec::__kestvec_internal_reexport::serde">();
 
 const Template kConvPath =
@@ -147,9 +149,14 @@ const Template kConvPath =
 
 }  // namespace
 
-TokenStream make_trait_impls(const TokenStream& name_ty, const Ident& ule_name,
-                             const KestVecAttrs& attrs, const Type* owned_field,
-                             const TokenStream& bounds) {
+TokenStream make_trait_impls(const VarExpansion& var) {
+  const Ident& ule_name = var.ule_name();
+  const KestVecAttrs& attrs = var.expansion.options;
+  const Type* owned_field = var.unsized.first_owned_type();
+  const TokenStream& bounds = var.bounds;
+  TokenStream name_ty = to_tokens(var.name());
+  if (var.lt)
+    extend(name_ty, kElidedLtArgs.fill({}));
   // The conversions name the struct at the field that cannot borrow, so
   // that a missing `KestFrom` is reported there.
   TokenStream conv_name = name_ty;

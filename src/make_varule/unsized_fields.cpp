@@ -1,8 +1,8 @@
 #include "make_varule/unsized_fields.hpp"
 
-#include "syntax/internal_error.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
+#include "syntax/tokens/printer.hpp"
 
 namespace kestvec::make_varule {
 namespace {
@@ -33,11 +33,11 @@ const Template kDefaultIndexFormat = quote<"kestvec::vecs::Index16">();
 const Template kMultiFieldsTy = quote<"kestvec::ule::MultiFieldsULE::<#count, #format>">();
 
 const Template kMultiValidator = quote<
-    "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes("
-    "__kestvec_last_field_bytes)?; unsafe { #field_checks }">();
+    "let __kestvec_multi = <#multi_ty as kestvec::ule::VarULE>::parse_bytes(#bytes)?; "
+    "unsafe { #field_checks }">();
 
 const Template kMultiFieldCheck =
-    quote<"__kestvec_multi.validate_field_at::<#varule_ty>(#position, __kestvec_parts_depth)?;">();
+    quote<"__kestvec_multi.validate_field_at::<#varule_ty>(#position, #depth)?;">();
 
 // Called by path: the receiver is the unsized field itself, for which a
 // user's blanket trait method taking `self` would be chosen over the
@@ -48,7 +48,7 @@ const Template kMultiGetter = quote<
 
 const Template kKestFromInit = quote<
     "#setter <#field_ty as kestvec::__kestvec_internal_reexport::KestFrom<#lt, #varule_ty>>"
-    "::kest_from(&__kestvec_other.#read)">();
+    "::kest_from(&#other.#read)">();
 
 const Template kGetterCall = quote<"#getter()">();
 
@@ -80,9 +80,6 @@ constexpr std::string_view kPathTypeGenericsError =
     "Can only automatically detect corresponding VarULE types for path types with at most one "
     "lifetime and at most one generic parameter. VarKestVecFormat\n"
     "            types are not currently supported";
-constexpr std::string_view kPathTypeIdentityError =
-    "Can only automatically detect corresponding VarULE types for path types that are Cow, "
-    "KestVec, VarKestVec, Box, String, or Vec";
 
 std::string non_str_path_inside(std::string_view word) {
   return "Cannot automatically detect corresponding VarULE type for non-str path type inside a " +
@@ -109,98 +106,174 @@ bool is_plain_ident(const Ident& ident, std::string_view text) {
   return !ident.raw && ident.text == text;
 }
 
-UnsizedFieldKind with_own(UnsizedFieldKind::Kind kind, OwnULETy own) {
+using Kind = UnsizedFieldKind::Kind;
+
+// The generic arguments a container word is recognised with.
+enum class Args { kNone, kType, kLifetimeAndType };
+
+// What a kind holds, and so how its `VarULE` type is formed.
+enum class Holds {
+  // `str` (`String`).
+  kStr,
+  // A slice of the type argument (`Vec<T>`).
+  kSliceOfArg,
+  // A `str` or a slice written inside the container (`Cow<'a, str>`,
+  // `&[T]`): an `OwnULETy`.
+  kOwnInArg,
+  // The type argument, inside the row's slice type (`KestVec<'a, T>`).
+  kArg,
+  // The field's own type, stored as its `#[kestvec::varule(V)]`.
+  kCustom,
+};
+
+// How a kind is recognised.
+enum class Written {
+  // A one-segment path type named `word`, listed in the message for an
+  // unknown path type.
+  kListedPath,
+  // The same, not listed: `VarKestCow` holds only `str` or a slice and has
+  // its own message when written around anything else
+  // (`UnsizedField::rejected`).
+  kPath,
+  // By the shape of the type (a reference, or a path with
+  // `#[kestvec::varule(V)]`).
+  kShape,
+};
+
+// One variable-length field kind.
+struct KindRow {
+  Kind kind;
+  // The kind's name in debug strings.
+  std::string_view name;
+  Written written;
+  // The container's name, in messages too ("reference" for `&T`).
+  std::string_view word;
+  Args args;
+  Holds holds;
+  // Whether the field can be made by borrowing from the companion.
+  bool borrows;
+  // kArg: the companion's slice type, and whether the elements are the
+  // sized byte forms of the argument (`KestVec`) rather than
+  // variable-length values (`VarKestVec`). Both slice types take the one
+  // placeholder `type_arg`, so they are templates of one type.
+  const decltype(kKestSliceTy)* slice_ty = nullptr;
+  bool sized_elements = false;
+};
+
+constexpr Args kLtTy = Args::kLifetimeAndType;
+
+constexpr KindRow kKinds[] = {
+    {Kind::kCow, "Cow", Written::kListedPath, "Cow", kLtTy, Holds::kOwnInArg, true},
+    {Kind::kVarKestCow, "VarKestCow", Written::kPath, "VarKestCow", kLtTy, Holds::kOwnInArg, true},
+    {Kind::kKestVec, "KestVec", Written::kListedPath, "KestVec", kLtTy, Holds::kArg, true,
+     &kKestSliceTy, /*sized_elements=*/true},
+    {Kind::kVarKestVec, "VarKestVec", Written::kListedPath, "VarKestVec", kLtTy, Holds::kArg, true,
+     &kVarKestSliceTy},
+    {Kind::kBoxed, "Boxed", Written::kListedPath, "Box", Args::kType, Holds::kOwnInArg, false},
+    {Kind::kGrowable, "Growable", Written::kListedPath, "String", Args::kNone, Holds::kStr, false},
+    {Kind::kGrowable, "Growable", Written::kListedPath, "Vec", Args::kType, Holds::kSliceOfArg,
+     false},
+    {Kind::kRef, "Ref", Written::kShape, "reference", Args::kType, Holds::kOwnInArg, true},
+    {Kind::kCustom, "Custom", Written::kShape, "", Args::kNone, Holds::kCustom, true},
+};
+
+// The row of a kind; a kind with several words (`Growable`) shares its
+// behaviour between its rows.
+const KindRow& row_of(Kind kind) {
+  for (const KindRow& row : kKinds) {
+    if (row.kind == kind)
+      return row;
+  }
+  internal_error("a variable-length field kind without its row");
+}
+
+// "... that are Cow, KestVec, VarKestVec, Box, String, or Vec": the listed
+// words, in the order of the table.
+std::string path_type_identity_error() {
+  std::vector<std::string_view> words;
+  for (const KindRow& row : kKinds) {
+    if (row.written == Written::kListedPath)
+      words.push_back(row.word);
+  }
+  std::string out =
+      "Can only automatically detect corresponding VarULE types for path types that are ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i != 0)
+      out += i + 1 == words.size() ? ", or " : ", ";
+    out += words[i];
+  }
+  return out;
+}
+
+UnsizedFieldKind with_own(Kind kind, OwnULETy own) {
   UnsizedFieldKind out;
   out.kind = kind;
   out.own = own;
   return out;
 }
 
-UnsizedFieldKind with_type(UnsizedFieldKind::Kind kind, const Type& ty) {
+UnsizedFieldKind with_type(Kind kind, const Type& ty) {
   UnsizedFieldKind out;
   out.kind = kind;
   out.ty = &ty;
   return out;
 }
 
-// `Kind(own)`, or the message `OwnULETy::classify` gave.
-Classified<UnsizedFieldKind> container_of(UnsizedFieldKind::Kind kind, const Type& content,
-                                          std::string_view word) {
-  Classified<OwnULETy> own = OwnULETy::classify(content, word);
+// The field of `row`'s kind whose type argument (or content) is `arg`, or
+// the message `OwnULETy::classify` gave.
+Classified<UnsizedFieldKind> of_row(const KindRow& row, const Type* arg) {
+  switch (row.holds) {
+    case Holds::kStr:
+      return with_own(row.kind, OwnULETy{OwnULETy::Kind::kStr, nullptr});
+    case Holds::kSliceOfArg:
+      return with_own(row.kind, OwnULETy{OwnULETy::Kind::kSlice, arg});
+    case Holds::kArg:
+    case Holds::kCustom:
+      return with_type(row.kind, *arg);
+    case Holds::kOwnInArg:
+      break;
+  }
+  Classified<OwnULETy> own = OwnULETy::classify(*arg, row.word);
   if (std::string* message = std::get_if<std::string>(&own))
     return std::move(*message);
-  return with_own(kind, std::get<OwnULETy>(own));
+  return with_own(row.kind, std::get<OwnULETy>(own));
 }
 
 // A path type with one segment and no custom identifier: the segment's
 // identifier and generic arguments decide.
 Classified<UnsizedFieldKind> classify_single_segment(const PathSegment& segment) {
-  using Kind = UnsizedFieldKind::Kind;
-  const Ident& ident = segment.ident;
+  Args args = Args::kNone;
+  const Type* type_arg = nullptr;
   switch (segment.arguments.kind) {
     case PathArguments::Kind::kNone:
-      if (is_plain_ident(ident, "String"))
-        return with_own(Kind::kGrowable, OwnULETy{OwnULETy::Kind::kStr, nullptr});
-      return std::string(kPathTypeIdentityError);
+      break;
     case PathArguments::Kind::kParenthesized:
       return std::string(kParenthesizedArguments);
-    case PathArguments::Kind::kAngleBracketed:
+    case PathArguments::Kind::kAngleBracketed: {
+      // At most one lifetime and exactly one type, in any order.
+      bool has_lifetime = false;
+      for (const GenericArgument& arg : segment.arguments.args) {
+        if (arg.kind == GenericArgument::Kind::kLifetime && !has_lifetime) {
+          has_lifetime = true;
+        } else if (arg.kind == GenericArgument::Kind::kType && type_arg == nullptr && arg.ty) {
+          type_arg = arg.ty.get();
+        } else {
+          return std::string(kPathTypeGenericsError);
+        }
+      }
+      if (type_arg == nullptr)
+        return std::string(kPathTypeGenericsError);
+      args = has_lifetime ? Args::kLifetimeAndType : Args::kType;
       break;
-  }
-
-  // At most one lifetime and exactly one type, in any order.
-  bool has_lifetime = false;
-  const Type* type_arg = nullptr;
-  for (const GenericArgument& arg : segment.arguments.args) {
-    if (arg.kind == GenericArgument::Kind::kLifetime && !has_lifetime) {
-      has_lifetime = true;
-    } else if (arg.kind == GenericArgument::Kind::kType && type_arg == nullptr && arg.ty) {
-      type_arg = arg.ty.get();
-    } else {
-      return std::string(kPathTypeGenericsError);
     }
   }
-  if (type_arg == nullptr)
-    return std::string(kPathTypeGenericsError);
-
-  if (has_lifetime) {
-    if (is_plain_ident(ident, "KestVec"))
-      return with_type(Kind::kKestVec, *type_arg);
-    if (is_plain_ident(ident, "VarKestVec"))
-      return with_type(Kind::kVarKestVec, *type_arg);
-    if (is_plain_ident(ident, "Cow"))
-      return container_of(Kind::kCow, *type_arg, "Cow");
-    if (is_plain_ident(ident, "VarKestCow"))
-      return container_of(Kind::kVarKestCow, *type_arg, "VarKestCow");
-  } else {
-    if (is_plain_ident(ident, "Vec"))
-      return with_own(Kind::kGrowable, OwnULETy{OwnULETy::Kind::kSlice, type_arg});
-    if (is_plain_ident(ident, "Box"))
-      return container_of(Kind::kBoxed, *type_arg, "Box");
+  for (const KindRow& row : kKinds) {
+    if (row.written != Written::kShape && row.args == args &&
+        is_plain_ident(segment.ident, row.word)) {
+      return of_row(row, type_arg);
+    }
   }
-  return std::string(kPathTypeIdentityError);
-}
-
-const char* kind_name(UnsizedFieldKind::Kind kind) {
-  switch (kind) {
-    case UnsizedFieldKind::Kind::kCow:
-      return "Cow";
-    case UnsizedFieldKind::Kind::kVarKestCow:
-      return "VarKestCow";
-    case UnsizedFieldKind::Kind::kKestVec:
-      return "KestVec";
-    case UnsizedFieldKind::Kind::kVarKestVec:
-      return "VarKestVec";
-    case UnsizedFieldKind::Kind::kCustom:
-      return "Custom";
-    case UnsizedFieldKind::Kind::kGrowable:
-      return "Growable";
-    case UnsizedFieldKind::Kind::kBoxed:
-      return "Boxed";
-    case UnsizedFieldKind::Kind::kRef:
-      break;
-  }
-  return "Ref";
+  return path_type_identity_error();
 }
 
 Literal usize_literal(std::size_t value) {
@@ -264,27 +337,23 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
       // has no effect on a reference.
       if (!ty.elem)
         internal_error("a reference type without its referent");
-      return container_of(Kind::kRef, *ty.elem, "reference");
+      return of_row(row_of(Kind::kRef), ty.elem.get());
     default:
       return std::string(kNotPathOrReference);
   }
 }
 
 TokenStream UnsizedFieldKind::varule_ty() const {
-  switch (kind) {
-    case Kind::kKestVec:
-      return spanned_at(kKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
-    case Kind::kVarKestVec:
-      return spanned_at(kVarKestSliceTy.fill({{"type_arg", *ty}}), ty->first_span());
-    case Kind::kCustom:
-      return {*custom};
-    default:
-      return own.varule_ty();
-  }
+  const KindRow& row = row_of(kind);
+  if (row.holds == Holds::kArg)
+    return spanned_at(row.slice_ty->fill({{"type_arg", *ty}}), ty->first_span());
+  if (row.holds == Holds::kCustom)
+    return {*custom};
+  return own.varule_ty();
 }
 
 TokenStream UnsizedFieldKind::encodeable_ty() const {
-  if (kind == Kind::kCustom)
+  if (row_of(kind).holds == Holds::kCustom)
     return ty->tokens;
   return varule_ty();
 }
@@ -292,21 +361,22 @@ TokenStream UnsizedFieldKind::encodeable_ty() const {
 TokenStream UnsizedFieldKind::encodeable_value(TokenStream value) const {
   // A custom type is encoded as itself; every other kind derefs to its
   // `VarULE` type.
-  if (kind == Kind::kCustom)
-    return kRefValue.fill({{"value", std::move(value)}});
-  return kDerefRefValue.fill({{"value", std::move(value)}});
+  const auto& shape = row_of(kind).holds == Holds::kCustom ? kRefValue : kDerefRefValue;
+  return shape.fill({{"value", std::move(value)}});
 }
 
 bool UnsizedFieldKind::has_kf() const {
-  return kind != Kind::kGrowable && kind != Kind::kBoxed;
+  return row_of(kind).borrows;
 }
 
 std::optional<TokenStream> UnsizedFieldKind::sized_element_ty() const {
-  switch (kind) {
-    case Kind::kKestVec:
-      return kAsUleForm.fill({{"ty", *ty}});
-    case Kind::kVarKestVec:
-    case Kind::kCustom:
+  const KindRow& row = row_of(kind);
+  switch (row.holds) {
+    case Holds::kArg:
+      if (row.sized_elements)
+        return kAsUleForm.fill({{"ty", *ty}});
+      return std::nullopt;
+    case Holds::kCustom:
       return std::nullopt;
     default:
       if (own.kind == OwnULETy::Kind::kSlice)
@@ -316,12 +386,12 @@ std::optional<TokenStream> UnsizedFieldKind::sized_element_ty() const {
 }
 
 std::string UnsizedFieldKind::debug_string() const {
-  std::string out = kind_name(kind);
-  switch (kind) {
-    case Kind::kKestVec:
-    case Kind::kVarKestVec:
+  const KindRow& row = row_of(kind);
+  const std::string out(row.name);
+  switch (row.holds) {
+    case Holds::kArg:
       return out + "(" + to_string(ty->tokens) + ")";
-    case Kind::kCustom:
+    case Holds::kCustom:
       return out + "(" + to_string(ty->tokens) + ", " + custom->spelling() + ")";
     default:
       return out + "(" + own.debug_string() + ")";
@@ -391,11 +461,6 @@ TokenStream UnsizedFields::varule_ty() const {
   return is_multi() ? multi_ty() : fields_.front().kind.varule_ty();
 }
 
-TokenStream UnsizedFields::varule_vis() const {
-  // The multi-mode tail is private to the companion's module.
-  return is_multi() ? TokenStream{} : fields_.front().field.field->vis.tokens;
-}
-
 namespace {
 
 // Whether a multi-mode tail has a name: the struct has named fields.
@@ -404,14 +469,6 @@ bool named_tail(const std::vector<UnsizedField>& fields) {
 }
 
 }  // namespace
-
-TokenStream UnsizedFields::varule_setter() const {
-  if (!is_multi())
-    return fields_.front().field.setter();
-  if (named_tail(fields_))
-    return {make_ident("__kestvec_unsized_fields"), make_punct(':')};
-  return {};
-}
 
 TokenStream UnsizedFields::varule_accessor() const {
   // A tuple struct's unsized fields are its last fields, after the sized
@@ -422,17 +479,29 @@ TokenStream UnsizedFields::varule_accessor() const {
   return fields_.front().field.accessor;
 }
 
-std::optional<TokenStream> UnsizedFields::varule_validator() const {
-  if (!is_multi())
-    return std::nullopt;
-  std::vector<TokenStream> checks;
-  checks.reserve(fields_.size());
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    checks.push_back(kMultiFieldCheck.fill(
-        {{"varule_ty", fields_[i].kind.varule_ty()}, {"position", usize_literal(i)}}));
+PlainTail UnsizedFields::companion_tail(std::size_t index) const {
+  if (!is_multi()) {
+    const Field& field = *fields_.front().field.field;
+    return {
+        PlainField::declared(index, to_tokens(field.vis), field.ident, varule_ty(), std::nullopt),
+        {}};
   }
-  return kMultiValidator.fill(
-      {{"multi_ty", multi_ty()}, {"field_checks", std::move(checks), '\0'}});
+  std::optional<Ident> name;
+  if (named_tail(fields_))
+    name = make_ident("__kestvec_unsized_fields");
+  PlainField field = PlainField::declared(index, {}, std::move(name), multi_ty(), std::nullopt);
+  return {std::move(field), [this](const TailBindings& tail) {
+            std::vector<TokenStream> checks;
+            checks.reserve(fields_.size());
+            for (std::size_t i = 0; i < fields_.size(); ++i) {
+              checks.push_back(kMultiFieldCheck.fill({{"varule_ty", fields_[i].kind.varule_ty()},
+                                                      {"position", usize_literal(i)},
+                                                      {"depth", tail.depth}}));
+            }
+            return kMultiValidator.fill({{"multi_ty", multi_ty()},
+                                         {"bytes", tail.bytes},
+                                         {"field_checks", std::move(checks), '\0'}});
+          }};
 }
 
 std::optional<TokenStream> UnsizedFields::maybe_multi_getters() const {
@@ -478,7 +547,8 @@ const Type* UnsizedFields::first_owned_type() const {
   return nullptr;
 }
 
-void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const {
+void UnsizedFields::push_kf_setters(const TokenStream& lt, const Ident& other,
+                                    std::vector<TokenStream>& list) const {
   // In single mode the companion's tail is the field itself, under its own
   // name or position; in multi mode the getter reads it from the tail.
   for (const UnsizedField& unsized : fields_) {
@@ -488,6 +558,7 @@ void UnsizedFields::push_kf_setters(const TokenStream& lt, std::vector<TokenStre
                                        {"field_ty", field.field->ty},
                                        {"lt", lt},
                                        {"varule_ty", unsized.kind.varule_ty()},
+                                       {"other", other},
                                        {"read", std::move(read)}}));
   }
 }

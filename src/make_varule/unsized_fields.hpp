@@ -16,11 +16,10 @@
 // Generated names: the multi-mode tail field is
 // `__kestvec_unsized_fields`, the local of the validator and of the encoder
 // is `__kestvec_multi`, the lengths array `__kestvec_lengths`. Callers bind
-// the names this code reads: the tail validator reads
-// `__kestvec_last_field_bytes` (the VarULE derive's binding of the bytes
-// after the sized fields) and `__kestvec_parts_depth` (the depth the fields
-// are validated at, one level below the companion), and the `KestFrom` initialisers read the
-// companion reference `__kestvec_other`.
+// the names this code reads and hand them in: the check of a multi-field
+// tail reads the VarULE derive's bindings of the tail's bytes and depth
+// (`TailBindings`, utils/plain_bytes.hpp), the `KestFrom` initialisers the
+// companion reference that `kest_from` binds.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +30,10 @@
 #include <variant>
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/bounds.hpp"
 #include "utils/fields.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::make_varule {
 
@@ -119,17 +119,18 @@ class UnsizedFields {
   const std::vector<UnsizedField>& fields() const { return fields_; }
   bool is_multi() const { return fields_.size() > 1; }
 
-  // The companion's tail is declared `#varule_vis #varule_setter #varule_ty`.
+  // The type of the companion's tail.
   TokenStream varule_ty() const;
-  TokenStream varule_vis() const;
-  TokenStream varule_setter() const;
   // What follows a dot to reach the tail of a companion.
   TokenStream varule_accessor() const;
 
-  // Multi mode: statements validating every field of the tail in
-  // `__kestvec_last_field_bytes`, for the VarULE derive. nullopt in single
-  // mode, where the tail's own validator applies.
-  std::optional<TokenStream> varule_validator() const;
+  // The companion's tail, its field at `index`, after the sized fields. In
+  // single mode it is the unsized field itself, under its own name (or
+  // position) and visibility, and its own validator checks it. In multi
+  // mode it is `__kestvec_unsized_fields` (or a position), private to the
+  // companion's module, and its check validates every field of the tail;
+  // the check refers to this object, which must outlive it.
+  PlainTail companion_tail(std::size_t index) const;
   // Multi mode: one getter method per field, for an `impl` of the
   // companion. nullopt in single mode.
   std::optional<TokenStream> maybe_multi_getters() const;
@@ -148,8 +149,9 @@ class UnsizedFields {
   const Type* first_owned_type() const;
   // Appends the `KestFrom` initialiser of each field to `list`; `lt` is the
   // user's struct's lifetime, and the initialisers read the companion
-  // reference `__kestvec_other`.
-  void push_kf_setters(const TokenStream& lt, std::vector<TokenStream>& list) const;
+  // through the reference `other`.
+  void push_kf_setters(const TokenStream& lt, const Ident& other,
+                       std::vector<TokenStream>& list) const;
 
   // Items asserting at compile time that no field stores a sequence of
   // zero-sized elements, whose count its bytes could not record; `name` is

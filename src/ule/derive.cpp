@@ -1,12 +1,14 @@
 #include "ule/derive.hpp"
 
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
 #include "utils/layout.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec::ule {
 namespace {
+
+constexpr std::string_view kMacro = "derive(ULE)";
 
 Error item_error(const DeriveInput& input, std::string message) {
   return Error(input.first_span(), input.last_span(), std::move(message));
@@ -74,15 +76,17 @@ const Template kImpl = quote<R"(
 }  // namespace
 
 TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause) {
-  constexpr std::string_view kMacro = "derive(ULE)";
   if (auto error = check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
 
-  const std::vector<FieldInfo> fields = FieldInfo::make_list(input.fields.fields);
-  OffsetChain validators = generate_ule_validators(fields);
-  TokenStream layout_proof = LayoutProof(kMacro, input.ident, input.fields)
-                                 .sized(fields, validators.starts, validators.last_offset);
-  return kImpl.fill({{"name", input.ident},
+  return derive_impl(PlainBytesStruct::of_item(input, /*with_tail=*/false), where_clause);
+}
+
+TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
+  OffsetChain validators = generate_ule_validators(model.fields);
+  TokenStream layout_proof =
+      LayoutProof(kMacro, model).sized(validators.starts, validators.last_offset);
+  return kImpl.fill({{"name", model.name},
                      {"where_clause", where_clause},
                      {"validators", std::move(validators.chain)},
                      {"layout_proof", std::move(layout_proof)}});

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec::ule {
 
@@ -17,6 +18,9 @@ namespace kestvec::ule {
 // plain-bytes type. Never re-emits the item. `where_clause` (a `where` and
 // its predicates, or nothing) goes on the implementation.
 TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause = {});
+// The same for a model: of an item the checks have accepted, or of the
+// companion an attribute macro declares from it. The model has no tail.
+TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause = {});
 
 // The checks both derives make before generating, in order, with their
 // messages naming `macro` (`derive(ULE)`): a `#[repr(C, packed)]` or
@@ -30,12 +34,6 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 // It reads each field where the chain says it starts: callers add the
 // compile-time proof that the field lies there (`LayoutProof`, over the
 // chain's `starts`).
-OffsetChain generate_ule_validators(const std::vector<FieldInfo>& fields);
-
-// One declaration per field for a generated plain-bytes struct: `#vis
-// #setter` and the field's byte form, `<#field_ty as kestvec::ule::AsULE>::ULE`
-// as `byte_form_of` names it (utils/bounds.hpp); attributes dropped but
-// `#[cfg]`.
-std::vector<TokenStream> make_ule_fields(const std::vector<FieldInfo>& fields);
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields);
 
 }  // namespace kestvec::ule

@@ -1,9 +1,10 @@
 #include "utils/attrs.hpp"
 
 #include <string>
+#include <utility>
 
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
 #include "utils/ident_list.hpp"
 
 namespace kestvec {
@@ -40,6 +41,50 @@ std::vector<Attribute> take_if(std::vector<Attribute>& attrs, Pred take) {
 std::string unknown_derive(std::string_view macro, std::string_view option, std::string_view what) {
   return "Found unknown derive attribute for #[" + std::string(macro) +
          "]: #[kestvec::" + std::string(option) + "(" + std::string(what) + ")]";
+}
+
+// The words of `derive(...)` and `skip_derive(...)`: the list a word is
+// written in, the flag it sets and the macros that accept it. A word that a
+// macro does not accept is an unknown word at that word, unless the row has
+// a refusal: the macro then reads it and refuses it at the whole item, once
+// every option has been read.
+struct OptionWord {
+  std::string_view list;
+  std::string_view word;
+  bool KestVecAttrs::*flag;
+  unsigned accepted_by;
+  const char* refusal = nullptr;
+};
+
+constexpr unsigned kBoth = (1U << static_cast<unsigned>(AttributeMacro::kMakeUle)) |
+                           (1U << static_cast<unsigned>(AttributeMacro::kMakeVarule));
+constexpr unsigned kVarOnly = 1U << static_cast<unsigned>(AttributeMacro::kMakeVarule);
+constexpr const char* kNoSerde =
+    "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]";
+
+constexpr OptionWord kOptionWords[] = {
+    {"derive", "Serialize", &KestVecAttrs::serialize, kVarOnly, kNoSerde},
+    {"derive", "Deserialize", &KestVecAttrs::deserialize, kVarOnly, kNoSerde},
+    {"derive", "Debug", &KestVecAttrs::debug, kBoth},
+    {"derive", "Hash", &KestVecAttrs::hash, kBoth},
+    {"skip_derive", "KestMapKV", &KestVecAttrs::skip_kv, kBoth},
+    {"skip_derive", "Ord", &KestVecAttrs::skip_ord, kBoth},
+    {"skip_derive", "ToOwned", &KestVecAttrs::skip_toowned, kVarOnly},
+    {"skip_derive", "From", &KestVecAttrs::skip_from, kVarOnly},
+};
+
+bool accepts(const OptionWord& row, AttributeMacro macro) {
+  return (row.accepted_by & (1U << static_cast<unsigned>(macro))) != 0;
+}
+
+// The row of `word` in `list` that `macro` reads, or nullptr.
+const OptionWord* find_option_word(std::string_view list, std::string_view word,
+                                   AttributeMacro macro) {
+  for (const OptionWord& row : kOptionWords) {
+    if (row.list == list && row.word == word && (accepts(row, macro) || row.refusal != nullptr))
+      return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -96,42 +141,27 @@ Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribu
 }
 
 Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_attrs,
-                                                 Span item_first, Span item_last, bool is_var) {
-  const std::string_view macro = is_var ? "make_varule" : "make_ule";
+                                                 Span item_first, Span item_last,
+                                                 AttributeMacro macro) {
+  const bool is_var = macro == AttributeMacro::kMakeVarule;
+  const std::string_view macro_name = is_var ? "make_varule" : "make_ule";
   std::vector<Attribute> options = extract_kestvec_attributes(item_attrs);
   KV_TRY_ASSIGN(derives, extract_parenthetical_kestvec_attrs(options, "derive"));
   KV_TRY_ASSIGN(skips, extract_parenthetical_kestvec_attrs(options, "skip_derive"));
   KV_TRY_ASSIGN(format, extract_single_tt_attr(options, "format"));
   if (!options.empty()) {
-    return attribute_error(
-        options.front(), "Found unknown or duplicate attribute for #[" + std::string(macro) + "]");
+    return attribute_error(options.front(), "Found unknown or duplicate attribute for #[" +
+                                                std::string(macro_name) + "]");
   }
 
   KestVecAttrs attrs;
-  for (const Ident& word : derives) {
-    if (word.text == "Serialize") {
-      attrs.serialize = true;
-    } else if (word.text == "Deserialize") {
-      attrs.deserialize = true;
-    } else if (word.text == "Debug") {
-      attrs.debug = true;
-    } else if (word.text == "Hash") {
-      attrs.hash = true;
-    } else {
-      return Error(word.span, unknown_derive(macro, "derive", word.spelling()));
-    }
-  }
-  for (const Ident& word : skips) {
-    if (word.text == "KestMapKV") {
-      attrs.skip_kv = true;
-    } else if (word.text == "Ord") {
-      attrs.skip_ord = true;
-    } else if (is_var && word.text == "ToOwned") {
-      attrs.skip_toowned = true;
-    } else if (is_var && word.text == "From") {
-      attrs.skip_from = true;
-    } else {
-      return Error(word.span, unknown_derive(macro, "skip_derive", word.spelling()));
+  for (const auto& [list, words] :
+       {std::pair{"derive", &derives}, std::pair{"skip_derive", &skips}}) {
+    for (const Ident& word : *words) {
+      const OptionWord* row = find_option_word(list, word.text, macro);
+      if (row == nullptr)
+        return Error(word.span, unknown_derive(macro_name, list, word.spelling()));
+      attrs.*(row->flag) = true;
     }
   }
   if (format) {
@@ -143,7 +173,7 @@ Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_at
                             : error_spanning(tokens, std::move(message));
     };
     if (!is_var)
-      return at_tokens(unknown_derive(macro, "format", to_string(tokens)));
+      return at_tokens(unknown_derive(macro_name, "format", to_string(tokens)));
     // The tokens stand as a type argument in the companion, so they must be
     // one type: anything else would be reported against our own generated
     // code instead of the user's attribute.
@@ -154,9 +184,11 @@ Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_at
     }
     attrs.format = tokens;
   }
-  if (!is_var && (attrs.serialize || attrs.deserialize)) {
-    return Error(item_first, item_last,
-                 "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]");
+  // A word refused at the item is reported after every option has been
+  // read, so that an unknown word or a bad format is reported first.
+  for (const OptionWord& row : kOptionWords) {
+    if (row.refusal != nullptr && attrs.*(row.flag) && !accepts(row, macro))
+      return Error(item_first, item_last, row.refusal);
   }
   return attrs;
 }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 
@@ -73,11 +73,14 @@ struct TokensOption {
 Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
                                                              std::string_view name);
 
+// The attribute macro whose options are read.
+enum class AttributeMacro { kMakeUle, kMakeVarule };
+
 // The item-level reader: removes the option attributes from `item_attrs`
-// and validates them. `item_first` and `item_last` span the whole item;
-// `is_var` is true for `#[make_varule]`, false for `#[make_ule]`.
+// and validates them. `item_first` and `item_last` span the whole item.
 Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_attrs,
-                                                 Span item_first, Span item_last, bool is_var);
+                                                 Span item_first, Span item_last,
+                                                 AttributeMacro macro);
 
 // The field-level reader of `#[make_varule]`: removes the option attributes
 // from `field_attrs` and returns the single identifier of

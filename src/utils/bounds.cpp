@@ -1,6 +1,6 @@
 #include "utils/bounds.hpp"
 
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 
 namespace kestvec {
 namespace {

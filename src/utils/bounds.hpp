@@ -22,7 +22,7 @@
 
 #include <vector>
 
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
 #include "utils/fields.hpp"
 
 namespace kestvec {

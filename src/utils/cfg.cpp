@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 
 namespace kestvec {
 namespace {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 

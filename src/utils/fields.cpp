@@ -1,7 +1,7 @@
 #include "utils/fields.hpp"
 
-#include "syntax/internal_error.hpp"
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec {
@@ -60,21 +60,13 @@ Ident suffixed_ident(std::string_view name, std::size_t number, Span span) {
   return make_ident(text, span);
 }
 
-TokenStream repr_for(const Fields& fields) {
-  if (fields.fields.size() == 1)
-    return {make_ident("transparent")};
-  return {make_ident("C"), make_punct(','), make_ident("packed")};
-}
-
-TokenStream semi_for(const Fields& fields) {
-  if (fields.style == Fields::Style::kUnnamed)
-    return {make_punct(';')};
-  return {};
-}
-
 TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields) {
+  return wrap_field_inits(items, fields.style);
+}
+
+TokenStream wrap_field_inits(const std::vector<TokenStream>& items, Fields::Style style) {
   Delimiter delimiter;
-  switch (fields.style) {
+  switch (style) {
     case Fields::Style::kNamed:
       delimiter = Delimiter::kBrace;
       break;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 
@@ -43,16 +43,10 @@ struct FieldInfo {
 // `name_number` (e.g. `OFFSET_2`) with the given span.
 Ident suffixed_ident(std::string_view name, std::size_t number, Span span);
 
-// The contents of `#[repr(...)]` for a generated struct holding `fields`:
-// `transparent` for exactly one field, else `C, packed`.
-TokenStream repr_for(const Fields& fields);
-
-// `;` after the fields of a generated tuple struct; nothing otherwise.
-TokenStream semi_for(const Fields& fields);
-
 // `items` (one per field) comma-joined inside braces for named fields or
 // parentheses for tuple fields. `fields` must not be a unit struct: callers
 // reject those first.
 TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields);
+TokenStream wrap_field_inits(const std::vector<TokenStream>& items, Fields::Style style);
 
 }  // namespace kestvec

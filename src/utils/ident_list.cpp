@@ -1,6 +1,6 @@
 #include "utils/ident_list.hpp"
 
-#include "syntax/parse.hpp"
+#include "syntax/tree/parse.hpp"
 
 namespace kestvec {
 

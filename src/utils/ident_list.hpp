@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "syntax/ast.hpp"
-#include "syntax/error.hpp"
+#include "syntax/tokens/error.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec {
@@ -101,12 +101,6 @@ const Template kTailProof = quote<R"(
   };
 )">();
 
-// `field `a``, or `field 0` in a tuple struct.
-std::string field_name(const FieldInfo& field) {
-  return field.field->ident ? "field `" + field.field->ident->text + "`"
-                            : "field " + std::to_string(field.index);
-}
-
 }  // namespace
 
 Literal LayoutProof::message(std::string_view what) const {
@@ -119,9 +113,9 @@ Literal LayoutProof::message(std::string_view what) const {
   return make_string_literal(text);
 }
 
-TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
-                                      const std::vector<Ident>& starts,
-                                      const FieldInfo* tail) const {
+TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool with_tail) const {
+  const std::vector<PlainField>& fields = model_.fields;
+  const Ident& name = model_.name;
   TokenStream out;
   std::vector<TokenStream> offsets;
   std::vector<TokenStream> expected;
@@ -129,76 +123,81 @@ TokenStream LayoutProof::fields_proof(const std::vector<FieldInfo>& fields,
   std::vector<TokenStream> params;
   std::vector<TokenStream> inits;
   TokenStream typed;
+  for (std::vector<TokenStream>* list : {&offsets, &expected, &messages, &params, &inits})
+    list->reserve(fields.size() + 1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const FieldInfo& field = fields[i];
-    const TokenStream cfg = cfg_attribute(field.cfg());
-    offsets.push_back(
-        kOffsetOf.fill({{"cfg", cfg}, {"name", name_}, {"accessor", field.accessor}}));
+    const PlainField& field = fields[i];
+    const TokenStream cfg = cfg_attribute(field.cfg);
+    offsets.push_back(kOffsetOf.fill({{"cfg", cfg}, {"name", name}, {"accessor", field.accessor}}));
     expected.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", starts[i]}}));
     messages.push_back(
         kCfgItem.fill({{"cfg", cfg},
-                       {"item", message(field_name(field) + " of `" + name_.text +
+                       {"item", message(field.name_phrase() + " of `" + name.text +
                                         "` does not start where the fields before it end, "
                                         "so the fields are reordered or padded")}}));
     const Ident binding = suffixed_ident("__kestvec_field", i, Span::call_site());
     TokenStream init = field.setter();
     init.emplace_back(binding);
     inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
-    params.push_back(
-        kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.field->ty}}));
-    extend(typed,
-           kTypedField.fill({{"cfg", cfg}, {"field_ty", field.field->ty}, {"binding", binding}}));
+    // A sized struct is built from typed parameters, a struct with a tail
+    // taken apart with typed bindings.
+    if (with_tail)
+      extend(typed, kTypedField.fill({{"cfg", cfg}, {"field_ty", field.ty}, {"binding", binding}}));
+    else
+      params.push_back(
+          kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
   }
   if (!fields.empty()) {
     out = kStartsProof.fill({{"offsets", std::move(offsets), ','},
                              {"expected", std::move(expected), ','},
                              {"messages", std::move(messages), ','}});
   }
-  if (tail == nullptr) {
+  if (!with_tail) {
     extend(out, kSizedFieldsProof.fill({{"params", std::move(params), ','},
-                                        {"name", name_},
-                                        {"inits", wrap_field_inits(inits, fields_)}}));
+                                        {"name", name},
+                                        {"inits", wrap_field_inits(inits, model_.style)}}));
     return out;
   }
-  TokenStream tail_pattern = tail->setter();
+  TokenStream tail_pattern = model_.tail->field.setter();
   tail_pattern.emplace_back(make_ident("_"));
   inits.push_back(std::move(tail_pattern));
-  extend(out, kUnsizedFieldsProof.fill({{"name", name_},
-                                        {"pattern", wrap_field_inits(inits, fields_)},
+  extend(out, kUnsizedFieldsProof.fill({{"name", name},
+                                        {"pattern", wrap_field_inits(inits, model_.style)},
                                         {"typed", std::move(typed)}}));
   return out;
 }
 
-TokenStream LayoutProof::sized(const std::vector<FieldInfo>& fields,
-                               const std::vector<Ident>& starts, const Ident& end) const {
+TokenStream LayoutProof::sized(const std::vector<Ident>& starts, const Ident& end) const {
+  const Ident& name = model_.name;
   return kSizedProof.fill(
-      {{"fields_proof", fields_proof(fields, starts, nullptr)},
-       {"name", name_},
+      {{"fields_proof", fields_proof(starts, /*with_tail=*/false)},
+       {"name", name},
        {"end", end},
-       {"align_message", message("`" + name_.text + "` does not have alignment 1")},
-       {"size_message", message("the size of `" + name_.text +
+       {"align_message", message("`" + name.text + "` does not have alignment 1")},
+       {"size_message", message("the size of `" + name.text +
                                 "` is not the sum of its fields' sizes, so it has padding")}});
 }
 
-TokenStream LayoutProof::with_tail(const std::vector<FieldInfo>& fields,
-                                   const std::vector<Ident>& starts, const FieldInfo& tail,
-                                   const Ident& ule_size, const Ident& end) const {
+TokenStream LayoutProof::with_tail(const std::vector<Ident>& starts, const Ident& ule_size,
+                                   const Ident& end) const {
+  const Ident& name = model_.name;
+  const PlainField& tail = model_.tail->field;
   const std::string tail_name =
-      tail.field->ident ? "the last field `" + tail.field->ident->text + "`" : "the last field";
+      tail.ident ? "the last field `" + tail.ident->text + "`" : "the last field";
   return kTailProof.fill(
-      {{"tail_ty", tail.field->ty},
-       {"fields_proof", fields_proof(fields, starts, &tail)},
+      {{"tail_ty", tail.ty},
+       {"fields_proof", fields_proof(starts, /*with_tail=*/true)},
        {"ule_size", ule_size},
        {"end", end},
        {"size_message",
         make_string_literal(std::string(macro_) + ": `" + ule_size.text +
-                            "` is not where the sized fields of `" + name_.text + "` end")},
-       {"name", name_},
+                            "` is not where the sized fields of `" + name.text + "` end")},
+       {"name", name},
        {"tail_accessor", tail.accessor},
-       {"tail_message", message(tail_name + " of `" + name_.text +
+       {"tail_message", message(tail_name + " of `" + name.text +
                                 "` does not start where the fields before it end, so the "
                                 "struct is padded")},
-       {"align_message", message("`" + name_.text + "` does not have alignment 1")}});
+       {"align_message", message("`" + name.text + "` does not have alignment 1")}});
 }
 
 }  // namespace kestvec

@@ -26,30 +26,29 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/token.hpp"
-#include "utils/fields.hpp"
+#include "syntax/tokens/token.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec {
 
 class LayoutProof {
  public:
-  // `macro` names the macro as its messages do (`derive(ULE)`); `name` is the
-  // struct whose layout is proven and `fields` its fields.
-  LayoutProof(std::string_view macro, const Ident& name, const Fields& fields)
-      : macro_(macro), name_(name), fields_(fields) {}
+  // `macro` names the macro as its messages do (`derive(ULE)`); `model` is
+  // the struct whose layout is proven.
+  LayoutProof(std::string_view macro, const PlainBytesStruct& model)
+      : macro_(macro), model_(model) {}
 
-  // The proof of a sized struct: `fields` are all its fields, `starts[i]`
-  // the offset constant where field i is read and `end` the one where the
-  // last field ends. It may stand wherever those constants are in scope.
-  TokenStream sized(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
-                    const Ident& end) const;
+  // The proof of a sized struct: `starts[i]` is the offset constant where
+  // field i is read and `end` the one where the last field ends. It may
+  // stand wherever those constants are in scope.
+  TokenStream sized(const std::vector<Ident>& starts, const Ident& end) const;
 
-  // The proof of a struct with an unsized last field `tail`, read from the
-  // offset constant `end` on, after the sized fields `fields` (read at
+  // The proof of a struct with an unsized last field, the model's tail,
+  // read from the offset constant `end` on, after the sized fields (read at
   // `starts`). `ule_size` is the module-level constant that also holds the
   // sized fields' total size.
-  TokenStream with_tail(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
-                        const FieldInfo& tail, const Ident& ule_size, const Ident& end) const;
+  TokenStream with_tail(const std::vector<Ident>& starts, const Ident& ule_size,
+                        const Ident& end) const;
 
   // The message of a failed assertion: `what` differs, then the likely
   // cause.
@@ -57,13 +56,11 @@ class LayoutProof {
 
  private:
   // The assertions that each sized field starts at its offset constant, and
-  // the closure whose pattern names every field, `tail` (if any) last.
-  TokenStream fields_proof(const std::vector<FieldInfo>& fields, const std::vector<Ident>& starts,
-                           const FieldInfo* tail) const;
+  // the closure whose pattern names every field, the tail (if any) last.
+  TokenStream fields_proof(const std::vector<Ident>& starts, bool with_tail) const;
 
   std::string_view macro_;
-  const Ident& name_;
-  const Fields& fields_;
+  const PlainBytesStruct& model_;
 };
 
 }  // namespace kestvec

@@ -1,7 +1,6 @@
 #include "utils/offsets.hpp"
 
-#include "syntax/quote.hpp"
-#include "utils/bounds.hpp"
+#include "syntax/quote/quote.hpp"
 
 namespace kestvec {
 namespace {
@@ -22,20 +21,19 @@ const Template kOffsetChainCfgStep = quote<
 
 }  // namespace
 
-OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
+OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
                                        const PerFieldCode& per_field) {
   OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO"), {}};
   out.starts.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const FieldInfo& field = fields[i];
-    const Type& field_ty = field.field->ty;
-    TokenStream laid_ty = fields_are_asule ? byte_form_of(field_ty) : field_ty.tokens;
-    Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span());
-    Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span());
-    TokenStream field_code = per_field(field, out.last_offset, size_ident);
+    const PlainField& field = fields[i];
+    TokenStream laid_ty = field.ty;
+    Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span);
+    Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span);
+    TokenStream field_code = per_field(i, out.last_offset, size_ident);
     out.starts.push_back(out.last_offset);
     // Appending each step keeps the chain linear in the number of fields.
-    if (std::optional<TokenStream> cond = field.cfg()) {
+    if (std::optional<TokenStream> cond = field.cfg) {
       extend(out.chain, kOffsetChainCfgStep.fill({{"cond", std::move(*cond)},
                                                   {"size_ident", size_ident},
                                                   {"laid_ty", std::move(laid_ty)},
@@ -50,6 +48,11 @@ OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, boo
                                                {"field_code", std::move(field_code)}}));
     }
     out.last_offset = std::move(offset_ident);
+    // The steps of fields of one kind are alike in length: room for the
+    // rest at the first step's length, so the chain is not left with up to
+    // twice the room it needs (it is the largest stream of a wide struct).
+    if (i == 0)
+      out.chain.reserve(out.chain.size() * fields.size());
   }
   return out;
 }

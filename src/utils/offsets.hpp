@@ -13,18 +13,20 @@
 // caller's statement for it stands in a block under the same `#[cfg]`.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
-#include "syntax/token.hpp"
-#include "utils/fields.hpp"
+#include "syntax/tokens/token.hpp"
+#include "utils/plain_bytes.hpp"
 
 namespace kestvec {
 
-// The caller's statement for one field, given the field, the identifier of
-// the offset where it starts and its size identifier.
+// The caller's statement for one field, given the field's position in the
+// chain, the identifier of the offset where it starts and its size
+// identifier.
 using PerFieldCode =
-    std::function<TokenStream(const FieldInfo& field, const Ident& prev_offset, const Ident& size)>;
+    std::function<TokenStream(std::size_t index, const Ident& prev_offset, const Ident& size)>;
 
 struct OffsetChain {
   // Constants and per-field statements, to stand in a function body.
@@ -35,10 +37,10 @@ struct OffsetChain {
   std::vector<Ident> starts;
 };
 
-// With `fields_are_asule`, a field's laid-out type is the byte form of its
-// declared type (`<T as kestvec::ule::AsULE>::ULE`, as `byte_form_of` in
-// utils/bounds.hpp names it); otherwise the declared type itself.
-OffsetChain generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool fields_are_asule,
+// A field's laid-out type is its `ty`: for the fields of a struct that are
+// stored as their byte forms, the caller gives those forms
+// (`byte_form_of`, utils/bounds.hpp).
+OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
                                        const PerFieldCode& per_field);
 
 }  // namespace kestvec

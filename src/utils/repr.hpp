@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "syntax/ast.hpp"
+#include "syntax/tree/ast.hpp"
 
 namespace kestvec {
 

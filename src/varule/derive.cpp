@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "syntax/internal_error.hpp"
-#include "syntax/quote.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "ule/derive.hpp"
 #include "utils/cfg.hpp"
 #include "utils/layout.hpp"
@@ -19,11 +19,10 @@ const Template kVarUleSizeTerm = quote<"+ #size">();
 
 const Template kVarUleFieldSize = quote<"::core::mem::size_of::<#field_ty>()">();
 
-// The tail lies one level deeper than the struct (`__kestvec_parts_depth`),
+// The tail lies one level deeper than the struct (`TailBindings::depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
-const Template kVarUleDefaultTailCheck = quote<
-    "<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
-    "__kestvec_parts_depth)?;">();
+const Template kVarUleDefaultTailCheck =
+    quote<"<#unsized_ty as kestvec::ule::VarULE>::validate_bytes_at(#bytes, #depth)?;">();
 
 // `validate_bytes` cuts the tail off
 // first (a slice shorter than the sized fields is a parse error), then
@@ -57,12 +56,12 @@ const Template kVarUleItems = quote<R"(
     #[inline]
     fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
-      let ::core::option::Option::Some(__kestvec_last_field_bytes) =
+      let ::core::option::Option::Some(#tail_bytes) =
           __kestvec_bytes_one.get(#remaining_offset..) else {
         return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
       };
       #validators
-      let __kestvec_parts_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
+      let #tail_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
       #last_field_check
       #layout_proof
       ::core::result::Result::Ok(())
@@ -84,36 +83,39 @@ const Template kVarUleItems = quote<R"(
 
 }  // namespace
 
-TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> last_field_validator,
-                        const TokenStream& where_clause) {
+TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_clause) {
   if (auto error = ule::check_plain_bytes_struct(input, kMacro))
     return render_error(*error);
+  return derive_impl(PlainBytesStruct::of_item(input, /*with_tail=*/true), where_clause);
+}
 
-  const std::vector<Field>& fields = input.fields.fields;
-  if (fields.empty())
-    internal_error("Already verified that struct is not empty");
-  const Field& tail = fields.back();
-  const std::vector<FieldInfo> sized =
-      FieldInfo::make_list(fields.data(), fields.data() + fields.size() - 1);
+TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
+  if (!model.tail)
+    internal_error("a dynamically sized struct without its tail");
+  const PlainField& tail = model.tail->field;
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
-  for (const FieldInfo& field : sized) {
+  for (const PlainField& field : model.fields) {
     extend(size_terms,
            kVarUleSizeTerm.fill(
-               {{"size",
-                 cfg_size(field.cfg(), kVarUleFieldSize.fill({{"field_ty", field.field->ty}}))}}));
+               {{"size", cfg_size(field.cfg, kVarUleFieldSize.fill({{"field_ty", field.ty}}))}}));
   }
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own
   // letters, so it is not upper case.
-  const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + input.ident.text + "_ULE_SIZE");
-  OffsetChain validators = ule::generate_ule_validators(sized);
+  const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + model.name.text + "_ULE_SIZE");
+  OffsetChain validators = ule::generate_ule_validators(model.fields);
 
-  TokenStream last_field_check = last_field_validator
-                                     ? std::move(*last_field_validator)
-                                     : kVarUleDefaultTailCheck.fill({{"unsized_ty", tail.ty}});
+  // The tail's bytes and depth, under the names the template binds them to.
+  const TailBindings bindings{make_ident("__kestvec_last_field_bytes"),
+                              make_ident("__kestvec_parts_depth")};
+  const TailCheck& check = model.tail->check;
+  TokenStream last_field_check =
+      check ? check(bindings)
+            : kVarUleDefaultTailCheck.fill(
+                  {{"unsized_ty", tail.ty}, {"bytes", bindings.bytes}, {"depth", bindings.depth}});
 
   // The proof that the sized fields lie where they are checked, that the
   // tail starts where they end and has the type it is checked as, that the
@@ -121,18 +123,18 @@ TokenStream derive_impl(const DeriveInput& input, std::optional<TokenStream> las
   // struct of `P + n` bytes exactly the sized fields followed by a tail of
   // `n` bytes, which is what `from_bytes_unchecked` relies on.
   TokenStream layout_proof =
-      LayoutProof(kMacro, input.ident, input.fields)
-          .with_tail(sized, validators.starts, FieldInfo::new_for_field(tail, fields.size() - 1),
-                     ule_size, validators.last_offset);
+      LayoutProof(kMacro, model).with_tail(validators.starts, ule_size, validators.last_offset);
   return kVarUleItems.fill({{"ule_size", ule_size},
                             {"size_terms", std::move(size_terms)},
-                            {"name", input.ident},
+                            {"name", model.name},
                             {"remaining_offset", validators.last_offset},
                             {"validators", std::move(validators.chain)},
                             {"last_field_check", std::move(last_field_check)},
                             {"layout_proof", std::move(layout_proof)},
                             {"unsized_ty", tail.ty},
-                            {"where_clause", where_clause}});
+                            {"where_clause", where_clause},
+                            {"tail_bytes", bindings.bytes},
+                            {"tail_depth", bindings.depth}});
 }
 
 }  // namespace kestvec::varule

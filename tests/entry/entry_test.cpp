@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

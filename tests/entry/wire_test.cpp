@@ -11,9 +11,9 @@
 
 #include "entry/c_api.h"
 #include "entry/entry.hpp"
-#include "syntax/lex_chars.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/lex_chars.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "expand.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/tokens/lexer.hpp"
 
 namespace kestvec {
 namespace {

@@ -15,11 +15,15 @@ using testing::SplitStruct;
 using testing::tokens_of;
 
 std::string encode(const SplitStruct& split, std::string_view ule_name) {
-  std::optional<TokenStream> lt_generics;
-  if (split.item.generics.has_lifetime_params())
-    lt_generics = split.item.generics.tokens;
-  return flat(make_varule::make_encode_impl(split.sized, *split.unsized, split.item.ident,
-                                            make_ident(ule_name), lt_generics));
+  // The encoder reads the item's name from the expansion, its sized fields
+  // from the companion, the unsized ones from the split.
+  const Expansion expansion{
+      make_ident(ule_name), split.item, split.item.first_span(), split.item.last_span(), {}};
+  const PlainBytesStruct companion =
+      PlainBytesStruct::companion(make_ident(ule_name), split.item.fields, split.sized);
+  const make_varule::VarExpansion var{
+      expansion, make_varule::lifetime_of(split.item), split.sized, *split.unsized, companion, {}};
+  return flat(make_varule::make_encode_impl(var));
 }
 
 bool holds(const std::string& out, std::string_view code) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "make_varule/fixtures.hpp"
-#include "syntax/internal_error.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {
@@ -38,6 +38,12 @@ const std::string kM6 =
     "Cannot automatically detect corresponding VarULE type for non-str path type inside a ";
 const std::string kM7 =
     "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a ";
+
+// The multi-mode tail check over bindings of the test's own names, so that
+// the check is seen to read the names it is handed.
+TokenStream tail_check(const UnsizedFields& u) {
+  return u.companion_tail(0).check({make_ident("tail_bytes"), make_ident("tail_depth")});
+}
 
 TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
   struct Case {
@@ -185,12 +191,10 @@ TEST(UnsizedFieldTest, EncodeFuncCallsTheEncodeableThroughTheTrait) {
 TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
   const SplitStruct named("struct Foo<'a> { a: u32, pub name: Cow<'a, str> }");
   const UnsizedFields& u = *named.unsized;
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("pub name: str"));
   EXPECT_EQ(flat(u.varule_accessor()), "name");
-  EXPECT_FALSE(u.varule_validator().has_value());
+  EXPECT_FALSE(u.companion_tail(1).check);
   EXPECT_FALSE(u.maybe_multi_getters().has_value());
   EXPECT_TRUE(u.has_kf());
   EXPECT_EQ(flat(u.encode_len()),
@@ -200,16 +204,14 @@ TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
             flat("<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write("
                  "&*self.name, __kestvec_out)"));
   std::vector<TokenStream> setters{tokens_of("a: sized")};
-  u.push_kf_setters(tokens_of("'a"), setters);
+  u.push_kf_setters(tokens_of("'a"), make_ident("other"), setters);
   ASSERT_EQ(setters.size(), 2u);
   EXPECT_EQ(flat(setters[1]),
             flat("name: <Cow<'a, str> as kestvec::__kestvec_internal_reexport::KestFrom<'a, "
-                 "str>>::kest_from(&__kestvec_other.name)"));
+                 "str>>::kest_from(&other.name)"));
 
   const SplitStruct tuple("struct Foo<'a>(u8, pub KestVec<'a, u32>);");
-  TokenStream tuple_tail = tuple.unsized->varule_vis();
-  extend(tuple_tail, tuple.unsized->varule_setter());
-  extend(tuple_tail, tuple.unsized->varule_ty());
+  const TokenStream tuple_tail = tuple.unsized->companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tuple_tail), flat("pub kestvec::KestSlice<u32>"));
   EXPECT_EQ(flat(tuple.unsized->varule_accessor()), "1");
 }
@@ -222,17 +224,15 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   const UnsizedFields& u = *split.unsized;
   ASSERT_TRUE(u.is_multi());
   const char* multi = "kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>";
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("__kestvec_unsized_fields: " + std::string(multi)));
   EXPECT_EQ(flat(u.varule_accessor()), "__kestvec_unsized_fields");
-  EXPECT_EQ(flat(*u.varule_validator()),
+  EXPECT_EQ(flat(tail_check(u)),
             flat("let __kestvec_multi = <" + std::string(multi) +
-                 " as kestvec::ule::VarULE>::parse_bytes(__kestvec_last_field_bytes)?; "
+                 " as kestvec::ule::VarULE>::parse_bytes(tail_bytes)?; "
                  "unsafe { __kestvec_multi.validate_field_at::<str>(0usize, "
-                 "__kestvec_parts_depth)?; __kestvec_multi.validate_field_at::<[u16]>(1usize, "
-                 "__kestvec_parts_depth)?; }"));
+                 "tail_depth)?; __kestvec_multi.validate_field_at::<[u16]>(1usize, "
+                 "tail_depth)?; }"));
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind the unsized `a` field"]
               pub fn a<'a>(&'a self) -> &'a str {
@@ -263,9 +263,7 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
 TEST(UnsizedFieldsTest, MultiModeTupleTail) {
   const SplitStruct split("struct Foo<'a>(u8, &'a str, &'a [u8]);");
   const UnsizedFields& u = *split.unsized;
-  TokenStream tail = u.varule_vis();
-  extend(tail, u.varule_setter());
-  extend(tail, u.varule_ty());
+  const TokenStream tail = u.companion_tail(1).field.declaration();
   EXPECT_EQ(flat(tail), flat("kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>"));
   EXPECT_EQ(flat(u.varule_accessor()), "1");
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
@@ -281,14 +279,14 @@ TEST(UnsizedFieldsTest, MultiModeTupleTail) {
               })"));
   EXPECT_TRUE(u.has_kf());
   std::vector<TokenStream> setters;
-  u.push_kf_setters(tokens_of("'a"), setters);
+  u.push_kf_setters(tokens_of("'a"), make_ident("other"), setters);
   ASSERT_EQ(setters.size(), 2u);
   EXPECT_EQ(flat(setters[0]),
             flat("<&'a str as kestvec::__kestvec_internal_reexport::KestFrom<'a, str>>"
-                 "::kest_from(&__kestvec_other.field_1())"));
+                 "::kest_from(&other.field_1())"));
   EXPECT_EQ(flat(setters[1]),
             flat("<&'a [u8] as kestvec::__kestvec_internal_reexport::KestFrom<'a, [u8]>>"
-                 "::kest_from(&__kestvec_other.field_2())"));
+                 "::kest_from(&other.field_2())"));
 }
 
 // The format option replaces the default index format in every multi type,
@@ -297,8 +295,7 @@ TEST(UnsizedFieldsTest, FormatOptionNamesTheIndexFormat) {
   const SplitStruct split("struct Foo { a: String, b: Vec<u8> }", "my::Index32");
   const UnsizedFields& u = *split.unsized;
   const std::string multi = flat("MultiFieldsULE::<2usize, my::Index32>");
-  const std::string outputs[] = {flat(u.varule_ty()), flat(*u.varule_validator()),
-                                 flat(u.encode_len()),
+  const std::string outputs[] = {flat(u.varule_ty()), flat(tail_check(u)), flat(u.encode_len()),
                                  flat(u.encode_write(tokens_of("__kestvec_out")))};
   for (const std::string& out : outputs) {
     SCOPED_TRACE(out);

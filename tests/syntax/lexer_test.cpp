@@ -1,4 +1,4 @@
-#include "syntax/lexer.hpp"
+#include "syntax/tokens/lexer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/parse.hpp"
+#include "syntax/tree/parse.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

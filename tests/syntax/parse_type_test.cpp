@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "syntax/parse.hpp"
+#include "syntax/tree/parse.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

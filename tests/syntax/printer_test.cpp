@@ -1,11 +1,11 @@
-#include "syntax/printer.hpp"
+#include "syntax/tokens/printer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "syntax/lexer.hpp"
+#include "syntax/tokens/lexer.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -1,4 +1,4 @@
-#include "syntax/quote.hpp"
+#include "syntax/quote/quote.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/internal_error.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

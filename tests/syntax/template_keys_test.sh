@@ -13,7 +13,7 @@ trap 'rm -rf "$dir"' EXIT
 # compiles FILE_TEXT EXPECTED: EXPECTED empty means the text must compile;
 # otherwise it must fail with EXPECTED in the compiler's message.
 compiles() {
-  printf '#include "syntax/quote.hpp"\nnamespace kestvec {\n%s\n}\n' "$1" >"$dir/fill.cpp"
+  printf '#include "syntax/quote/quote.hpp"\nnamespace kestvec {\n%s\n}\n' "$1" >"$dir/fill.cpp"
   if "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$include" "$dir/fill.cpp" \
     >"$dir/log" 2>&1; then
     if [[ -n "$2" ]]; then

@@ -4,10 +4,12 @@
 
 #include "entry/entry.hpp"
 #include "test_support.hpp"
+#include "varule/derive.hpp"
 
 namespace kestvec {
 namespace {
 
+using testing::error_message;
 using testing::item_of;
 using testing::normalized;
 using testing::position;
@@ -27,60 +29,72 @@ TEST(UleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   EXPECT_EQ(position(out[14].span()), "2:8");
 }
 
-TEST(UleDeriveTest, MisuseIsOneErrorAtItsSpan) {
+// Both derives make the same checks first, in the same order, each failure
+// one `compile_error!` spanning what is wrong, with the derive's own name.
+TEST(PlainBytesDeriveTest, MisuseIsOneErrorAtItsSpanInBothDerives) {
+  enum class Check { kRepr, kGenerics, kNotStruct, kEmpty };
   struct Case {
     const char* item;
-    const char* message;
+    Check check;
     const char* start;
     const char* end;
   };
-  const char* repr =
-      "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
-  const char* generics = "derive(ULE) must be applied to a struct without any generics";
-  const char* not_struct = "derive(ULE) must be applied to a struct";
-  const char* empty = "derive(ULE) must be applied to a non-empty struct";
   const Case cases[] = {
-      {"#[repr(C)] struct S { a: u8 }", repr, "1:1", "1:21"},
-      {"#[repr(C, packed(1))] struct S(u8);", repr, "1:1", "1:35"},
-      {"enum E { A }", repr, "1:1", "1:8"},
-      {"#[repr(C, packed)] struct S<'a> { a: &'a u8 }", generics, "1:28", "1:31"},
-      {"#[repr(C, packed)] struct S<const N: usize>([u8; N]);", generics, "1:28", "1:43"},
-      {"#[repr(transparent)] struct S<T>(T);", generics, "1:30", "1:32"},
-      {"#[repr(transparent)] enum E { A(u8) }", not_struct, "1:1", "1:29"},
-      {"#[repr(C, packed)] union U { a: u8 }", not_struct, "1:1", "1:28"},
-      {"#[repr(C, packed)] struct S {}", empty, "1:1", "1:29"},
-      {"#[repr(C, packed)] struct S;", empty, "1:1", "1:28"},
-      {"#[repr(C, packed)] struct S();", empty, "1:1", "1:30"},
+      {"#[repr(C)] struct S { a: u8 }", Check::kRepr, "1:1", "1:21"},
+      {"#[repr(C)] struct S { a: u8, b: [u8] }", Check::kRepr, "1:1", "1:21"},
+      {"#[repr(C, packed(1))] struct S(u8);", Check::kRepr, "1:1", "1:35"},
+      {"#[repr(packed)] struct S(u8, str);", Check::kRepr, "1:1", "1:34"},
+      {"enum E { A }", Check::kRepr, "1:1", "1:8"},
+      // Without a plain-bytes repr, the repr message comes first.
+      {"struct S<T>(T, [u8]);", Check::kRepr, "1:1", "1:21"},
+      {"#[repr(C, packed)] struct S<'a> { a: &'a u8 }", Check::kGenerics, "1:28", "1:31"},
+      {"#[repr(C, packed)] struct S<'a>(&'a u8, [u8]);", Check::kGenerics, "1:28", "1:31"},
+      {"#[repr(C, packed)] struct S<const N: usize>([u8; N]);", Check::kGenerics, "1:28", "1:43"},
+      {"#[repr(transparent)] struct S<const N: usize>([u8]);", Check::kGenerics, "1:30", "1:45"},
+      {"#[repr(transparent)] struct S<T>(T);", Check::kGenerics, "1:30", "1:32"},
+      {"#[repr(C, packed)] struct S<T> where T: Copy { a: T, b: [u8] }", Check::kGenerics, "1:28",
+       "1:30"},
+      {"#[repr(transparent)] enum E { A(u8) }", Check::kNotStruct, "1:1", "1:29"},
+      {"#[repr(C, packed)] union U { a: u8 }", Check::kNotStruct, "1:1", "1:28"},
+      {"#[repr(C, packed)] struct S {}", Check::kEmpty, "1:1", "1:29"},
+      {"#[repr(C, packed)] struct S;", Check::kEmpty, "1:1", "1:28"},
+      {"#[repr(transparent)] struct S;", Check::kEmpty, "1:1", "1:30"},
+      {"#[repr(C, packed)] struct S();", Check::kEmpty, "1:1", "1:30"},
+  };
+  const auto message = [](std::string_view macro, Check check) {
+    const char* what = "";
+    switch (check) {
+      case Check::kRepr:
+        what = " must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+        break;
+      case Check::kGenerics:
+        what = " must be applied to a struct without any generics";
+        break;
+      case Check::kNotStruct:
+        what = " must be applied to a struct";
+        break;
+      case Check::kEmpty:
+        what = " must be applied to a non-empty struct";
+        break;
+    }
+    return std::string(macro) + what;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    const TokenStream out = ule::derive_impl(item_of(c.item));
-    ASSERT_EQ(out.size(), 8u) << to_string(out);
-    EXPECT_TRUE(out[5].is_ident("compile_error"));
-    EXPECT_EQ(position(out[0].span()), c.start);
-    const Group* body = out[7].group();
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(position(body->span), c.end);
-    EXPECT_EQ(body->stream[0].literal()->text, "\"" + std::string(c.message) + "\"");
+    const DeriveInput item = item_of(c.item);
+    const std::pair<std::string_view, TokenStream> outputs[] = {
+        {"derive(ULE)", ule::derive_impl(item)}, {"derive(VarULE)", varule::derive_impl(item)}};
+    for (const auto& [macro, out] : outputs) {
+      SCOPED_TRACE(macro);
+      ASSERT_EQ(out.size(), 8u) << to_string(out);
+      EXPECT_TRUE(out[5].is_ident("compile_error"));
+      EXPECT_EQ(error_message(out), message(macro, c.check));
+      EXPECT_EQ(position(out[0].span()), c.start);
+      const Group* body = out[7].group();
+      ASSERT_NE(body, nullptr);
+      EXPECT_EQ(position(body->span), c.end);
+    }
   }
-}
-
-TEST(UleDeriveTest, MakeUleFieldsDeclaresByteForms) {
-  const DeriveInput named = item_of("struct S { #[doc = \"x\"] pub a: u32, pub(crate) b: char }");
-  const auto decls = ule::make_ule_fields(FieldInfo::make_list(named.fields.fields));
-  ASSERT_EQ(decls.size(), 2u);
-  EXPECT_EQ(to_string(decls[0]),
-            normalized("pub a : <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE"));
-  EXPECT_EQ(to_string(decls[1]),
-            normalized("pub(crate) b : <char as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<char>() }>>::ULE"));
-
-  const DeriveInput tuple = item_of("struct T(u8);");
-  const auto tuple_decls = ule::make_ule_fields(FieldInfo::make_list(tuple.fields.fields));
-  EXPECT_EQ(to_string(tuple_decls[0]),
-            normalized("<u8 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                       "kestvec::__kestvec_internal_reexport::has_byte_form::<u8>() }>>::ULE"));
 }
 
 }  // namespace

@@ -53,8 +53,9 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     DeriveInput item = item_of(std::string(c.attrs) + " struct S { a: u8 }");
-    auto result =
-        extract_attributes_common(item.attrs, item.first_span(), item.last_span(), c.is_var);
+    auto result = extract_attributes_common(
+        item.attrs, item.first_span(), item.last_span(),
+        c.is_var ? AttributeMacro::kMakeVarule : AttributeMacro::kMakeUle);
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(flags(*result), c.flags);
     ASSERT_EQ(result->format.has_value(), c.format != nullptr);
@@ -127,8 +128,9 @@ TEST(OptionAttributesTest, ItemOptionErrorsAtTheirSpans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     DeriveInput item = item_of(std::string(c.attrs) + "\nstruct S { a: u8 }");
-    auto result =
-        extract_attributes_common(item.attrs, item.first_span(), item.last_span(), c.is_var);
+    auto result = extract_attributes_common(
+        item.attrs, item.first_span(), item.last_span(),
+        c.is_var ? AttributeMacro::kMakeVarule : AttributeMacro::kMakeUle);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, c.message);
     EXPECT_EQ(position(result.error().start), c.start);

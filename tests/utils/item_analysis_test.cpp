@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "entry/wire.hpp"
-#include "syntax/internal_error.hpp"
+#include "syntax/quote/quote.hpp"
+#include "syntax/tokens/internal_error.hpp"
 #include "test_support.hpp"
 #include "ule/derive.hpp"
 #include "utils/fields.hpp"
 #include "utils/offsets.hpp"
+#include "utils/plain_bytes.hpp"
 #include "utils/repr.hpp"
 
 namespace kestvec {
@@ -188,16 +190,9 @@ TEST(FieldInfoTest, NamedAndTupleFields) {
   EXPECT_EQ(tf[1].getter()[0].span(), tuple.fields.fields[1].first_span());
 }
 
-TEST(FieldInfoTest, ReprSemiAndWrapping) {
+TEST(FieldInfoTest, Wrapping) {
   const DeriveInput one = item_of("struct S { a: u8 }");
   const DeriveInput two = item_of("struct S(u8, u8);");
-  const DeriveInput one_tuple = item_of("struct S(u8);");
-  EXPECT_EQ(to_string(repr_for(one.fields)), "transparent");
-  EXPECT_EQ(to_string(repr_for(one_tuple.fields)), "transparent");
-  EXPECT_EQ(to_string(repr_for(two.fields)), "C , packed");
-  EXPECT_EQ(to_string(semi_for(two.fields)), ";");
-  EXPECT_EQ(to_string(semi_for(one.fields)), "");
-
   const std::vector<TokenStream> items = {testing::tokens_of("x : 1"), testing::tokens_of("y : 2")};
   EXPECT_EQ(to_string(wrap_field_inits(items, one.fields)), normalized("{ x : 1 , y : 2 }"));
   EXPECT_EQ(to_string(wrap_field_inits(items, two.fields)), normalized("( x : 1 , y : 2 )"));
@@ -216,15 +211,15 @@ TEST(FieldInfoTest, WrappingAUnitStructIsAnInternalError) {
   }
 }
 
-TokenStream marker(const FieldInfo& f, const Ident& prev, const Ident& size) {
-  return {make_ident("P" + std::to_string(f.index)), prev, size};
+TokenStream marker(std::size_t index, const Ident& prev, const Ident& size) {
+  return {make_ident("P" + std::to_string(index)), prev, size};
 }
 
 TEST(OffsetChainTest, ChainsSizesAndOffsets) {
-  const DeriveInput empty = item_of("struct S {}");
+  const DeriveInput empty = item_of("#[repr(C, packed)] struct S {}");
   int calls = 0;
-  const auto none = generate_per_field_offsets(FieldInfo::make_list(empty.fields.fields), false,
-                                               [&](const FieldInfo&, const Ident&, const Ident&) {
+  const auto none = generate_per_field_offsets(PlainBytesStruct::of_item(empty, false).fields,
+                                               [&](std::size_t, const Ident&, const Ident&) {
                                                  ++calls;
                                                  return TokenStream{};
                                                });
@@ -234,7 +229,7 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
 
   const DeriveInput two = item_of("struct S { a: A, b: B }");
   const auto chain =
-      generate_per_field_offsets(FieldInfo::make_list(two.fields.fields), false, marker);
+      generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields, marker);
   EXPECT_EQ(to_string(chain.chain),
             normalized("const __KESTVEC_ZERO: usize = 0; ; const __KESTVEC_SIZE_0: usize = "
                        "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: usize = "
@@ -246,16 +241,97 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
   EXPECT_EQ(chain.last_offset.text, "__KESTVEC_OFFSET_1");
   EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
 
-  const DeriveInput one = item_of("struct S(u32);");
-  const auto asule =
-      generate_per_field_offsets(FieldInfo::make_list(one.fields.fields), true, marker);
-  EXPECT_NE(
-      to_string(asule.chain)
-          .find(normalized(
-              "::core::mem::size_of::< <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-              "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()")),
-      std::string::npos);
-  EXPECT_EQ(asule.last_offset.text, "__KESTVEC_OFFSET_0");
+  // A field is laid out as the type its record gives, not as declared.
+  const std::vector<PlainField> declared = {
+      PlainField::declared(0, {}, std::nullopt, testing::tokens_of("U32Form"), std::nullopt)};
+  const auto laid = generate_per_field_offsets(declared, marker);
+  EXPECT_NE(to_string(laid.chain).find(normalized("::core::mem::size_of::<U32Form>()")),
+            std::string::npos);
+  EXPECT_EQ(laid.last_offset.text, "__KESTVEC_OFFSET_0");
+}
+
+// What an attribute macro declares of its companion and what its model
+// says agree: the declaration printed from the model, parsed back, gives
+// the model again, spans included. The fields are laid out as their byte
+// forms, of a field's attributes only its `#[cfg]` is declared, and the
+// identifiers made from a field carry the span of its first token after
+// its attributes, which is where a derive on the declared struct would
+// put them. `tail` makes the last field a dynamically sized tail of a
+// type with no span of its own, as a generated tail type has.
+TEST(PlainBytesStructTest, CompanionModelIsWhatItsDeclarationParsesTo) {
+  struct Case {
+    const char* item;
+    bool tail;
+    const char* repr;
+    const char* body;
+  };
+  const char* u32_form =
+      "<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+      "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE";
+  const char* u8_form =
+      "<u8 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+      "kestvec::__kestvec_internal_reexport::has_byte_form::<u8>() }>>::ULE";
+  const std::string named_body = std::string("{ pub a: ") + u32_form +
+                                 ", #[cfg(feature = \"f\")] pub(crate) b: " + u8_form + " }";
+  const std::string cfgs_body = std::string("{ #[cfg(all(x, y))] c: ") + u8_form + " }";
+  const std::string tuple_body = std::string("(") + u8_form + ", pub " + u32_form + ");";
+  const std::string named_tail_body = std::string("{ a: ") + u32_form + ", pub rest: Tail }";
+  const std::string tuple_tail_body = std::string("(") + u8_form + ", Tail);";
+  // A companion is transparent around the item's single field, which may
+  // be its tail.
+  const char* packed = "C , packed";
+  const Case cases[] = {
+      {"struct S { #[doc = \"x\"] pub a: u32, #[cfg(feature = \"f\")] pub(crate) b: u8 }", false,
+       packed, named_body.c_str()},
+      {"struct S { #[cfg(x)] #[cfg(y)] c: u8 }", false, "transparent", cfgs_body.c_str()},
+      {"struct S(u8, pub u32);", false, packed, tuple_body.c_str()},
+      {"struct S { a: u32, pub rest: String }", true, packed, named_tail_body.c_str()},
+      {"struct S(u8, Vec<u8>);", true, packed, tuple_tail_body.c_str()},
+      {"struct S(pub Vec<u8>);", true, "transparent", "(pub Tail);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const DeriveInput item = item_of(c.item);
+    const std::vector<FieldInfo> infos = FieldInfo::make_list(item.fields.fields);
+    const std::size_t sized = c.tail ? infos.size() - 1 : infos.size();
+    PlainBytesStruct model = PlainBytesStruct::companion(
+        make_ident("SULE"), item.fields,
+        std::vector<FieldInfo>(infos.begin(), infos.begin() + static_cast<std::ptrdiff_t>(sized)));
+    if (c.tail) {
+      const Field& last = item.fields.fields.back();
+      model.tail = PlainTail{
+          PlainField::declared(sized, to_tokens(last.vis), last.ident, {make_ident("Tail")}, {}),
+          {}};
+    }
+    EXPECT_EQ(to_string(model.repr()), c.repr);
+    EXPECT_EQ(to_string(model.body()), normalized(c.body));
+
+    TokenStream declaration = testing::tokens_of("#[repr()] struct SULE");
+    declaration[1].group()->stream[1].group()->stream = model.repr();
+    extend(declaration, model.body());
+    auto reparsed = parse_derive_input(declaration);
+    ASSERT_TRUE(reparsed.ok());
+    const PlainBytesStruct back = PlainBytesStruct::of_item(*reparsed, c.tail);
+    EXPECT_EQ(back.transparent, model.transparent);
+    EXPECT_EQ(back.style, model.style);
+    std::vector<std::pair<const PlainField*, const PlainField*>> pairs;
+    ASSERT_EQ(back.fields.size(), model.fields.size());
+    for (std::size_t i = 0; i < model.fields.size(); ++i)
+      pairs.emplace_back(&back.fields[i], &model.fields[i]);
+    ASSERT_EQ(back.tail.has_value(), model.tail.has_value());
+    if (model.tail)
+      pairs.emplace_back(&back.tail->field, &model.tail->field);
+    for (const auto& [from_parse, from_model] : pairs) {
+      SCOPED_TRACE(from_model->name_phrase());
+      EXPECT_EQ(from_parse->accessor, from_model->accessor);
+      EXPECT_EQ(from_parse->ident, from_model->ident);
+      EXPECT_EQ(from_parse->index, from_model->index);
+      EXPECT_EQ(from_parse->vis, from_model->vis);
+      EXPECT_EQ(from_parse->ty, from_model->ty);
+      EXPECT_EQ(from_parse->cfg, from_model->cfg);
+      EXPECT_EQ(testing::position(from_parse->span), testing::position(from_model->span));
+    }
+  }
 }
 
 }  // namespace

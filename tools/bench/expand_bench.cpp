@@ -17,9 +17,9 @@
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
 #include "struct_source.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tree/parse.hpp"
 #include "ule/derive.hpp"
 
 namespace kestvec::bench {

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "entry/entry.hpp"
-#include "syntax/lex_chars.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/render.hpp"
+#include "syntax/quote/render.hpp"
+#include "syntax/tokens/lex_chars.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
 
 namespace kestvec::expand {
 namespace {
@@ -185,9 +185,10 @@ void find_uses(const TokenStream& tokens, std::vector<MacroUse>& out) {
     }
     item.insert(item.end(), tokens.begin() + static_cast<std::ptrdiff_t>(j),
                 tokens.begin() + static_cast<std::ptrdiff_t>(end));
-    for (MacroUse& use : uses) {
-      use.item = item;
-      out.push_back(std::move(use));
+    for (std::size_t k = 0; k < uses.size(); ++k) {
+      // The last use takes the item; the others copy it.
+      uses[k].item = k + 1 == uses.size() ? std::move(item) : item;
+      out.push_back(std::move(uses[k]));
     }
     i = end - 1;
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/token.hpp"
+#include "syntax/tokens/token.hpp"
 
 namespace kestvec::expand {
 

@@ -14,8 +14,8 @@
 #include "entry/c_api.h"
 #include "entry/entry.hpp"
 #include "entry/wire.hpp"
-#include "syntax/printer.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tokens/token.hpp"
 
 namespace kestvec::fuzz {
 

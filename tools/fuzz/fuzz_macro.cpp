@@ -15,7 +15,7 @@
 #include "entry/entry.hpp"
 #include "entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/tokens/lexer.hpp"
 
 #ifndef KV_FUZZ_MACRO
 #error "KV_FUZZ_MACRO names the macro to fuzz"

@@ -10,9 +10,9 @@
 #include "entry/entry.hpp"
 #include "entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parse.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "entry/entry.hpp"
 #include "entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/printer.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
 
 namespace {
 
