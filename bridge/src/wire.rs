@@ -43,23 +43,25 @@ impl Encoder {
                 }
                 continue;
             };
+            // Each record's fixed part goes out in one piece: this runs
+            // unoptimised in users' debug builds, for every input token.
             match token {
                 TokenTree::Ident(ident) => {
                     let text = ident.to_string();
-                    self.record(&mut out, IDENT, TokenTree::Ident(ident));
-                    put_text(&mut out, &text);
+                    let id = self.keep(TokenTree::Ident(ident));
+                    put_text_record(&mut out, IDENT, id, &text);
                 }
                 TokenTree::Punct(punct) => {
                     // Punctuation is ASCII by construction.
                     let ch = u8::try_from(punct.as_char()).unwrap_or(b'?');
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
-                    self.record(&mut out, PUNCT, TokenTree::Punct(punct));
-                    out.extend_from_slice(&[ch, joint]);
+                    let id = self.keep(TokenTree::Punct(punct)).to_le_bytes();
+                    out.extend_from_slice(&[PUNCT, id[0], id[1], id[2], id[3], ch, joint]);
                 }
                 TokenTree::Literal(literal) => {
                     let text = literal.to_string();
-                    self.record(&mut out, LITERAL, TokenTree::Literal(literal));
-                    put_text(&mut out, &text);
+                    let id = self.keep(TokenTree::Literal(literal));
+                    put_text_record(&mut out, LITERAL, id, &text);
                 }
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
@@ -69,8 +71,8 @@ impl Encoder {
                         Delimiter::None => 3,
                     };
                     let inner = group.stream();
-                    self.record(&mut out, OPEN, TokenTree::Group(group));
-                    out.push(delimiter);
+                    let id = self.keep(TokenTree::Group(group)).to_le_bytes();
+                    out.extend_from_slice(&[OPEN, id[0], id[1], id[2], id[3], delimiter]);
                     stack.push(inner.into_iter());
                 }
             }
@@ -78,18 +80,15 @@ impl Encoder {
         out
     }
 
-    /// Writes the tag and span id of a record and keeps `token` as what the
-    /// id stands for.
-    fn record(&mut self, out: &mut Vec<u8>, tag: u8, token: TokenTree) {
+    /// Keeps `token` as what its span id stands for; returns the id.
+    fn keep(&mut self, token: TokenTree) -> u32 {
         let id = self.tokens.len();
-        let id = if id < CALL_SITE as usize {
+        if id < CALL_SITE as usize {
             self.tokens.push(token);
             id as u32
         } else {
             CALL_SITE
-        };
-        let id = id.to_le_bytes();
-        out.extend_from_slice(&[tag, id[0], id[1], id[2], id[3]]);
+        }
     }
 
     fn span(&self, id: u32) -> Span {
@@ -254,11 +253,21 @@ impl Level {
     }
 }
 
-fn put_text(out: &mut Vec<u8>, text: &str) {
+/// An identifier's or a literal's record: tag, span id, length, text.
+fn put_text_record(out: &mut Vec<u8>, tag: u8, id: u32, text: &str) {
+    let bytes = text.as_bytes();
     // Token text longer than 4 GiB cannot come from source code.
-    let len = u32::try_from(text.len()).unwrap_or(u32::MAX);
-    out.extend_from_slice(&len.to_le_bytes());
-    out.extend_from_slice(&text.as_bytes()[..len as usize]);
+    let bytes = if bytes.len() > u32::MAX as usize {
+        &bytes[..u32::MAX as usize]
+    } else {
+        bytes
+    };
+    let id = id.to_le_bytes();
+    let len = (bytes.len() as u32).to_le_bytes();
+    out.extend_from_slice(&[
+        tag, id[0], id[1], id[2], id[3], len[0], len[1], len[2], len[3],
+    ]);
+    out.extend_from_slice(bytes);
 }
 
 /// The identifier `spelling` (`r#` for a raw one) with `span`. The text is
