@@ -138,10 +138,11 @@ bool TokenTree::is_punct(char ch) const {
   return p != nullptr && p->ch == ch;
 }
 
+// Interned straight from the view, with no string of its own on the way.
 Ident make_ident(std::string_view text, Span span) {
   if (text.starts_with("r#"))
-    return Ident{std::string(text.substr(2)), true, span};
-  return Ident{std::string(text), false, span};
+    return Ident{Symbol(text.substr(2)), true, span};
+  return Ident{Symbol(text), false, span};
 }
 
 Punct make_punct(char ch, Spacing spacing, Span span) {
