@@ -47,17 +47,18 @@ class Reader {
     return v;
   }
 
-  // `len` bytes, as they are.
-  Expected<std::string> raw_text(std::uint32_t len) {
+  // `len` bytes, as they are, seen in the buffer: an identifier's text is
+  // interned straight from it, with no string of its own on the way.
+  Expected<std::string_view> raw_text(std::uint32_t len) {
     if (bytes_.size() - pos_ < len)
       return truncated();
-    std::string out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
+    const std::string_view out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
     pos_ += len;
     return out;
   }
 
   // A length-prefixed, non-empty UTF-8 text; `what` names it in errors.
-  Expected<std::string> text(Span at, const char* what) {
+  Expected<std::string_view> text(Span at, const char* what) {
     KV_TRY_ASSIGN(len, u32());
     KV_TRY_ASSIGN(out, raw_text(len));
     if (out.empty())
@@ -102,7 +103,7 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
     }
     case WireTag::kLiteral: {
       KV_TRY_ASSIGN(text, in.text(span, "literal"));
-      return TokenTree(Literal{std::move(text), span});
+      return TokenTree(Literal{std::string(text), span});
     }
     default:
       return malformed(span, "unexpected record");
