@@ -43,23 +43,25 @@ impl Encoder {
                 }
                 continue;
             };
+            // Each record's fixed part goes out in one piece: this runs
+            // unoptimised in users' debug builds, for every input token.
             match token {
                 TokenTree::Ident(ident) => {
                     let text = ident.to_string();
-                    self.record(&mut out, IDENT, TokenTree::Ident(ident));
-                    put_text(&mut out, &text);
+                    let id = self.keep(TokenTree::Ident(ident));
+                    put_text_record(&mut out, IDENT, id, &text);
                 }
                 TokenTree::Punct(punct) => {
                     // Punctuation is ASCII by construction.
                     let ch = u8::try_from(punct.as_char()).unwrap_or(b'?');
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
-                    self.record(&mut out, PUNCT, TokenTree::Punct(punct));
-                    out.extend_from_slice(&[ch, joint]);
+                    let id = self.keep(TokenTree::Punct(punct)).to_le_bytes();
+                    out.extend_from_slice(&[PUNCT, id[0], id[1], id[2], id[3], ch, joint]);
                 }
                 TokenTree::Literal(literal) => {
                     let text = literal.to_string();
-                    self.record(&mut out, LITERAL, TokenTree::Literal(literal));
-                    put_text(&mut out, &text);
+                    let id = self.keep(TokenTree::Literal(literal));
+                    put_text_record(&mut out, LITERAL, id, &text);
                 }
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
@@ -69,8 +71,8 @@ impl Encoder {
                         Delimiter::None => 3,
                     };
                     let inner = group.stream();
-                    self.record(&mut out, OPEN, TokenTree::Group(group));
-                    out.push(delimiter);
+                    let id = self.keep(TokenTree::Group(group)).to_le_bytes();
+                    out.extend_from_slice(&[OPEN, id[0], id[1], id[2], id[3], delimiter]);
                     stack.push(inner.into_iter());
                 }
             }
@@ -78,18 +80,15 @@ impl Encoder {
         out
     }
 
-    /// Writes the tag and span id of a record and keeps `token` as what the
-    /// id stands for.
-    fn record(&mut self, out: &mut Vec<u8>, tag: u8, token: TokenTree) {
+    /// Keeps `token` as what its span id stands for; returns the id.
+    fn keep(&mut self, token: TokenTree) -> u32 {
         let id = self.tokens.len();
-        let id = if id < CALL_SITE as usize {
+        if id < CALL_SITE as usize {
             self.tokens.push(token);
             id as u32
         } else {
             CALL_SITE
-        };
-        let id = id.to_le_bytes();
-        out.extend_from_slice(&[tag, id[0], id[1], id[2], id[3]]);
+        }
     }
 
     fn span(&self, id: u32) -> Span {
@@ -127,28 +126,36 @@ impl Encoder {
             ));
         }
         let mut runs = runs.into_iter();
-        let mut top = Level::default();
-        let mut open: Vec<(Delimiter, Span, Level)> = Vec::new();
-        for record in reader {
-            let level = open.last_mut().map_or(&mut top, |(_, _, level)| level);
-            let tree = match record? {
+        // The groups being rebuilt, innermost last, below them the stream
+        // itself. Each record is read and placed in one step, with no
+        // iterator in between: this runs unoptimised in users' debug
+        // builds, once for each of the few hundred records of a use.
+        let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
+        while !reader.at_end() {
+            let depth = levels.len() - 1;
+            let tree = match reader.record()? {
                 Record::Run => {
                     let run = runs.next().ok_or("more runs than the text holds")?;
-                    level.push_stream(run);
+                    levels[depth].push_stream(run);
                     continue;
                 }
                 Record::Open {
                     span: id,
                     delimiter,
                 } => {
-                    open.push((delimiter, self.span(id), Level::default()));
+                    levels.push(Level::new(delimiter, self.span(id)));
                     continue;
                 }
                 Record::Close => {
-                    let (delimiter, span, level) = open.pop().ok_or("unbalanced group close")?;
+                    if depth == 0 {
+                        return Err("unbalanced group close".to_owned());
+                    }
+                    let level = levels.pop().ok_or("unbalanced group close")?;
+                    let (delimiter, span) = (level.delimiter, level.span);
                     let mut group = Group::new(delimiter, level.finish());
                     group.set_span(span);
-                    TokenTree::Group(group)
+                    levels[depth - 1].trees.push(TokenTree::Group(group));
+                    continue;
                 }
                 Record::Handles { span: id, count } => {
                     let first = id as usize;
@@ -156,11 +163,11 @@ impl Encoder {
                         .checked_add(count as usize)
                         .and_then(|end| self.tokens.get(first..end))
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
-                    level.trees.extend_from_slice(received);
+                    levels[depth].trees.extend_from_slice(received);
                     continue;
                 }
                 Record::Ident { span: id, text } => {
-                    TokenTree::Ident(make_ident(text, self.span(id))?)
+                    TokenTree::Ident(make_ident(text, self.span(id)))
                 }
                 Record::Punct {
                     span: id,
@@ -185,81 +192,95 @@ impl Encoder {
                 }
                 Record::Text { .. } => return Err("a second text record".to_owned()),
             };
-            open.last_mut()
-                .map_or(&mut top, |(_, _, level)| level)
-                .trees
-                .push(tree);
+            levels[depth].trees.push(tree);
         }
-        if !open.is_empty() {
+        if levels.len() != 1 {
             return Err("unclosed group".to_owned());
         }
+        let top = levels.pop().ok_or("unclosed group")?;
         Ok(top.finish())
     }
 }
 
-/// The stream of one group being rebuilt: whole streams (the runs, and the
-/// trees before each) and the trees since the last one. Each is handed to
-/// the compiler in one call.
-#[derive(Default)]
+/// The stream of one group being rebuilt, and the group's delimiter and
+/// span: whole streams (the runs, and the trees before each) and the trees
+/// since the last one. Trees are appended to the stream before them and
+/// the streams to the first one, each batch in one call: appended in place,
+/// the compiler copies only what is added, not the stream it is added to.
 struct Level {
+    delimiter: Delimiter,
+    span: Span,
     streams: Vec<TokenStream>,
     trees: Vec<TokenTree>,
 }
 
 impl Level {
-    fn push_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.drain(..).collect());
+    fn new(delimiter: Delimiter, span: Span) -> Self {
+        Level {
+            delimiter,
+            span,
+            streams: Vec::new(),
+            trees: Vec::new(),
         }
+    }
+
+    fn flush_trees(&mut self) {
+        if self.trees.is_empty() {
+            return;
+        }
+        let trees = std::mem::take(&mut self.trees);
+        match self.streams.last_mut() {
+            Some(last) => last.extend(trees),
+            None => self.streams.push(trees.into_iter().collect()),
+        }
+    }
+
+    fn push_stream(&mut self, stream: TokenStream) {
+        self.flush_trees();
         self.streams.push(stream);
     }
 
     fn finish(mut self) -> TokenStream {
-        if self.streams.is_empty() {
-            return self.trees.into_iter().collect();
+        self.flush_trees();
+        let mut streams = self.streams.into_iter();
+        let Some(mut first) = streams.next() else {
+            return TokenStream::new();
+        };
+        if streams.len() > 0 {
+            first.extend(streams);
         }
-        if !self.trees.is_empty() {
-            self.streams.push(self.trees.into_iter().collect());
-        }
-        if self.streams.len() == 1 {
-            return self.streams.pop().unwrap_or_default();
-        }
-        self.streams.into_iter().collect()
+        first
     }
 }
 
-fn put_text(out: &mut Vec<u8>, text: &str) {
-    // Token text longer than 4 GiB cannot come from source code.
-    let len = u32::try_from(text.len()).unwrap_or(u32::MAX);
-    out.extend_from_slice(&len.to_le_bytes());
-    out.extend_from_slice(&text.as_bytes()[..len as usize]);
-}
-
-/// `Ident::new` panics on text that is not an identifier; plain ASCII
-/// spellings are checked here so that the error names the text. Anything
-/// else is left to the compiler (a panic there is caught by the caller).
-fn make_ident(spelling: &str, span: Span) -> Result<Ident, String> {
-    let (raw, text) = match spelling.strip_prefix("r#") {
-        Some(rest) => (true, rest),
-        None => (false, spelling),
-    };
+/// An identifier's or a literal's record: tag, span id, length, text.
+fn put_text_record(out: &mut Vec<u8>, tag: u8, id: u32, text: &str) {
     let bytes = text.as_bytes();
-    let mut ascii_ok = !bytes.is_empty();
-    let mut i = 0;
-    while ascii_ok && i < bytes.len() {
-        let b = bytes[i];
-        ascii_ok = b == b'_' || b.is_ascii_alphabetic() || (i > 0 && b.is_ascii_digit());
-        i += 1;
-    }
-    let raw_ok = !raw || !matches!(text, "_" | "crate" | "self" | "super" | "Self");
-    if text.is_empty() || (text.is_ascii() && !ascii_ok) || !raw_ok {
-        return Err(format!("invalid identifier `{spelling}`"));
-    }
-    Ok(if raw {
-        Ident::new_raw(text, span)
+    // Token text longer than 4 GiB cannot come from source code.
+    let bytes = if bytes.len() > u32::MAX as usize {
+        &bytes[..u32::MAX as usize]
     } else {
-        Ident::new(text, span)
-    })
+        bytes
+    };
+    let id = id.to_le_bytes();
+    let len = (bytes.len() as u32).to_le_bytes();
+    out.extend_from_slice(&[
+        tag, id[0], id[1], id[2], id[3], len[0], len[1], len[2], len[3],
+    ]);
+    out.extend_from_slice(bytes);
+}
+
+/// The identifier `spelling` (`r#` for a raw one) with `span`. The text is
+/// checked once, by `Ident::new` itself: the core spells out only
+/// identifiers it made, and on text that is not one the compiler panics with
+/// a message naming the text, which the caller turns into a compile error.
+/// No check of our own runs before it: this runs unoptimised in users' debug
+/// builds, once for every identifier the core spells out, a few per field.
+fn make_ident(spelling: &str, span: Span) -> Ident {
+    match spelling.strip_prefix("r#") {
+        Some(text) => Ident::new_raw(text, span),
+        None => Ident::new(spelling, span),
+    }
 }
 
 /// One record of the wire format.
@@ -299,8 +320,17 @@ impl<'a> Reader<'a> {
         }
     }
 
+    fn at_end(&self) -> bool {
+        self.pos == self.bytes.len()
+    }
+
+    // Plain branches rather than `Option` and `Result` adaptors: each
+    // adaptor is a call of its own in a debug build.
     fn u8(&mut self) -> Result<u8, String> {
-        let byte = *self.bytes.get(self.pos).ok_or_else(truncated)?;
+        if self.pos == self.bytes.len() {
+            return Err(truncated());
+        }
+        let byte = self.bytes[self.pos];
         self.pos += 1;
         Ok(byte)
     }
@@ -317,12 +347,15 @@ impl<'a> Reader<'a> {
 
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        if self.bytes.len() - self.pos < len {
+        let start = self.pos;
+        if self.bytes.len() - start < len {
             return Err(truncated());
         }
-        let bytes = &self.bytes[self.pos..self.pos + len];
         self.pos += len;
-        std::str::from_utf8(bytes).map_err(|_| "invalid UTF-8 in token text".to_owned())
+        match std::str::from_utf8(&self.bytes[start..start + len]) {
+            Ok(text) => Ok(text),
+            Err(_) => Err("invalid UTF-8 in token text".to_owned()),
+        }
     }
 
     fn record(&mut self) -> Result<Record<'a>, String> {

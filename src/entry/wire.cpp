@@ -47,17 +47,18 @@ class Reader {
     return v;
   }
 
-  // `len` bytes, as they are.
-  Expected<std::string> raw_text(std::uint32_t len) {
+  // `len` bytes, as they are, seen in the buffer: an identifier's text is
+  // interned straight from it, with no string of its own on the way.
+  Expected<std::string_view> raw_text(std::uint32_t len) {
     if (bytes_.size() - pos_ < len)
       return truncated();
-    std::string out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
+    const std::string_view out(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
     pos_ += len;
     return out;
   }
 
   // A length-prefixed, non-empty UTF-8 text; `what` names it in errors.
-  Expected<std::string> text(Span at, const char* what) {
+  Expected<std::string_view> text(Span at, const char* what) {
     KV_TRY_ASSIGN(len, u32());
     KV_TRY_ASSIGN(out, raw_text(len));
     if (out.empty())
@@ -102,7 +103,7 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
     }
     case WireTag::kLiteral: {
       KV_TRY_ASSIGN(text, in.text(span, "literal"));
-      return TokenTree(Literal{std::move(text), span});
+      return TokenTree(Literal{std::string(text), span});
     }
     default:
       return malformed(span, "unexpected record");
@@ -206,9 +207,12 @@ Expected<TokenStream> decode_tokens(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+// One insertion for the four bytes, not one call per byte.
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k)
-    out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 24)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 void put_record(std::vector<std::uint8_t>& out, WireTag tag, Span span) {
@@ -249,31 +253,20 @@ void put_tree(std::vector<std::uint8_t>& out, const TokenTree& token, const Host
   }
 }
 
-bool is_host(Span span) {
+inline bool is_host(Span span) {
   return span.kind() == Span::Kind::kHost;
-}
-
-bool is_ascii_ident_start(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // True when the printer's text for `ident` lexes back as this identifier.
 // Anything unusual (non-ASCII, a name that cannot be raw) is spelled out
 // instead, so that the bridge's own checks see it.
-bool ident_prints_exactly(const Ident& ident) {
-  const std::string& text = ident.text;
-  if (text.empty() || !is_ascii_ident_start(text[0]))
-    return false;
-  for (const char c : text) {
-    if (!is_ascii_ident_start(c) && !(c >= '0' && c <= '9'))
-      return false;
-  }
-  return !ident.raw || !is_reserved_raw_name(text);
+inline bool ident_prints_exactly(const Ident& ident) {
+  return ident.text.is_ascii_word() && (!ident.raw || !is_reserved_raw_name(ident.text));
 }
 
 // True when `literal` lexes back as one literal. A leading `-` does not:
 // the compiler reads `-1` as two tokens.
-bool literal_prints_exactly(const Literal& literal) {
+inline bool literal_prints_exactly(const Literal& literal) {
   if (literal.text.empty())
     return false;
   const char c = literal.text[0];
@@ -286,7 +279,7 @@ bool literal_prints_exactly(const Literal& literal) {
 // except where `//` or `/*` would start a comment) and a `'` to a following
 // identifier; the lexer makes exactly the glued ones joint, and reads a
 // glued `'` as a lifetime's.
-bool punct_prints_exactly(const Punct& punct, const TokenTree* next) {
+inline bool punct_prints_exactly(const Punct& punct, const TokenTree* next) {
   const Ident* next_ident = next != nullptr ? next->ident() : nullptr;
   const Punct* next_punct = next != nullptr ? next->punct() : nullptr;
   if (punct.ch == '\'')
@@ -308,13 +301,13 @@ enum class Carry : std::uint8_t {
 };
 
 // Whether a group leaves its delimiters and spans to the text.
-bool group_prints(const Group& group) {
+inline bool group_prints(const Group& group) {
   return !is_host(group.span) && !is_host(group.open) && !is_host(group.close) &&
          group.delimiter != Delimiter::kNone;
 }
 
 // How an identifier or literal travels.
-Carry leaf_carry(const TokenTree& token) {
+inline Carry leaf_carry(const TokenTree& token) {
   if (is_host(token.span()))
     return Carry::kRecord;
   if (const Ident* ident = token.ident())
@@ -324,45 +317,15 @@ Carry leaf_carry(const TokenTree& token) {
 
 // How a punctuation character travels, given whether the tree after it
 // (`next`, null at the end) is in the same run.
-Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
+inline Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in_run) {
   if (is_host(punct.span))
     return Carry::kRecord;
   return punct_prints_exactly(punct, next_in_run ? next : nullptr) ? Carry::kText : Carry::kRecord;
 }
 
-bool needs_records(const TokenStream& tokens);
-
-Carry group_carry(const Group& group) {
-  if (!group_prints(group))
-    return Carry::kRecord;
-  return needs_records(group.stream) ? Carry::kGroup : Carry::kText;
-}
-
-// True when some tree in `tokens`, at any depth, does not travel as text.
-// Returns at the first one found. Recursion follows the output's depth,
-// which the input's bounds.
-bool needs_records(const TokenStream& tokens) {
-  for (const TokenTree& token : tokens) {
-    if (const Group* group = token.group()) {
-      if (group_carry(*group) != Carry::kText)
-        return true;
-    } else if (!token.punct() && leaf_carry(token) != Carry::kText) {
-      return true;
-    }
-  }
-  // Every tree but the punctuation travels as text; so does a punctuation
-  // character unless its spacing would not survive.
-  bool next_in_run = false;
-  for (std::size_t i = tokens.size(); i-- > 0;) {
-    if (const Punct* punct = tokens[i].punct()) {
-      const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
-      if (punct_carry(*punct, next, next_in_run) != Carry::kText)
-        return true;
-    }
-    next_in_run = true;
-  }
-  return false;
-}
+// The helpers above are `inline` so that they are inlined where the core is
+// built with little optimisation (inside the compiler, through the bridge's
+// build script): the encoder calls them for every tree of the output.
 
 // Writes an output stream as runs of text and the records between them.
 class OutputEncoder {
@@ -370,37 +333,71 @@ class OutputEncoder {
   explicit OutputEncoder(const HostTokens& input) : input_(input) {}
 
   std::vector<std::uint8_t> encode(const TokenStream& tokens) {
-    level(tokens);
+    {
+      TextPrinter printer(text_);
+      printer_ = &printer;
+      const std::size_t block = analyze(tokens);
+      level(tokens, block);
+      printer_ = nullptr;
+    }
     std::vector<std::uint8_t> out;
     out.reserve(9 + text_.size() + records_.size());
     out.push_back(static_cast<std::uint8_t>(WireTag::kText));
     put_u32(out, runs_);
     put_u32(out, static_cast<std::uint32_t>(text_.size()));
-    out.insert(out.end(), text_.begin(), text_.end());
+    const auto* text = reinterpret_cast<const std::uint8_t*>(text_.data());
+    out.insert(out.end(), text, text + text_.size());
     out.insert(out.end(), records_.begin(), records_.end());
     return out;
   }
 
  private:
-  // Decides how each tree of one level travels, right to left (whether a
-  // punctuation character's spacing survives depends on the tree after it),
-  // then writes the level left to right. Recursion follows the output's
-  // depth, which the input's bounds.
-  void level(const TokenStream& tokens) {
+  // Decides how each tree of `tokens` and of the groups in it travels, in
+  // one walk: the carries of one stream's trees are a block of `carry_`,
+  // and a group's entry in `inner_` is the block of its stream. Returns the
+  // block of `tokens`. Right to left, since whether a punctuation
+  // character's spacing survives depends on the tree after it; a group
+  // travels as text when everything in it does. Recursion follows the
+  // output's depth, which the input's bounds.
+  std::size_t analyze(const TokenStream& tokens) {
     const std::size_t base = carry_.size();
     const std::size_t n = tokens.size();
     carry_.resize(base + n);
+    inner_.resize(base + n);
     for (std::size_t i = n; i-- > 0;) {
       const TokenTree& token = tokens[i];
+      Carry carry;
       if (const Group* group = token.group()) {
-        carry_[base + i] = group_carry(*group);
+        if (group_prints(*group)) {
+          const std::size_t block = analyze(group->stream);
+          inner_[base + i] = block;
+          carry = all_text(block, group->stream.size()) ? Carry::kText : Carry::kGroup;
+        } else {
+          carry = Carry::kRecord;
+        }
       } else if (const Punct* punct = token.punct()) {
         const bool next_in_run = i + 1 < n && carry_[base + i + 1] == Carry::kText;
-        carry_[base + i] = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
+        carry = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
       } else {
-        carry_[base + i] = leaf_carry(token);
+        carry = leaf_carry(token);
       }
+      carry_[base + i] = carry;
     }
+    return base;
+  }
+
+  bool all_text(std::size_t block, std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (carry_[block + i] != Carry::kText)
+        return false;
+    }
+    return true;
+  }
+
+  // Writes one level left to right, as `analyze` decided in the block
+  // `base`.
+  void level(const TokenStream& tokens, std::size_t base) {
+    const std::size_t n = tokens.size();
     std::size_t i = 0;
     while (i < n) {
       const Carry carry = carry_[base + i];
@@ -408,9 +405,9 @@ class OutputEncoder {
         std::size_t end = i + 1;
         while (end < n && carry_[base + end] == Carry::kText)
           ++end;
-        text_ += '(';
-        text_ += to_string(std::span<const TokenTree>(tokens).subspan(i, end - i));
-        text_ += ')';
+        printer_->write('(');
+        printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
+        printer_->write(')');
         ++runs_;
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
         i = end;
@@ -420,7 +417,7 @@ class OutputEncoder {
         const Group& group = *tokens[i].group();
         put_record(records_, WireTag::kOpen, group.span);
         records_.push_back(static_cast<std::uint8_t>(group.delimiter));
-        level(group.stream);
+        level(group.stream, inner_[base + i]);
         records_.push_back(static_cast<std::uint8_t>(WireTag::kClose));
       } else if (input_.is_received(tokens[i])) {
         // The user's tokens often come back as they stand in the input
@@ -441,12 +438,14 @@ class OutputEncoder {
       }
       ++i;
     }
-    carry_.resize(base);
   }
 
   const HostTokens& input_;
   std::vector<Carry> carry_;
+  std::vector<std::size_t> inner_;
   std::string text_;
+  // Prints the runs into `text_` while `encode` runs.
+  TextPrinter* printer_ = nullptr;
   std::uint32_t runs_ = 0;
   std::vector<std::uint8_t> records_;
 };

@@ -59,6 +59,45 @@ TEST(PrinterText, HandBuiltStreams) {
   EXPECT_EQ(to_string(TokenStream{}), "");
 }
 
+// Pieces printed one after another into one buffer read as one stream,
+// after whatever the buffer held; `write` puts a character between them that
+// the next token is glued to. The buffer holds exactly the text once the
+// printer is gone, however often it grew.
+TEST(PrinterText, OnePrinterWritesManyPiecesIntoOneBuffer) {
+  std::string out = "kept ";
+  const TokenStream long_piece = spanless("(" + std::string(300, 'x') + " :: y)");
+  {
+    TextPrinter printer(out);
+    printer.print(spanless("a (b)"));
+    printer.print(TokenStream{make_punct(':', Spacing::kJoint)});
+    printer.print(spanless(": e"));
+    printer.write('(');
+    printer.print(spanless("f"));
+    printer.write(')');
+    for (int i = 0; i < 20; ++i)
+      printer.print(long_piece);
+  }
+  std::string expected = "kept a ( b ) :: e(f)";
+  for (int i = 0; i < 20; ++i)
+    expected += (i == 0 ? "" : " ") + to_string(long_piece);
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_EQ(out.substr(0, 40), expected.substr(0, 40));
+  EXPECT_TRUE(out == expected);
+
+  // The shebang guard applies to what this printer wrote, not to the text
+  // before it.
+  const TokenStream shebang_like{make_punct('#', Spacing::kJoint), make_punct('!'),
+                                 make_ident("a")};
+  std::string after = "x";
+  {
+    TextPrinter printer(after);
+    printer.print(shebang_like);
+    printer.guard_shebang();
+  }
+  EXPECT_EQ(after, "x #! a");
+  EXPECT_EQ(to_string(shebang_like), " #! a");
+}
+
 TEST(PrinterRoundTrip, LexesBackToTheSameTokens) {
   const std::string_view sources[] = {
       "'a",

@@ -106,6 +106,32 @@ TEST(QuoteTest, PlaceholdersAreFoundAsTheLexerReadsTheText) {
   static_assert(find_placeholders("#x // #y\n #x").uses[0] == 2);
 }
 
+const Template kNested = quote<"#x { a (b) [#y { #x c }] } (d [e]) #x">();
+
+// A fill copies the groups that hold no placeholder as they are, rebuilds
+// those that do at any depth, and gives every use of a binding its tokens,
+// whether the stream starts with the placeholder or not.
+TEST(QuoteTest, FillsPlaceholdersAtEveryDepthAndInEveryUse) {
+  const TokenStream x = tokens_of("x1 + x2");
+  for (int round = 0; round < 2; ++round) {
+    const TokenStream out = kNested.fill({{"x", x}, {"y", tokens_of("y1")}});
+    EXPECT_EQ(to_string(out), normalized("x1 + x2 { a (b) [y1 { x1 + x2 c }] } (d [e]) x1 + x2"))
+        << round;
+    // The template's own groups keep the call site; the bindings their spans.
+    const Group* braces = out[3].group();
+    ASSERT_NE(braces, nullptr);
+    EXPECT_TRUE(braces->span.is_call_site());
+    EXPECT_EQ(braces->stream[2].group()->stream[0].span(), Span::text(1, 1));
+  }
+  // A stream moved in at its last use is moved, not copied: what a fill
+  // built for one use can be large.
+  TokenStream big;
+  for (int i = 0; i < 1000; ++i)
+    big.emplace_back(make_ident("t"));
+  const TokenStream out = kList.fill({{"items", std::move(big)}});
+  EXPECT_EQ(out[0].group()->stream.size(), 1000u);
+}
+
 TEST(QuoteTest, BindingsThatLeaveAPlaceholderOpenOrBindItTwiceAreInternalErrors) {
   const auto message = [](auto&& fill) -> std::string {
     try {

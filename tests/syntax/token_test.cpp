@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,37 @@ TEST(SymbolTest, OneSymbolPerTextAcrossBlocksAndThreads) {
       ASSERT_EQ(seen[t][i], seen[0][i]) << text;
       ASSERT_EQ(seen[t][i].str(), text);
     }
+  }
+}
+
+TEST(SymbolTest, KnowsWhichTextsAreAsciiWords) {
+  for (const char* word : {"a", "_", "__KESTVEC_SIZE_0", "r", "Self", "x9"})
+    EXPECT_TRUE(Symbol(word).is_ascii_word()) << word;
+  for (const char* other : {"", "9a", "a-b", "\u00e9t\u00e9", "a\u00e9", "$crate", "r#a"})
+    EXPECT_FALSE(Symbol(other).is_ascii_word()) << other;
+}
+
+TEST(StringLiteralTest, EscapesWhatRustRequiresAndReadsBack) {
+  struct Case {
+    std::string_view value;
+    std::string_view text;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain text, long enough to pass in one piece",
+       R"("plain text, long enough to pass in one piece")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {"x\0y"sv, R"("x\0y")"},
+      {"\x01\x1f\x7f", R"("\x01\x1f\x7f")"},
+      {"\"", R"("\"")"},
+      {"\u00e9t\u00e9 \u2014 ok", "\"\u00e9t\u00e9 \u2014 ok\""},
+  };
+  for (const Case& c : cases) {
+    const Literal literal = make_string_literal(c.value);
+    EXPECT_EQ(literal.text, c.text);
+    EXPECT_EQ(string_literal_value(literal), std::string(c.value)) << c.text;
   }
 }
 

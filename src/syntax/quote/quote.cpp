@@ -19,6 +19,18 @@ bool is_placeholder(const TokenStream& tokens, std::size_t i) {
   return i + 1 < tokens.size() && tokens[i].is_punct('#') && tokens[i + 1].ident() != nullptr;
 }
 
+// True when `group` holds a placeholder, at any depth.
+bool holds_placeholder(const Group& group) {
+  const TokenStream& tokens = group.stream;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (is_placeholder(tokens, i))
+      return true;
+    if (const Group* inner = tokens[i].group(); inner != nullptr && holds_placeholder(*inner))
+      return true;
+  }
+  return false;
+}
+
 // Every placeholder name in `tokens`, groups included, in order of use.
 void collect_placeholders(const TokenStream& tokens, std::vector<std::string_view>& names) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -29,87 +41,6 @@ void collect_placeholders(const TokenStream& tokens, std::vector<std::string_vie
       collect_placeholders(group->stream, names);
     }
   }
-}
-
-// The bindings of one fill by slot, and the uses of each still ahead: a
-// binding is moved into the output at its last use and copied before it,
-// so a large interpolated stream (a chain of per-field code) is not held
-// twice.
-struct Fill {
-  const Placeholders& placeholders;
-  std::array<const BindingValue*, kMaxPlaceholders> bound{};
-  std::array<std::size_t, kMaxPlaceholders> left{};
-
-  // Every placeholder of the tokens has a slot: `prepare` checked them
-  // against the placeholders found in the text.
-  std::size_t slot_of(std::string_view name) const {
-    std::size_t slot = 0;
-    while (slot + 1 < placeholders.count && placeholders.names[slot] != name)
-      ++slot;
-    return slot;
-  }
-  const BindingValue& binding(std::string_view name) const { return *bound[slot_of(name)]; }
-  bool is_last_use(std::string_view name) const { return left[slot_of(name)] == 1; }
-
-  // The number of tokens `tokens` fills to at its own level, so the output
-  // is allocated once.
-  std::size_t filled_size(const TokenStream& tokens) const {
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (is_placeholder(tokens, i)) {
-        size += binding(tokens[i + 1].ident()->text).tokens.size();
-        ++i;
-      } else {
-        ++size;
-      }
-    }
-    return size;
-  }
-
-  // Appends the binding of `name` to `out`. An empty `out` takes over the
-  // buffer of a binding at its last use and then grows to `size`: a stream
-  // that starts with a long chain holds the chain once, not moved-from
-  // beside a copy.
-  void use(TokenStream& out, std::string_view name, std::size_t size) {
-    const BindingValue& value = binding(name);
-    if (--left[value.slot] > 0) {
-      extend(out, value.tokens);
-    } else if (out.empty()) {
-      out = std::move(value.tokens);
-      out.reserve(size);
-    } else {
-      extend(out, std::move(value.tokens));
-    }
-  }
-};
-
-// Template tokens nest no deeper than the literal text of a generator, so
-// recursion here is bounded by the templates themselves, not by user input
-// (interpolated streams are copied or moved whole, not walked). Every
-// placeholder has a binding: `fill` checked the bindings against the
-// placeholders found in the text, and `prepare` those against the tokens.
-TokenStream fill_stream(const TokenStream& tokens, Fill& uses) {
-  TokenStream out;
-  const std::size_t size = uses.filled_size(tokens);
-  // A stream that starts with a binding's last use grows from that
-  // binding's buffer instead.
-  if (!(is_placeholder(tokens, 0) && uses.is_last_use(tokens[1].ident()->text)))
-    out.reserve(size);
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const TokenTree& token = tokens[i];
-    if (is_placeholder(tokens, i)) {
-      uses.use(out, tokens[i + 1].ident()->text, size);
-      ++i;
-      continue;
-    }
-    if (const Group* group = token.group()) {
-      out.emplace_back(Group{group->delimiter, fill_stream(group->stream, uses), group->span,
-                             group->open, group->close});
-      continue;
-    }
-    out.push_back(token);
-  }
-  return out;
 }
 
 // A punctuation character written right before `#name` lexes as joint with
@@ -210,6 +141,8 @@ std::optional<std::string> TemplateCore::lex_and_check() const {
       return "template uses " + placeholder(placeholders_.names[i]) + " " + std::to_string(uses) +
              " times, not the " + std::to_string(placeholders_.uses[i]) + " its text shows";
   }
+  plans_.clear();
+  plan(tokens_);
   return std::nullopt;
 }
 
@@ -218,24 +151,125 @@ std::optional<std::string> TemplateCore::defect() const {
   return defect_;
 }
 
+// A binding is moved into the output at its last use and copied before it,
+// so a large interpolated stream (a chain of per-field code) is not held
+// twice.
+struct TemplateCore::FillState {
+  std::array<const BindingValue*, kMaxPlaceholders> bound{};
+  std::array<std::size_t, kMaxPlaceholders> left{};
+
+  bool is_last_use(std::size_t slot) const { return left[slot] == 1; }
+
+  // Appends the binding of `slot` to `out`. An empty `out` takes over the
+  // buffer of a binding at its last use and then grows to `size`: a stream
+  // that starts with a long chain holds the chain once, not moved-from
+  // beside a copy.
+  void use(TokenStream& out, std::size_t slot, std::size_t size) {
+    const BindingValue& value = *bound[slot];
+    if (--left[slot] > 0) {
+      extend(out, value.tokens);
+    } else if (out.empty()) {
+      out = std::move(value.tokens);
+      out.reserve(size);
+    } else {
+      extend(out, std::move(value.tokens));
+    }
+  }
+};
+
+std::uint32_t TemplateCore::plan(const TokenStream& tokens) const {
+  const auto index = static_cast<std::uint32_t>(plans_.size());
+  plans_.push_back(StreamPlan{&tokens, {}, 0});
+  std::vector<FillStep> steps;
+  std::size_t fixed = 0;
+  const auto copy = [&](std::size_t i) {
+    if (!steps.empty() && steps.back().kind == FillStep::Kind::kCopy &&
+        steps.back().first + steps.back().count == i) {
+      ++steps.back().count;
+    } else {
+      steps.push_back({FillStep::Kind::kCopy, static_cast<std::uint32_t>(i), 1});
+    }
+    ++fixed;
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (is_placeholder(tokens, i)) {
+      const std::string_view name = tokens[i + 1].ident()->text;
+      std::uint32_t slot = 0;
+      while (slot + 1 < placeholders_.count && placeholders_.names[slot] != name)
+        ++slot;
+      steps.push_back({FillStep::Kind::kHole, slot, 0});
+      ++i;
+    } else if (const Group* group = tokens[i].group();
+               group != nullptr && holds_placeholder(*group)) {
+      steps.push_back({FillStep::Kind::kGroup, static_cast<std::uint32_t>(i), plan(group->stream)});
+      ++fixed;
+    } else {
+      copy(i);
+    }
+  }
+  plans_[index].steps = std::move(steps);
+  plans_[index].fixed = fixed;
+  return index;
+}
+
+// Template tokens nest no deeper than the literal text of a generator, so
+// recursion here is bounded by the templates themselves, not by user input
+// (interpolated streams are copied or moved whole, not walked). Every
+// placeholder has a binding: `fill` checked the bindings against the
+// placeholders found in the text, and `prepare` those against the tokens.
+TokenStream TemplateCore::fill_plan(const StreamPlan& plan, FillState& state) const {
+  std::size_t size = plan.fixed;
+  for (const FillStep& step : plan.steps) {
+    if (step.kind == FillStep::Kind::kHole)
+      size += state.bound[step.first]->tokens.size();
+  }
+  TokenStream out;
+  // A stream that starts with a binding's last use grows from that
+  // binding's buffer instead.
+  const bool starts_with_last_use = !plan.steps.empty() &&
+                                    plan.steps[0].kind == FillStep::Kind::kHole &&
+                                    state.is_last_use(plan.steps[0].first);
+  if (!starts_with_last_use)
+    out.reserve(size);
+  const TokenStream& tokens = *plan.tokens;
+  for (const FillStep& step : plan.steps) {
+    switch (step.kind) {
+      case FillStep::Kind::kCopy:
+        out.insert(out.end(), tokens.begin() + step.first,
+                   tokens.begin() + step.first + step.count);
+        break;
+      case FillStep::Kind::kHole:
+        state.use(out, step.first, size);
+        break;
+      case FillStep::Kind::kGroup: {
+        const Group& group = *tokens[step.first].group();
+        out.emplace_back(Group{group.delimiter, fill_plan(plans_[step.count], state), group.span,
+                               group.open, group.close});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 TokenStream TemplateCore::fill(std::span<const BindingValue* const> bindings) const {
   prepare();
   if (defect_)
     internal_error(*defect_);
-  Fill uses{placeholders_};
+  FillState state;
   for (const BindingValue* binding : bindings) {
-    if (uses.bound[binding->slot] != nullptr)
+    if (state.bound[binding->slot] != nullptr)
       internal_error("template placeholder " + placeholder(placeholders_.names[binding->slot]) +
                      " is bound twice");
-    uses.bound[binding->slot] = binding;
+    state.bound[binding->slot] = binding;
   }
   for (std::size_t i = 0; i < placeholders_.count; ++i) {
-    if (uses.bound[i] == nullptr)
+    if (state.bound[i] == nullptr)
       internal_error("template placeholder " + placeholder(placeholders_.names[i]) +
                      " has no value");
-    uses.left[i] = placeholders_.uses[i];
+    state.left[i] = placeholders_.uses[i];
   }
-  return fill_stream(tokens_, uses);
+  return fill_plan(plans_[0], state);
 }
 
 std::vector<const TemplateCore*> TemplateCore::registry() {

@@ -59,6 +59,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -199,10 +200,41 @@ class TemplateCore {
   static std::vector<const TemplateCore*> registry();
 
  private:
+  // One step of filling a stream of the template's tokens.
+  struct FillStep {
+    enum class Kind : std::uint8_t {
+      // The tokens `first` to `first + count - 1` of the stream, as they are.
+      kCopy,
+      // The placeholder whose slot is `first`.
+      kHole,
+      // The group at `first`, which holds placeholders; `count` is the index
+      // of the plan of its stream.
+      kGroup,
+    };
+    Kind kind;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  // How one stream of the template's tokens is filled: found once, when the
+  // text is lexed, so a fill neither looks for placeholders nor rebuilds a
+  // group that holds none.
+  struct StreamPlan {
+    const TokenStream* tokens = nullptr;
+    std::vector<FillStep> steps;
+    // The tokens the stream fills to, besides its placeholders' bindings.
+    std::size_t fixed = 0;
+  };
+
   // Lexes the text into `tokens_`; the defect of the template, if any.
   std::optional<std::string> lex_and_check() const;
   // Lexes and checks the text, once.
   void prepare() const;
+  // Adds the plans of `tokens` and of its groups; returns the index of the
+  // plan of `tokens`.
+  std::uint32_t plan(const TokenStream& tokens) const;
+  // The bindings of one fill, and the uses of each still ahead.
+  struct FillState;
+  TokenStream fill_plan(const StreamPlan& plan, FillState& state) const;
 
   std::string_view source_;
   Placeholders placeholders_;
@@ -211,6 +243,8 @@ class TemplateCore {
   // Not set while lexing throws (out of memory): the next fill tries again.
   mutable std::once_flag prepared_;
   mutable TokenStream tokens_;
+  // `plans_[0]` is the plan of `tokens_`.
+  mutable std::vector<StreamPlan> plans_;
   mutable std::optional<std::string> defect_;
 };
 

@@ -2,7 +2,10 @@
 // for a deep tree than for a flat one.
 #include "syntax/tokens/printer.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kestvec {
@@ -36,118 +39,141 @@ char open_char(Delimiter d) {
   return '\0';
 }
 
-class Printer {
- public:
-  void print(std::span<const TokenTree> tokens) {
-    struct Level {
-      std::span<const TokenTree> tokens;
-      std::size_t next;
-      Delimiter delimiter;
-    };
-    std::vector<Level> stack{{tokens, 0, Delimiter::kNone}};
-    while (!stack.empty()) {
-      Level& level = stack.back();
-      if (level.next == level.tokens.size()) {
-        if (level.delimiter != Delimiter::kNone)
-          close(level.delimiter);
-        stack.pop_back();
-        continue;
+}  // namespace
+
+TextPrinter::TextPrinter(std::string& out) : out_(out), start_(out.size()), end_(out.size()) {}
+
+TextPrinter::~TextPrinter() {
+  out_.resize(end_);
+}
+
+void TextPrinter::print(std::span<const TokenTree> tokens) {
+  const std::size_t base = stack_.size();
+  stack_.push_back({tokens, 0, Delimiter::kNone});
+  while (stack_.size() > base) {
+    Level& level = stack_.back();
+    if (level.next == level.tokens.size()) {
+      if (level.delimiter != Delimiter::kNone)
+        close(level.delimiter);
+      stack_.pop_back();
+      continue;
+    }
+    const TokenTree& token = level.tokens[level.next++];
+    if (const Group* g = token.group()) {
+      if (g->delimiter != Delimiter::kNone)
+        open(g->delimiter);
+      stack_.push_back({g->stream, 0, g->delimiter});
+    } else if (const Punct* p = token.punct()) {
+      char* at = room(2);
+      at = atom(at, Atom::kPunct, p->ch);
+      *at++ = p->ch;
+      done(at);
+      joint_ = p->spacing == Spacing::kJoint;
+    } else if (const Ident* id = token.ident()) {
+      const std::string& text = id->text.str();
+      char* at = room(3 + text.size());
+      at = atom(at, Atom::kIdent, 0);
+      if (id->raw) {
+        *at++ = 'r';
+        *at++ = '#';
       }
-      const TokenTree& token = level.tokens[level.next++];
-      if (const Group* g = token.group()) {
-        if (g->delimiter != Delimiter::kNone)
-          open(g->delimiter);
-        stack.push_back({g->stream, 0, g->delimiter});
-      } else if (const Punct* p = token.punct()) {
-        atom(Atom::kPunct, p->ch);
-        out_ += p->ch;
-        joint_ = p->spacing == Spacing::kJoint;
-      } else if (const Ident* id = token.ident()) {
-        atom(Atom::kIdent, 0);
-        if (id->raw)
-          out_ += "r#";
-        out_ += id->text;
-      } else if (const Literal* lit = token.literal()) {
-        atom(Atom::kOther, 0);
-        out_ += lit->text;
-      }
+      done(put(at, text));
+    } else if (const Literal* lit = token.literal()) {
+      char* at = room(1 + lit->text.size());
+      at = atom(at, Atom::kOther, 0);
+      done(put(at, lit->text));
     }
   }
+}
 
-  std::string take() {
-    // Text starting with `#!` but no `[` would lex as a shebang line.
-    if (out_.starts_with("#!") && !out_.starts_with("#! [") && !out_.starts_with("#![")) {
-      out_.insert(out_.begin(), ' ');
+void TextPrinter::write(char c) {
+  char* at = room(1);
+  *at++ = c;
+  done(at);
+  last_ = Atom::kNothing;
+  last_ch_ = 0;
+  joint_ = false;
+}
+
+void TextPrinter::guard_shebang() {
+  const std::string_view text = std::string_view(out_).substr(start_, end_ - start_);
+  if (text.starts_with("#!") && !text.starts_with("#! [") && !text.starts_with("#![")) {
+    out_.resize(end_);
+    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(start_), ' ');
+    ++end_;
+  }
+}
+
+void TextPrinter::grow(std::size_t n) {
+  out_.resize(std::max(2 * out_.size(), end_ + n + 256));
+}
+
+char* TextPrinter::atom(char* at, Atom kind, char ch) {
+  bool glue = last_ == Atom::kNothing;
+  if (last_ == Atom::kPunct) {
+    if (last_ch_ == '\'') {
+      glue = kind == Atom::kIdent;
+    } else if (kind == Atom::kPunct && joint_) {
+      // Glued, `//` and `/*` would start a comment, and a punctuation
+      // character before a lifetime lexes alone anyway.
+      glue = ch != '\'' && !(last_ch_ == '/' && (ch == '/' || ch == '*'));
     }
-    return std::move(out_);
   }
+  if (!glue)
+    *at++ = ' ';
+  last_ = kind;
+  last_ch_ = ch;
+  joint_ = false;
+  return at;
+}
 
- private:
-  enum class Atom { kNothing, kOpen, kPunct, kIdent, kOther };
+void TextPrinter::open(Delimiter d) {
+  char* at = room(2);
+  at = atom(at, Atom::kOpen, 0);
+  *at++ = open_char(d);
+  done(at);
+}
 
-  // Writes the separator between the previous atom and one of `kind` (for a
-  // punctuation character, `ch`), then makes it the previous atom.
-  void atom(Atom kind, char ch) {
-    bool glue = last_ == Atom::kNothing;
-    if (last_ == Atom::kPunct) {
-      if (last_ch_ == '\'') {
-        glue = kind == Atom::kIdent;
-      } else if (kind == Atom::kPunct && joint_) {
-        // Glued, `//` and `/*` would start a comment, and a punctuation
-        // character before a lifetime lexes alone anyway.
-        glue = ch != '\'' && !(last_ch_ == '/' && (ch == '/' || ch == '*'));
-      }
-    }
-    if (!glue)
-      out_ += ' ';
-    last_ = kind;
-    last_ch_ = ch;
-    joint_ = false;
+void TextPrinter::close(Delimiter d) {
+  char* at = room(2);
+  // An empty group prints as `()`.
+  if (last_ != Atom::kOpen)
+    *at++ = ' ';
+  *at++ = close_char(d);
+  done(at);
+  last_ = Atom::kOther;
+  last_ch_ = 0;
+  joint_ = false;
+}
+
+namespace {
+
+std::string print_alone(std::span<const TokenTree> tokens) {
+  std::string out;
+  {
+    TextPrinter printer(out);
+    printer.print(tokens);
+    printer.guard_shebang();
   }
-
-  void open(Delimiter d) {
-    atom(Atom::kOpen, 0);
-    out_ += open_char(d);
-  }
-
-  void close(Delimiter d) {
-    // An empty group prints as `()`.
-    if (last_ != Atom::kOpen)
-      out_ += ' ';
-    out_ += close_char(d);
-    last_ = Atom::kOther;
-    last_ch_ = 0;
-    joint_ = false;
-  }
-
-  std::string out_;
-  Atom last_ = Atom::kNothing;
-  char last_ch_ = 0;
-  bool joint_ = false;
-};
+  return out;
+}
 
 }  // namespace
 
 std::string to_string(const TokenStream& tokens) {
-  Printer printer;
-  printer.print(tokens);
-  return printer.take();
+  return print_alone(tokens);
 }
 
 std::string to_string(std::span<const TokenTree> tokens) {
-  Printer printer;
-  printer.print(tokens);
-  return printer.take();
+  return print_alone(tokens);
 }
 
 std::string to_string(const TokenRange& tokens) {
-  return to_string(std::span<const TokenTree>(tokens.data(), tokens.size()));
+  return print_alone(std::span<const TokenTree>(tokens.data(), tokens.size()));
 }
 
 std::string to_string(const TokenTree& token) {
-  Printer printer;
-  printer.print(std::span<const TokenTree>(&token, 1));
-  return printer.take();
+  return print_alone(std::span<const TokenTree>(&token, 1));
 }
 
 }  // namespace kestvec

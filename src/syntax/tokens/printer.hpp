@@ -1,8 +1,12 @@
 // The printer: token trees back to Rust source text.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "syntax/tokens/token.hpp"
 
@@ -33,5 +37,70 @@ std::string to_string(const TokenStream& tokens);
 std::string to_string(const TokenTree& token);
 std::string to_string(std::span<const TokenTree> tokens);
 std::string to_string(const TokenRange& tokens);
+
+// Prints into a string it was given, after what the string holds: text
+// made of many pieces (the runs of the bridge's output) is written into
+// one buffer. Text goes through a pointer into the string's own buffer,
+// grown ahead of need, rather than by one `std::string` call per
+// character: the core is built with little inlining inside the compiler,
+// where a call per character costs more than the printing itself. The
+// string holds room past the text until the printer is destroyed.
+class TextPrinter {
+ public:
+  explicit TextPrinter(std::string& out);
+  TextPrinter(const TextPrinter&) = delete;
+  TextPrinter& operator=(const TextPrinter&) = delete;
+  ~TextPrinter();
+
+  // Prints `tokens` as `to_string` does, separated from the tokens printed
+  // before as if they were one stream.
+  void print(std::span<const TokenTree> tokens);
+  // Writes `c` as it is; the next token is printed right after it.
+  void write(char c);
+  // Gives the text printed so far the leading space `to_string` gives a
+  // shebang-like start.
+  void guard_shebang();
+
+ private:
+  enum class Atom : std::uint8_t { kNothing, kOpen, kPunct, kIdent, kOther };
+  struct Level {
+    std::span<const TokenTree> tokens;
+    std::size_t next;
+    Delimiter delimiter;
+  };
+
+  // A pointer to the end of the text, with room for `n` more characters.
+  // Defined here, with the helpers below, so that they are inlined where
+  // the core is built with little optimisation.
+  char* room(std::size_t n) {
+    if (out_.size() - end_ < n)
+      grow(n);
+    return out_.data() + end_;
+  }
+  void grow(std::size_t n);
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+  // Ends the text at `at`.
+  void done(const char* at) { end_ = static_cast<std::size_t>(at - out_.data()); }
+  // Writes at `at` the separator between the previous atom and one of
+  // `kind` (for a punctuation character, `ch`), then makes it the previous
+  // atom. Returns the end of what it wrote.
+  char* atom(char* at, Atom kind, char ch);
+  void open(Delimiter d);
+  void close(Delimiter d);
+
+  std::string& out_;
+  // Where this printer's text starts in `out_`, and where it ends: past
+  // `end_`, `out_` holds room not yet written.
+  std::size_t start_;
+  std::size_t end_;
+  Atom last_ = Atom::kNothing;
+  char last_ch_ = 0;
+  bool joint_ = false;
+  // The groups being printed, kept from one `print` to the next.
+  std::vector<Level> stack_;
+};
 
 }  // namespace kestvec

@@ -22,6 +22,17 @@ std::string nesting_too_deep_message() {
 
 namespace {
 
+bool is_ascii_word_start(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_word_text(std::string_view text) {
+  if (text.empty() || !is_ascii_word_start(text[0]))
+    return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_ascii_word_start(c) || (c >= '0' && c <= '9'); });
+}
+
 // The interned texts, in blocks that never move: block `b` holds
 // `kFirstBlock << b` texts, so the blocks' addresses fit in a small fixed
 // array and reading a text takes no lock. Texts are added under the mutex;
@@ -40,7 +51,13 @@ class SymbolTable {
   const std::string& text(std::uint32_t id) const {
     const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
     const int block = std::bit_width(v) - kFirstBlockBits - 1;
-    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)];
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)].text;
+  }
+
+  bool is_ascii_word(std::uint32_t id) const {
+    const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
+    const int block = std::bit_width(v) - kFirstBlockBits - 1;
+    return blocks_[block].load(std::memory_order_acquire)[v - (kFirstBlock << block)].ascii_word;
   }
 
  private:
@@ -54,21 +71,28 @@ class SymbolTable {
     const std::uint32_t id = count_++;
     const std::uint64_t v = std::uint64_t{id} + kFirstBlock;
     const int block = std::bit_width(v) - kFirstBlockBits - 1;
-    std::string* texts = blocks_[block].load(std::memory_order_relaxed);
-    if (texts == nullptr) {
-      texts = new std::string[kFirstBlock << block];
-      blocks_[block].store(texts, std::memory_order_release);
+    Entry* entries = blocks_[block].load(std::memory_order_relaxed);
+    if (entries == nullptr) {
+      entries = new Entry[kFirstBlock << block];
+      blocks_[block].store(entries, std::memory_order_release);
     }
-    std::string& slot = texts[v - (kFirstBlock << block)];
-    slot = text;
-    ids_.emplace(slot, id);
+    Entry& slot = entries[v - (kFirstBlock << block)];
+    slot.text = text;
+    slot.ascii_word = is_ascii_word_text(text);
+    ids_.emplace(slot.text, id);
     return id;
   }
+
+  // An interned text, and what printing it needs to know, found once.
+  struct Entry {
+    std::string text;
+    bool ascii_word = false;
+  };
 
   std::mutex mutex_;
   // Keys view the texts in the blocks.
   std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::array<std::atomic<std::string*>, kBlocks> blocks_{};
+  std::array<std::atomic<Entry*>, kBlocks> blocks_{};
   std::uint32_t count_ = 0;
 };
 
@@ -89,14 +113,8 @@ const std::string& Symbol::text_of(std::uint32_t id) {
   return symbol_table().text(id);
 }
 
-Span TokenTree::span() const {
-  if (const Ident* i = ident())
-    return i->span;
-  if (const Punct* p = punct())
-    return p->span;
-  if (const Literal* l = literal())
-    return l->span;
-  return group()->span;
+bool Symbol::is_ascii_word() const {
+  return symbol_table().is_ascii_word(id_);
 }
 
 void TokenTree::set_span(Span span) {
@@ -120,10 +138,11 @@ bool TokenTree::is_punct(char ch) const {
   return p != nullptr && p->ch == ch;
 }
 
+// Interned straight from the view, with no string of its own on the way.
 Ident make_ident(std::string_view text, Span span) {
   if (text.starts_with("r#"))
-    return Ident{std::string(text.substr(2)), true, span};
-  return Ident{std::string(text), false, span};
+    return Ident{Symbol(text.substr(2)), true, span};
+  return Ident{Symbol(text), false, span};
 }
 
 Punct make_punct(char ch, Spacing spacing, Span span) {
@@ -134,9 +153,31 @@ Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
   return Group{delimiter, std::move(stream), span, span, span};
 }
 
+namespace {
+
+// True for the bytes a string literal holds as they are.
+bool is_plain_string_byte(unsigned char c) {
+  return c >= 0x20 && c != 0x7f && c != '"' && c != '\\';
+}
+
+}  // namespace
+
 Literal make_string_literal(std::string_view value, Span span) {
-  std::string text = "\"";
-  for (unsigned char c : value) {
+  std::string text;
+  text.reserve(value.size() + 2);
+  text += '"';
+  std::size_t i = 0;
+  while (i < value.size()) {
+    // The bytes that need no escape, in one piece: messages are long and
+    // mostly plain.
+    std::size_t plain = i;
+    while (plain < value.size() && is_plain_string_byte(static_cast<unsigned char>(value[plain])))
+      ++plain;
+    text.append(value.substr(i, plain - i));
+    if (plain == value.size())
+      break;
+    const auto c = static_cast<unsigned char>(value[plain]);
+    i = plain + 1;
     switch (c) {
       case '"':
         text += "\\\"";
@@ -156,16 +197,12 @@ Literal make_string_literal(std::string_view value, Span span) {
       case '\0':
         text += "\\0";
         break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          text += "\\x";
-          text += kHex[c >> 4];
-          text += kHex[c & 0xf];
-        } else {
-          // Bytes of multi-byte UTF-8 sequences pass through unchanged.
-          text += static_cast<char>(c);
-        }
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        text += "\\x";
+        text += kHex[c >> 4];
+        text += kHex[c & 0xf];
+      }
     }
   }
   text += '"';

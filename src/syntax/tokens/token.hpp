@@ -127,6 +127,10 @@ class Symbol {
   std::size_t size() const { return str().size(); }
   bool empty() const { return id_ == 0; }
   bool starts_with(std::string_view prefix) const { return str().starts_with(prefix); }
+  // True when the text is an ASCII letter or `_` and then ASCII letters,
+  // digits and `_`: a word that prints and lexes back as itself. Found
+  // once per distinct text.
+  bool is_ascii_word() const;
 
   // Interned texts are equal exactly when they are the same.
   friend bool operator==(const Symbol& a, const Symbol& b) { return a.id_ == b.id_; }
@@ -232,6 +236,16 @@ struct TokenTree {
 
   friend bool operator==(const TokenTree&, const TokenTree&) = default;
 };
+
+inline Span TokenTree::span() const {
+  if (const Ident* i = ident())
+    return i->span;
+  if (const Punct* p = punct())
+    return p->span;
+  if (const Literal* l = literal())
+    return l->span;
+  return group()->span;
+}
 
 inline bool operator==(const Group& a, const Group& b) {
   return a.delimiter == b.delimiter && a.span == b.span && a.open == b.open && a.close == b.close &&
