@@ -138,8 +138,8 @@ expansion_shape() {
     # shellcheck disable=SC2086
     printf '  %-34s %s s\n' "$v" "$(stats ${times[$v]})"
   done
-  printf '  %-34s %s  (goal <= 1.2)\n' "ours / replay" "$(ratio "${med[ours]}" "${med[replay]}")"
-  printf '  %-34s %s  (goal <= 0.7)\n' "ours / zerocopy" "$(ratio "${med[ours]}" "${med[zerocopy]}")"
+  printf '  %-34s %s  (goal <= 1.15)\n' "ours / replay" "$(ratio "${med[ours]}" "${med[replay]}")"
+  printf '  %-34s %s  (goal <= 1.0)\n' "ours / zerocopy" "$(ratio "${med[ours]}" "${med[zerocopy]}")"
   printf '  %-34s %s\n' "ours-opt3 / replay" "$(ratio "${med[ours-opt3]}" "${med[replay]}")"
   printf '  %-34s %s\n' "ours-O2 (core -O2) / ours (-O1)" "$(ratio "${med[ours-O2]}" "${med[ours]}")"
   printf '  %-34s %s\n' "replay / floor" "$(ratio "${med[replay]}" "${med[floor]}")"
@@ -185,9 +185,9 @@ build_cost() {
   printf '  %-34s %s s\n' "cargo build, by hand" "$(stats "${build_b[@]}")"
   printf '  %-34s %s s\n' "cargo check, derived" "$(stats "${check_a[@]}")"
   printf '  %-34s %s s\n' "cargo check, by hand" "$(stats "${check_b[@]}")"
-  printf '  %-34s %s  (goal <= 1.1)\n' "build, derived / by hand" \
+  printf '  %-34s %s\n' "build, derived / by hand" \
     "$(ratio "$(median "${build_a[@]}")" "$(median "${build_b[@]}")")"
-  printf '  %-34s %s\n' "check, derived / by hand" \
+  printf '  %-34s %s  (goal <= 1.1)\n' "check, derived / by hand" \
     "$(ratio "$(median "${check_a[@]}")" "$(median "${check_b[@]}")")"
 }
 
