@@ -105,7 +105,10 @@ void TextPrinter::guard_shebang() {
 }
 
 void TextPrinter::grow(std::size_t n) {
-  out_.resize(std::max(2 * out_.size(), end_ + n + 256));
+  // Half as much again: the room is zero-filled, so every byte of it is
+  // memory in use until the text is done, and doubling would leave up to
+  // as much again unused at the end of a long text.
+  out_.resize(std::max(out_.size() + out_.size() / 2, end_ + n + 256));
 }
 
 char* TextPrinter::atom(char* at, Atom kind, char ch) {
