@@ -106,7 +106,7 @@ TokenStream join_with_commas(const std::vector<TokenStream>& items) {
   return join(items, ',');
 }
 
-TemplateCore::TemplateCore(std::string_view source, Placeholders placeholders) noexcept
+TemplateCore::TemplateCore(std::string_view source, const Placeholders& placeholders) noexcept
     : source_(source), placeholders_(placeholders) {
   next_ = registry_head.load(std::memory_order_relaxed);
   while (!registry_head.compare_exchange_weak(next_, this, std::memory_order_release,

@@ -179,7 +179,9 @@ struct Binding : BindingValue {
 // can be built while the library is loaded.
 class TemplateCore {
  public:
-  TemplateCore(std::string_view source, Placeholders placeholders) noexcept;
+  // `placeholders` lives as long as the program (it is found when the
+  // library is compiled).
+  TemplateCore(std::string_view source, const Placeholders& placeholders) noexcept;
   TemplateCore(const TemplateCore&) = delete;
   TemplateCore& operator=(const TemplateCore&) = delete;
 
@@ -237,7 +239,7 @@ class TemplateCore {
   TokenStream fill_plan(const StreamPlan& plan, FillState& state) const;
 
   std::string_view source_;
-  Placeholders placeholders_;
+  const Placeholders& placeholders_;
   const TemplateCore* next_ = nullptr;
 
   // Not set while lexing throws (out of memory): the next fill tries again.
@@ -311,7 +313,9 @@ class PlaceholderKey {
 template <typename Key>
 struct QuotedText {
   std::string_view source;
-  Placeholders placeholders;
+  // Held by address, so that building a template at start-up copies two
+  // words rather than the whole table.
+  const Placeholders* placeholders;
 };
 
 // A template filled through keys of type `Key`, built from `quote`.
@@ -319,7 +323,7 @@ template <typename Key>
 class Template {
  public:
   // NOLINTNEXTLINE(google-explicit-constructor): built as `= quote<"…">()`.
-  Template(QuotedText<Key> text) noexcept : core_(text.source, text.placeholders) {}
+  Template(QuotedText<Key> text) noexcept : core_(text.source, *text.placeholders) {}
 
   TokenStream fill(std::initializer_list<Binding<Key>> bindings) const {
     // One more than a template may have, so a list that is too long shows
@@ -356,7 +360,7 @@ consteval auto quote() -> QuotedText<PlaceholderKey<names_of(kPlaceholdersOf<Tex
                 "a template's text ends inside a comment or a literal");
   static_assert(!names_of(kPlaceholders).too_long,
                 "a template's placeholder name is longer than kMaxPlaceholderName");
-  return {Text.view(), kPlaceholders};
+  return {Text.view(), &kPlaceholders};
 }
 
 namespace quote_detail {
