@@ -463,6 +463,9 @@ TokenStream UnsizedFields::varule_ty() const {
 
 namespace {
 
+// The name of a multi-mode tail, in a struct with named fields.
+constexpr std::string_view kMultiTailName = "__kestvec_unsized_fields";
+
 // Whether a multi-mode tail has a name: the struct has named fields.
 bool named_tail(const std::vector<UnsizedField>& fields) {
   return fields.front().field.field->ident.has_value();
@@ -475,7 +478,7 @@ TokenStream UnsizedFields::varule_accessor() const {
   // ones, so the first one's position is the tail's position in the
   // companion.
   if (is_multi() && named_tail(fields_))
-    return {make_ident("__kestvec_unsized_fields")};
+    return {make_ident(kMultiTailName)};
   return fields_.front().field.accessor;
 }
 
@@ -488,7 +491,7 @@ PlainTail UnsizedFields::companion_tail(std::size_t index) const {
   }
   std::optional<Ident> name;
   if (named_tail(fields_))
-    name = make_ident("__kestvec_unsized_fields");
+    name = make_ident(kMultiTailName);
   PlainField field = PlainField::declared(index, {}, std::move(name), multi_ty(), std::nullopt);
   return {std::move(field), [this](const TailBindings& tail) {
             std::vector<TokenStream> checks;
