@@ -32,52 +32,37 @@ TEST(UleDeriveTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
 // Both derives make the same checks first, in the same order, each failure
 // one `compile_error!` spanning what is wrong, with the derive's own name.
 TEST(PlainBytesDeriveTest, MisuseIsOneErrorAtItsSpanInBothDerives) {
-  enum class Check { kRepr, kGenerics, kNotStruct, kEmpty };
+  // What follows the derive's name in each message.
+  const char* repr = " must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
+  const char* generics = " must be applied to a struct without any generics";
+  const char* not_struct = " must be applied to a struct";
+  const char* empty = " must be applied to a non-empty struct";
   struct Case {
     const char* item;
-    Check check;
+    const char* what;
     const char* start;
     const char* end;
   };
   const Case cases[] = {
-      {"#[repr(C)] struct S { a: u8 }", Check::kRepr, "1:1", "1:21"},
-      {"#[repr(C)] struct S { a: u8, b: [u8] }", Check::kRepr, "1:1", "1:21"},
-      {"#[repr(C, packed(1))] struct S(u8);", Check::kRepr, "1:1", "1:35"},
-      {"#[repr(packed)] struct S(u8, str);", Check::kRepr, "1:1", "1:34"},
-      {"enum E { A }", Check::kRepr, "1:1", "1:8"},
+      {"#[repr(C)] struct S { a: u8 }", repr, "1:1", "1:21"},
+      {"#[repr(C)] struct S { a: u8, b: [u8] }", repr, "1:1", "1:21"},
+      {"#[repr(C, packed(1))] struct S(u8);", repr, "1:1", "1:35"},
+      {"#[repr(packed)] struct S(u8, str);", repr, "1:1", "1:34"},
+      {"enum E { A }", repr, "1:1", "1:8"},
       // Without a plain-bytes repr, the repr message comes first.
-      {"struct S<T>(T, [u8]);", Check::kRepr, "1:1", "1:21"},
-      {"#[repr(C, packed)] struct S<'a> { a: &'a u8 }", Check::kGenerics, "1:28", "1:31"},
-      {"#[repr(C, packed)] struct S<'a>(&'a u8, [u8]);", Check::kGenerics, "1:28", "1:31"},
-      {"#[repr(C, packed)] struct S<const N: usize>([u8; N]);", Check::kGenerics, "1:28", "1:43"},
-      {"#[repr(transparent)] struct S<const N: usize>([u8]);", Check::kGenerics, "1:30", "1:45"},
-      {"#[repr(transparent)] struct S<T>(T);", Check::kGenerics, "1:30", "1:32"},
-      {"#[repr(C, packed)] struct S<T> where T: Copy { a: T, b: [u8] }", Check::kGenerics, "1:28",
-       "1:30"},
-      {"#[repr(transparent)] enum E { A(u8) }", Check::kNotStruct, "1:1", "1:29"},
-      {"#[repr(C, packed)] union U { a: u8 }", Check::kNotStruct, "1:1", "1:28"},
-      {"#[repr(C, packed)] struct S {}", Check::kEmpty, "1:1", "1:29"},
-      {"#[repr(C, packed)] struct S;", Check::kEmpty, "1:1", "1:28"},
-      {"#[repr(transparent)] struct S;", Check::kEmpty, "1:1", "1:30"},
-      {"#[repr(C, packed)] struct S();", Check::kEmpty, "1:1", "1:30"},
-  };
-  const auto message = [](std::string_view macro, Check check) {
-    const char* what = "";
-    switch (check) {
-      case Check::kRepr:
-        what = " must be applied to a #[repr(C, packed)] or #[repr(transparent)] type";
-        break;
-      case Check::kGenerics:
-        what = " must be applied to a struct without any generics";
-        break;
-      case Check::kNotStruct:
-        what = " must be applied to a struct";
-        break;
-      case Check::kEmpty:
-        what = " must be applied to a non-empty struct";
-        break;
-    }
-    return std::string(macro) + what;
+      {"struct S<T>(T, [u8]);", repr, "1:1", "1:21"},
+      {"#[repr(C, packed)] struct S<'a> { a: &'a u8 }", generics, "1:28", "1:31"},
+      {"#[repr(C, packed)] struct S<'a>(&'a u8, [u8]);", generics, "1:28", "1:31"},
+      {"#[repr(C, packed)] struct S<const N: usize>([u8; N]);", generics, "1:28", "1:43"},
+      {"#[repr(transparent)] struct S<const N: usize>([u8]);", generics, "1:30", "1:45"},
+      {"#[repr(transparent)] struct S<T>(T);", generics, "1:30", "1:32"},
+      {"#[repr(C, packed)] struct S<T> where T: Copy { a: T, b: [u8] }", generics, "1:28", "1:30"},
+      {"#[repr(transparent)] enum E { A(u8) }", not_struct, "1:1", "1:29"},
+      {"#[repr(C, packed)] union U { a: u8 }", not_struct, "1:1", "1:28"},
+      {"#[repr(C, packed)] struct S {}", empty, "1:1", "1:29"},
+      {"#[repr(C, packed)] struct S;", empty, "1:1", "1:28"},
+      {"#[repr(transparent)] struct S;", empty, "1:1", "1:30"},
+      {"#[repr(C, packed)] struct S();", empty, "1:1", "1:30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -88,7 +73,7 @@ TEST(PlainBytesDeriveTest, MisuseIsOneErrorAtItsSpanInBothDerives) {
       SCOPED_TRACE(macro);
       ASSERT_EQ(out.size(), 8u) << to_string(out);
       EXPECT_TRUE(out[5].is_ident("compile_error"));
-      EXPECT_EQ(error_message(out), message(macro, c.check));
+      EXPECT_EQ(error_message(out), std::string(macro) + c.what);
       EXPECT_EQ(position(out[0].span()), c.start);
       const Group* body = out[7].group();
       ASSERT_NE(body, nullptr);
