@@ -55,9 +55,15 @@ class LayoutProof {
   Literal message(std::string_view what) const;
 
  private:
-  // The assertions that each sized field starts at its offset constant, and
-  // the closure whose pattern names every field, the tail (if any) last.
-  TokenStream fields_proof(const std::vector<Ident>& starts, bool with_tail) const;
+  // What the proofs say of the fields: `types`, the closure whose pattern
+  // names every field, the tail (if any) last, with each sized field's
+  // type; `starts`, the check that each field, the tail last, starts at its
+  // offset constant (`starts[i]`, `end` for the tail).
+  struct FieldProofs {
+    TokenStream types;
+    TokenStream starts;
+  };
+  FieldProofs field_proofs(const std::vector<Ident>& starts, const Ident& end) const;
 
   std::string_view macro_;
   const PlainBytesStruct& model_;
