@@ -75,3 +75,76 @@ pub const unsafe fn __align_of_view<T: ?Sized>(view: *const T) -> usize {
     // SAFETY: both addresses are in the one allocation.
     unsafe { after.byte_offset_from(probe) }.unsigned_abs()
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[repr(C, packed)]
+    struct Packed {
+        tag: u8,
+        wide: u32,
+        rest: [u16],
+    }
+
+    #[repr(C)]
+    struct Padded {
+        tag: u8,
+        rest: [u16],
+    }
+
+    // The alignment measured on a view with an empty tail at the start of a
+    // buffer, as the proofs make one.
+    fn align_of<T: ?Sized>(make: fn(*const [u8]) -> *const T) -> usize {
+        let bytes = [0u8; 64];
+        let view = make(core::ptr::slice_from_raw_parts(bytes.as_ptr(), 0));
+        // SAFETY: the buffer extends past the view by more than any
+        // alignment here.
+        unsafe { __align_of_view(view) }
+    }
+
+    #[test]
+    fn align_of_view_is_the_alignment_of_the_pointee() {
+        assert_eq!(align_of(|p| p as *const Packed), 1);
+        assert_eq!(align_of(|p| p as *const Padded), 2);
+        assert_eq!(align_of(|p| p as *const str), 1);
+        assert_eq!(align_of(|p| p as *const Wide), 8);
+    }
+
+    #[repr(transparent)]
+    struct Wide([u64]);
+
+    fn starts_of(starts: &[usize]) {
+        let bytes = [0u8; 64];
+        let view = core::ptr::slice_from_raw_parts(bytes.as_ptr(), 0) as *const Packed;
+        let fields: &[*const dyn __Place] = &[
+            // SAFETY: the fields of the view lie in the buffer.
+            unsafe { &raw const (*view).tag },
+            // SAFETY: as above.
+            unsafe { &raw const (*view).wide },
+            // SAFETY: as above.
+            unsafe { &raw const (*view).rest }.cast::<u8>(),
+        ];
+        // SAFETY: the view and its fields' addresses lie in one buffer.
+        unsafe { __prove_starts(bytes.as_ptr(), fields, starts, &["tag", "wide", "rest"]) };
+    }
+
+    fn panic_message(run: impl FnOnce() + std::panic::UnwindSafe) -> std::string::String {
+        let panic = std::panic::catch_unwind(run).unwrap_err();
+        *panic.downcast::<std::string::String>().unwrap()
+    }
+
+    #[test]
+    fn prove_starts_names_the_first_field_out_of_place() {
+        starts_of(&[0, 1, 5]);
+        for (starts, first) in [([1, 1, 5], "tag"), ([0, 2, 0], "wide"), ([0, 1, 4], "rest")] {
+            assert_eq!(panic_message(move || starts_of(&starts)), first);
+        }
+    }
+
+    #[test]
+    fn prove_panics_with_the_message_unless_it_holds() {
+        __prove(true, "unused");
+        assert_eq!(panic_message(|| __prove(false, "message")), "message");
+    }
+}
