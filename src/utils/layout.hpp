@@ -10,13 +10,19 @@
 // code, one constant per struct that rustc evaluates in every build
 // (`cargo check` included). It proves:
 //
-//   - each sized field starts where the fields before it end (`offset_of!`);
+//   - each sized field starts where the fields before it end;
 //   - the struct has exactly the fields the code reads, each with the type
 //     the code reads it as (a pattern that names every field, without `..`);
 //   - a sized struct's size is the end of its last field, its alignment 1;
 //   - a dynamically sized struct's last field starts where the sized fields
 //     end and has the type its validator checks, and the struct has
 //     alignment 1.
+//
+// The constant measures addresses with raw place projections in a value (or
+// a view of one) that it makes for the purpose, and hands them and the
+// messages to checks in the runtime (`kestvec::ule::__prove_starts`,
+// `__prove`): it holds no macro call, and the user's field names stand
+// together in one array, not each in a group of its own.
 //
 // A failed proof is a compile error that names the field and the likely
 // cause (an added field is reported by rustc as the field the pattern does
