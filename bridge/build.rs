@@ -110,7 +110,7 @@ fn main() {
     let src = root.join("src");
 
     let target = env::var("TARGET").unwrap_or_default();
-    if target.contains("-msvc") {
+    if has(&target, "-msvc") {
         stop_with(&format!(
             "the MSVC toolchain ({target}) is not supported: the C++ core is built with a \
              GCC-style compiler and `ar`. Build with the GNU toolchain instead \
@@ -132,8 +132,8 @@ fn main() {
     let mut sources = Vec::new();
     let mut watched = Vec::new();
     walk(&src, &mut sources, &mut watched);
-    sources.sort();
-    watched.sort();
+    sort_paths(&mut sources);
+    sort_paths(&mut watched);
     for path in &watched {
         stdout.push_str("cargo:rerun-if-changed=");
         stdout.push_str(&path.to_string_lossy());
@@ -151,7 +151,7 @@ fn main() {
     let obj_dir = out_dir.join("obj");
     let stamp = obj_dir.join("command.txt");
     let command_line = compiler.command_line();
-    if fs::read(&stamp).ok().as_deref() != Some(command_line.as_slice()) {
+    if !matches!(fs::read(&stamp), Ok(previous) if previous == command_line) {
         let _ = fs::remove_dir_all(&obj_dir);
     }
     if let Err(e) = fs::create_dir_all(&obj_dir) {
@@ -161,21 +161,20 @@ fn main() {
         fail_on(&stamp, "write", &e);
     }
 
-    let groups = deal(&sources, job_count().min(MAX_UNITS));
-    let units = write_units(&obj_dir, &groups);
-    let failed = match compile_all(&compiler, &units, Some(&out_dir)) {
-        Ok(failed) => failed,
-        Err(problem) => stop_with(&problem),
-    };
+    let count = job_count().min(MAX_UNITS).min(sources.len());
+    let mut units = write_units(&obj_dir, &sources, count);
+    if let Err(problem) = compile_all(&compiler, &mut units, Some(&out_dir)) {
+        stop_with(&problem);
+    }
     print!("{stdout}");
 
     // A unit that failed is retried file by file: each source alone is what
     // the CMake build compiles, so this only fails on a real error.
     let mut objects: Vec<PathBuf> = Vec::new();
     let mut retry: Vec<Job> = Vec::new();
-    let strict = env::var("KESTVEC_UNITY_STRICT").is_ok_and(|v| v == "1");
+    let strict = matches!(env::var("KESTVEC_UNITY_STRICT").as_deref(), Ok("1"));
     for (i, unit) in units.iter().enumerate() {
-        let Some(output) = failure_of(&failed, i) else {
+        let Some(output) = &unit.failure else {
             objects.push(unit.object.clone());
             continue;
         };
@@ -191,29 +190,32 @@ fn main() {
             unit.source.display(),
             first_error(output).unwrap_or("the compiler gave no error line")
         );
-        for source in &groups[i] {
-            let job = Job {
-                source: (*source).clone(),
-                object: obj_dir.join(member_object(&src, source)),
-            };
-            objects.push(job.object.clone());
-            retry.push(job);
+        // The unit's sources: every `count`-th, from the `i`-th on.
+        let mut j = i;
+        while j < sources.len() {
+            let object = obj_dir.join(member_object(&src, &sources[j]));
+            objects.push(object.clone());
+            retry.push(Job::new(sources[j].clone(), object));
+            j += count;
         }
     }
-    // Without a probe, compile_all reports every failure as a failure.
-    let failed = compile_all(&compiler, &retry, None).unwrap_or_default();
-    if !failed.is_empty() {
-        for (_, output) in &failed {
+    if let Err(problem) = compile_all(&compiler, &mut retry, None) {
+        stop_with(&problem);
+    }
+    let mut failed = 0;
+    for job in &retry {
+        if let Some(output) = &job.failure {
             eprintln!("{output}");
+            failed += 1;
         }
-        panic!(
-            "compiling the C++ core failed ({} of {} files); set CXX to a C++20 compiler if `{}` \
-             is not one",
-            failed.len(),
-            retry.len(),
-            compiler.cxx.to_string_lossy()
-        );
     }
+    assert!(
+        failed == 0,
+        "compiling the C++ core failed ({failed} of {} files); set CXX to a C++20 compiler if \
+         `{}` is not one",
+        retry.len(),
+        compiler.cxx.to_string_lossy()
+    );
 
     let archive = out_dir.join(format!("lib{LIB_NAME}.a"));
     let _ = fs::remove_file(&archive);
@@ -228,7 +230,10 @@ fn main() {
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={LIB_NAME}");
-    let stdlib = env::var("KESTVEC_CXX_STDLIB").unwrap_or_else(|_| default_stdlib(&target));
+    let stdlib = match env::var("KESTVEC_CXX_STDLIB") {
+        Ok(stdlib) => stdlib,
+        Err(_) => default_stdlib(&target).to_owned(),
+    };
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
@@ -276,7 +281,7 @@ fn compiler_and_flags(src: &Path) -> Compiler {
     let (cxx, mut flags) = program_from_env("CXX", "c++");
     flags.push(OsString::from("-std=c++20"));
     flags.push(match env::var("KESTVEC_CXX_OPT") {
-        Ok(opt) if !opt.trim().is_empty() => OsString::from(opt),
+        Ok(opt) if !words(&opt).is_empty() => OsString::from(opt),
         _ => OsString::from(DEFAULT_OPT),
     });
     flags.push(OsString::from("-fPIC"));
@@ -284,52 +289,166 @@ fn compiler_and_flags(src: &Path) -> Compiler {
     include.push(src);
     flags.push(include);
     if let Ok(extra) = env::var("CXXFLAGS") {
-        for flag in extra.split_whitespace() {
+        for flag in words(&extra) {
             flags.push(OsString::from(flag));
         }
     }
     Compiler { cxx, flags }
 }
 
-/// One compiler run: a source file and the object it becomes.
+/// A program named by an environment variable, which may carry leading
+/// arguments (`CXX="ccache g++"`), or `default`.
+fn program_from_env(var: &str, default: &str) -> (OsString, Vec<OsString>) {
+    let value = env::var(var).unwrap_or_default();
+    let words = words(&value);
+    let Some((program, args)) = words.split_first() else {
+        return (OsString::from(default), Vec::new());
+    };
+    let mut leading = Vec::new();
+    for arg in args {
+        leading.push(OsString::from(arg));
+    }
+    (OsString::from(program), leading)
+}
+
+/// `text` split at runs of ASCII white space, as a shell splits a variable.
+fn words(text: &str) -> Vec<&str> {
+    let bytes = text.as_bytes();
+    let mut words = Vec::new();
+    let mut i = 0;
+    while i < bytes.len() {
+        let start = i;
+        while i < bytes.len() && !bytes[i].is_ascii_whitespace() {
+            i += 1;
+        }
+        if i > start {
+            words.push(&text[start..i]);
+        }
+        i += 1;
+    }
+    words
+}
+
+/// Where `needle` first occurs in `haystack`.
+fn find(haystack: &[u8], needle: &[u8]) -> Option<usize> {
+    let mut at = 0;
+    while at + needle.len() <= haystack.len() {
+        if &haystack[at..at + needle.len()] == needle {
+            return Some(at);
+        }
+        at += 1;
+    }
+    None
+}
+
+fn has(text: &str, part: &str) -> bool {
+    find(text.as_bytes(), part.as_bytes()).is_some()
+}
+
+fn default_stdlib(target: &str) -> &'static str {
+    if has(target, "apple") || has(target, "freebsd") || has(target, "openbsd") {
+        "c++"
+    } else {
+        "stdc++"
+    }
+}
+
+/// The compiles cargo lets the script run at once.
+fn job_count() -> usize {
+    if let Ok(n) = env::var("NUM_JOBS") {
+        if let Ok(n) = n.parse::<usize>() {
+            return n.max(1);
+        }
+    }
+    match thread::available_parallelism() {
+        Ok(n) => n.get(),
+        Err(_) => 1,
+    }
+}
+
+/// Collects every `.cpp` under `dir` into `sources`, and every directory and
+/// every `.cpp`, `.hpp` and `.h` file into `watched`, so that a new
+/// file triggers a rebuild as well as a changed one.
+fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
+    watched.push(dir.to_path_buf());
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(e) => fail_on(dir, "read", &e),
+    };
+    for entry in entries {
+        let path = match entry {
+            Ok(entry) => entry.path(),
+            Err(e) => fail_on(dir, "read", &e),
+        };
+        if path.is_dir() {
+            walk(&path, sources, watched);
+            continue;
+        }
+        let Some(extension) = path.extension() else {
+            continue;
+        };
+        if extension == "cpp" {
+            sources.push(path.clone());
+            watched.push(path);
+        } else if extension == "hpp" || extension == "h" {
+            watched.push(path);
+        }
+    }
+}
+
+/// Sorts a few dozen paths in place (an insertion sort: the library's
+/// sort costs this script more to compile than it saves in running).
+fn sort_paths(paths: &mut [PathBuf]) {
+    for i in 1..paths.len() {
+        let mut j = i;
+        while j > 0 && paths[j - 1] > paths[j] {
+            paths.swap(j - 1, j);
+            j -= 1;
+        }
+    }
+}
+
+/// One compiler run: a source file and the object it becomes; while it
+/// runs, the compiler, and after a failure, the compiler's output (or why
+/// it could not run).
 struct Job {
     source: PathBuf,
     object: PathBuf,
+    child: Option<Child>,
+    failure: Option<String>,
 }
 
-/// Deals `sources`, in order, to `count` groups in turn.
-fn deal(sources: &[PathBuf], count: usize) -> Vec<Vec<&PathBuf>> {
-    let count = count.clamp(1, sources.len());
-    let mut groups: Vec<Vec<&PathBuf>> = Vec::new();
-    groups.resize_with(count, Vec::new);
-    for (i, source) in sources.iter().enumerate() {
-        groups[i % count].push(source);
+impl Job {
+    fn new(source: PathBuf, object: PathBuf) -> Job {
+        Job {
+            source,
+            object,
+            child: None,
+            failure: None,
+        }
     }
-    groups
 }
 
-/// Writes one unity file under `dir` for each group of sources. A unity
-/// file is only rewritten when its text changes, so an unchanged unit keeps
-/// its object.
-fn write_units(dir: &Path, groups: &[Vec<&PathBuf>]) -> Vec<Job> {
+/// Deals `sources` in turn to `count` unity files under `dir`, and writes
+/// each whose text changed (an unchanged unit keeps its object).
+fn write_units(dir: &Path, sources: &[PathBuf], count: usize) -> Vec<Job> {
     let mut units = Vec::new();
-    for (i, group) in groups.iter().enumerate() {
+    for i in 0..count {
         let unit = dir.join(format!("unity_{i}.cpp"));
         let mut text = String::from("// Generated by bridge/build.rs: one translation unit.\n");
-        for source in group {
+        let mut j = i;
+        while j < sources.len() {
             // Debug formatting quotes the path and escapes what a C++
             // string literal would need escaped too (`"` and `\`).
-            text.push_str(&format!("#include {:?}\n", &*source.to_string_lossy()));
+            text.push_str(&format!("#include {:?}\n", &*sources[j].to_string_lossy()));
+            j += count;
         }
-        if fs::read(&unit).ok().as_deref() != Some(text.as_bytes()) {
+        if !matches!(fs::read(&unit), Ok(previous) if previous == text.as_bytes()) {
             if let Err(e) = fs::write(&unit, &text) {
                 fail_on(&unit, "write", &e);
             }
         }
-        units.push(Job {
-            object: unit.with_extension("o"),
-            source: unit,
-        });
+        units.push(Job::new(unit.clone(), unit.with_extension("o")));
     }
     units
 }
@@ -351,34 +470,6 @@ fn member_object(src: &Path, source: &Path) -> String {
     name
 }
 
-/// Collects every `.cpp` under `dir` into `sources`, and every directory and
-/// every `.cpp`, `.hpp` and `.h` file into `watched`, so that a new
-/// file triggers a rebuild as well as a changed one.
-fn walk(dir: &Path, sources: &mut Vec<PathBuf>, watched: &mut Vec<PathBuf>) {
-    watched.push(dir.to_path_buf());
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(e) => fail_on(dir, "read", &e),
-    };
-    for entry in entries {
-        let path = match entry {
-            Ok(entry) => entry.path(),
-            Err(e) => fail_on(dir, "read", &e),
-        };
-        if path.is_dir() {
-            walk(&path, sources, watched);
-            continue;
-        }
-        let extension = path.extension().unwrap_or_default();
-        if extension == "cpp" {
-            sources.push(path.clone());
-            watched.push(path);
-        } else if extension == "hpp" || extension == "h" {
-            watched.push(path);
-        }
-    }
-}
-
 /// The file beside `object` that holds the fingerprint of the sources it
 /// was compiled from.
 fn fingerprint_file(object: &Path) -> PathBuf {
@@ -393,9 +484,9 @@ fn fingerprint_file(object: &Path) -> PathBuf {
 fn fingerprint(object: &Path) -> Option<String> {
     let deps = fs::read_to_string(object.with_extension("d")).ok()?;
     // `object: source header...`, lines continued with a backslash.
-    let (_, prerequisites) = deps.split_once(": ")?;
+    let prerequisites = &deps[find(deps.as_bytes(), b": ")? + 2..];
     let mut hash = Fnv::new();
-    for dep in prerequisites.split_whitespace() {
+    for dep in words(prerequisites) {
         if dep != "\\" {
             hash.write(dep.as_bytes());
             hash.write(&fs::read(dep).ok()?);
@@ -428,57 +519,28 @@ impl Fnv {
 /// True when `object` exists and was compiled from the sources as they are
 /// now.
 fn up_to_date(object: &Path) -> bool {
-    object.exists()
-        && fingerprint(object).is_some_and(|print| {
-            fs::read(fingerprint_file(object)).is_ok_and(|recorded| recorded == print.as_bytes())
-        })
-}
-
-fn default_stdlib(target: &str) -> String {
-    let libcxx =
-        target.contains("apple") || target.contains("freebsd") || target.contains("openbsd");
-    if libcxx { "c++" } else { "stdc++" }.to_owned()
-}
-
-/// A program named by an environment variable, which may carry leading
-/// arguments (`CXX="ccache g++"`), or `default`.
-fn program_from_env(var: &str, default: &str) -> (OsString, Vec<OsString>) {
-    let value = env::var(var).unwrap_or_default();
-    let mut words = value.split_whitespace();
-    let program = OsString::from(words.next().unwrap_or(default));
-    let mut args = Vec::new();
-    for word in words {
-        args.push(OsString::from(word));
+    if !object.exists() {
+        return false;
     }
-    (program, args)
-}
-
-/// The compiles cargo lets the script run at once.
-fn job_count() -> usize {
-    match env::var("NUM_JOBS").map(|n| n.parse::<usize>()) {
-        Ok(Ok(n)) => n.max(1),
-        _ => thread::available_parallelism().map_or(1, std::num::NonZeroUsize::get),
+    match (fingerprint(object), fs::read(fingerprint_file(object))) {
+        (Some(print), Ok(recorded)) => print.as_bytes() == recorded,
+        _ => false,
     }
 }
 
 /// The first line of a compiler's output that reports an error.
 fn first_error(output: &str) -> Option<&str> {
-    for line in output.lines() {
-        if line.contains("error") {
-            return Some(line.trim());
-        }
+    let bytes = output.as_bytes();
+    let at = find(bytes, b"error")?;
+    let mut start = at;
+    while start > 0 && bytes[start - 1] != b'\n' {
+        start -= 1;
     }
-    None
-}
-
-/// The output of the failed job `index` of `failed`, if it failed.
-fn failure_of(failed: &[(usize, String)], index: usize) -> Option<&str> {
-    for (i, output) in failed {
-        if *i == index {
-            return Some(output);
-        }
+    let mut end = at;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
     }
-    None
+    Some(output[start..end].trim_ascii())
 }
 
 /// Starts `command` with both output streams going to `log`.
@@ -487,86 +549,85 @@ fn spawn_logged(command: &mut Command, log: &Path) -> io::Result<Child> {
     command.stdout(file.try_clone()?).stderr(file).spawn()
 }
 
-/// What the script is waiting for: a job, by index, or the probe, with
-/// the log of its output.
-enum Task {
-    Job(usize),
-    Probe(PathBuf),
+/// Takes the process out of `slot` and says how it ended, once it has.
+fn reap(slot: &mut Option<Child>) -> Option<io::Result<ExitStatus>> {
+    let ended = match slot.as_mut()?.try_wait() {
+        Ok(None) => return None,
+        Ok(Some(status)) => Ok(status),
+        Err(e) => Err(e),
+    };
+    *slot = None;
+    Some(ended)
 }
 
 /// Compiles every job whose object is not up to date, never more at once
-/// than cargo's job count, and returns the failures, each with the
-/// compiler's output (or why the compiler could not run).
+/// than cargo's job count, and leaves each failure in its job.
 ///
-/// With `probe_dir`, a failure has the compiler probed (in the first free
-/// slot, before any job still waiting); a failed probe stops every compile
-/// still running and is the error.
+/// With `probe_dir`, the first failure has the compiler probed there (in the
+/// first free slot, before any job still waiting); a failed probe kills
+/// every compile still running and is the error.
 fn compile_all(
     compiler: &Compiler,
-    jobs: &[Job],
+    jobs: &mut [Job],
     probe_dir: Option<&Path>,
-) -> Result<Vec<(usize, String)>, String> {
+) -> Result<(), String> {
     let slots = job_count();
-    let mut running: Vec<(Task, Child)> = Vec::new();
-    let mut failed: Vec<(usize, String)> = Vec::new();
+    let mut running = 0;
     let mut next = 0;
+    let mut probe: Option<Child> = None;
     let mut probe_due = false;
+    let mut probed = false;
     loop {
-        while running.len() < slots {
+        while running < slots {
             if let (true, Some(dir)) = (probe_due, probe_dir) {
                 probe_due = false;
-                let log = dir.join("probe.log");
-                match start_probe(compiler, dir, &log) {
-                    Ok(child) => running.push((Task::Probe(log), child)),
-                    Err(problem) => return Err(stop_all(running, problem)),
+                probed = true;
+                match start_probe(compiler, dir) {
+                    Ok(child) => probe = Some(child),
+                    Err(problem) => return Err(stop_all(jobs, problem)),
                 }
+                running += 1;
                 continue;
             }
             while next < jobs.len() && up_to_date(&jobs[next].object) {
                 next += 1;
             }
-            let Some(job) = jobs.get(next) else {
+            let Some(job) = jobs.get_mut(next) else {
                 break;
             };
+            next += 1;
             match start_compile(compiler, job) {
-                Ok(child) => running.push((Task::Job(next), child)),
+                Ok(child) => {
+                    job.child = Some(child);
+                    running += 1;
+                }
                 Err(e) => {
-                    let why = format!(
+                    job.failure = Some(format!(
                         "cannot run the C++ compiler `{}`: {e}",
                         compiler.cxx.to_string_lossy()
-                    );
-                    failed.push((next, why));
-                    probe_due = true;
+                    ));
+                    probe_due = !probed;
                 }
             }
-            next += 1;
         }
-        if running.is_empty() {
-            return Ok(failed);
+        if running == 0 {
+            return Ok(());
         }
-        let mut i = 0;
         let mut reaped = false;
-        while i < running.len() {
-            let status = match running[i].1.try_wait() {
-                Ok(None) => {
-                    i += 1;
-                    continue;
-                }
-                Ok(Some(status)) => Ok(status),
-                Err(e) => Err(e),
-            };
+        if let (Some(dir), Some(ended)) = (probe_dir, reap(&mut probe)) {
             reaped = true;
-            match running.swap_remove(i).0 {
-                Task::Probe(log) => {
-                    if let Err(problem) = probe_verdict(compiler, &log, status) {
-                        return Err(stop_all(running, problem));
-                    }
-                }
-                Task::Job(j) => {
-                    if let Err(output) = compile_verdict(&jobs[j], status) {
-                        failed.push((j, output));
-                        probe_due = true;
-                    }
+            running -= 1;
+            if let Err(problem) = probe_verdict(compiler, dir, ended) {
+                return Err(stop_all(jobs, problem));
+            }
+        }
+        for job in jobs.iter_mut() {
+            if let Some(ended) = reap(&mut job.child) {
+                reaped = true;
+                running -= 1;
+                job.failure = compile_verdict(job, ended);
+                if job.failure.is_some() {
+                    probe_due = !probed;
                 }
             }
         }
@@ -576,11 +637,14 @@ fn compile_all(
     }
 }
 
-/// Kills every process still running and hands back `problem`.
-fn stop_all(running: Vec<(Task, Child)>, problem: String) -> String {
-    for (_, mut child) in running {
-        let _ = child.kill();
-        let _ = child.wait();
+/// Kills every compile still running and hands back `problem`.
+fn stop_all(jobs: &mut [Job], problem: String) -> String {
+    for job in jobs {
+        if let Some(child) = &mut job.child {
+            let _ = child.kill();
+            let _ = child.wait();
+        }
+        job.child = None;
     }
     problem
 }
@@ -604,20 +668,20 @@ fn start_compile(compiler: &Compiler, job: &Job) -> io::Result<Child> {
 
 /// Records the fingerprint of a compile that succeeded, or gives the
 /// output of one that failed.
-fn compile_verdict(job: &Job, status: io::Result<ExitStatus>) -> Result<(), String> {
-    let status = match status {
+fn compile_verdict(job: &Job, ended: io::Result<ExitStatus>) -> Option<String> {
+    let why = match ended {
         Ok(status) if status.success() => {
             if let Some(print) = fingerprint(&job.object) {
                 let _ = fs::write(fingerprint_file(&job.object), print);
             }
-            return Ok(());
+            return None;
         }
-        Ok(status) => status.to_string(),
+        Ok(status) => format!("{status}"),
         Err(e) => format!("cannot wait for the compiler: {e}"),
     };
     let output = fs::read(job.object.with_extension("log")).unwrap_or_default();
-    Err(format!(
-        "{} failed ({status}):\n{}",
+    Some(format!(
+        "{} failed ({why}):\n{}",
         job.source.display(),
         String::from_utf8_lossy(&output)
     ))
@@ -626,37 +690,42 @@ fn compile_verdict(job: &Job, status: io::Result<ExitStatus>) -> Result<(), Stri
 /// How the message names the compiler it tried.
 fn which_compiler() -> String {
     match env::var("CXX") {
-        Ok(value) if !value.trim().is_empty() => format!("CXX (`{value}`)"),
+        Ok(value) if !words(&value).is_empty() => format!("CXX (`{value}`)"),
         _ => "`c++` (CXX is not set)".to_owned(),
     }
 }
 
-/// Starts compiling [`PROBE`] in `dir`, its output going to `log`, or says
-/// why the compiler cannot be run.
-fn start_probe(compiler: &Compiler, dir: &Path, log: &Path) -> Result<Child, String> {
+/// Starts compiling [`PROBE`] in `dir`, or says why the compiler cannot be
+/// run.
+fn start_probe(compiler: &Compiler, dir: &Path) -> Result<Child, String> {
     let probe = dir.join("probe.cpp");
-    fs::write(&probe, PROBE).map_err(|e| format!("cannot write {}: {e}", probe.display()))?;
+    if let Err(e) = fs::write(&probe, PROBE) {
+        return Err(format!("cannot write {}: {e}", probe.display()));
+    }
     let mut command = compiler.command();
     command.arg("-fsyntax-only").arg(&probe);
-    spawn_logged(&mut command, log).map_err(|e| {
-        format!(
+    match spawn_logged(&mut command, &dir.join("probe.log")) {
+        Ok(child) => Ok(child),
+        Err(e) => Err(format!(
             "needs {NEEDED}, and {} cannot be run: {e}. {HOW_TO_INSTALL}",
             which_compiler()
-        )
-    })
+        )),
+    }
 }
 
-/// Whether the probe compiled; the error says what is wrong and what to
-/// do, in one message.
+/// Whether the probe in `dir` compiled; the error says what is wrong and
+/// what to do, in one message.
 fn probe_verdict(
     compiler: &Compiler,
-    log: &Path,
-    status: io::Result<ExitStatus>,
+    dir: &Path,
+    ended: io::Result<ExitStatus>,
 ) -> Result<(), String> {
-    if status.as_ref().is_ok_and(ExitStatus::success) {
-        return Ok(());
+    if let Ok(status) = ended {
+        if status.success() {
+            return Ok(());
+        }
     }
-    let output = fs::read(log).unwrap_or_default();
+    let output = fs::read(dir.join("probe.log")).unwrap_or_default();
     let output = String::from_utf8_lossy(&output);
     let mut shown = String::new();
     for flag in &compiler.flags {
