@@ -51,6 +51,7 @@
 
 use std::env;
 use std::ffi::OsString;
+use std::fmt::Write as _;
 use std::fs::{self, File};
 use std::io;
 use std::path::{Path, PathBuf};
@@ -168,54 +169,7 @@ fn main() {
     }
     print!("{stdout}");
 
-    // A unit that failed is retried file by file: each source alone is what
-    // the CMake build compiles, so this only fails on a real error.
-    let mut objects: Vec<PathBuf> = Vec::new();
-    let mut retry: Vec<Job> = Vec::new();
-    let strict = matches!(env::var("KESTVEC_UNITY_STRICT").as_deref(), Ok("1"));
-    for (i, unit) in units.iter().enumerate() {
-        let Some(output) = &unit.failure else {
-            objects.push(unit.object.clone());
-            continue;
-        };
-        assert!(
-            !strict,
-            "the unity file {} does not compile (KESTVEC_UNITY_STRICT=1); two of its sources may \
-             share a file-local name:\n{output}",
-            unit.source.display()
-        );
-        println!(
-            "cargo:warning=kestvec-derive: {} does not compile as one unit; compiling its files \
-             one by one: {}",
-            unit.source.display(),
-            first_error(output).unwrap_or("the compiler gave no error line")
-        );
-        // The unit's sources: every `count`-th, from the `i`-th on.
-        let mut j = i;
-        while j < sources.len() {
-            let object = obj_dir.join(member_object(&src, &sources[j]));
-            objects.push(object.clone());
-            retry.push(Job::new(sources[j].clone(), object));
-            j += count;
-        }
-    }
-    if let Err(problem) = compile_all(&compiler, &mut retry, None) {
-        stop_with(&problem);
-    }
-    let mut failed = 0;
-    for job in &retry {
-        if let Some(output) = &job.failure {
-            eprintln!("{output}");
-            failed += 1;
-        }
-    }
-    assert!(
-        failed == 0,
-        "compiling the C++ core failed ({failed} of {} files); set CXX to a C++20 compiler if \
-         `{}` is not one",
-        retry.len(),
-        compiler.cxx.to_string_lossy()
-    );
+    let objects = objects_to_archive(&compiler, &units, &sources, &src, &obj_dir);
 
     let archive = out_dir.join(format!("lib{LIB_NAME}.a"));
     let _ = fs::remove_file(&archive);
@@ -237,6 +191,66 @@ fn main() {
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
+}
+
+/// The objects to archive: each unit's, or, for a unit that failed, those of
+/// its files compiled one by one.
+fn objects_to_archive(
+    compiler: &Compiler,
+    units: &[Job],
+    sources: &[PathBuf],
+    src: &Path,
+    obj_dir: &Path,
+) -> Vec<PathBuf> {
+    let mut objects: Vec<PathBuf> = Vec::new();
+    let mut retry: Vec<Job> = Vec::new();
+    let strict = matches!(env::var("KESTVEC_UNITY_STRICT").as_deref(), Ok("1"));
+    for (i, unit) in units.iter().enumerate() {
+        let Some(output) = &unit.failure else {
+            objects.push(unit.object.clone());
+            continue;
+        };
+        assert!(
+            !strict,
+            "the unity file {} does not compile (KESTVEC_UNITY_STRICT=1); two of its sources may \
+             share a file-local name:\n{output}",
+            unit.source.display()
+        );
+        println!(
+            "cargo:warning=kestvec-derive: {} does not compile as one unit; compiling its files \
+             one by one: {}",
+            unit.source.display(),
+            first_error(output).unwrap_or("the compiler gave no error line")
+        );
+        // The unit's sources: every `units.len()`-th, from the `i`-th on.
+        let mut j = i;
+        while j < sources.len() {
+            let object = obj_dir.join(member_object(src, &sources[j]));
+            objects.push(object.clone());
+            retry.push(Job::new(sources[j].clone(), object));
+            j += units.len();
+        }
+    }
+    // Each source alone is what the CMake build compiles, so this only fails
+    // on a real error.
+    if let Err(problem) = compile_all(compiler, &mut retry, None) {
+        stop_with(&problem);
+    }
+    let mut failed = 0;
+    for job in &retry {
+        if let Some(output) = &job.failure {
+            eprintln!("{output}");
+            failed += 1;
+        }
+    }
+    assert!(
+        failed == 0,
+        "compiling the C++ core failed ({failed} of {} files); set CXX to a C++20 compiler if \
+         `{}` is not one",
+        retry.len(),
+        compiler.cxx.to_string_lossy()
+    );
+    objects
 }
 
 /// Ends the script with the one message a user gets for a compiler that
@@ -440,7 +454,7 @@ fn write_units(dir: &Path, sources: &[PathBuf], count: usize) -> Vec<Job> {
         while j < sources.len() {
             // Debug formatting quotes the path and escapes what a C++
             // string literal would need escaped too (`"` and `\`).
-            text.push_str(&format!("#include {:?}\n", &*sources[j].to_string_lossy()));
+            let _ = writeln!(text, "#include {:?}", &*sources[j].to_string_lossy());
             j += count;
         }
         if !matches!(fs::read(&unit), Ok(previous) if previous == text.as_bytes()) {
@@ -617,8 +631,8 @@ fn compile_all(
         if let (Some(dir), Some(ended)) = (probe_dir, reap(&mut probe)) {
             reaped = true;
             running -= 1;
-            if let Err(problem) = probe_verdict(compiler, dir, ended) {
-                return Err(stop_all(jobs, problem));
+            if !matches!(ended, Ok(status) if status.success()) {
+                return Err(stop_all(jobs, probe_failure(compiler, dir)));
             }
         }
         for job in jobs.iter_mut() {
@@ -713,18 +727,9 @@ fn start_probe(compiler: &Compiler, dir: &Path) -> Result<Child, String> {
     }
 }
 
-/// Whether the probe in `dir` compiled; the error says what is wrong and
-/// what to do, in one message.
-fn probe_verdict(
-    compiler: &Compiler,
-    dir: &Path,
-    ended: io::Result<ExitStatus>,
-) -> Result<(), String> {
-    if let Ok(status) = ended {
-        if status.success() {
-            return Ok(());
-        }
-    }
+/// The message for a probe in `dir` that failed: what is wrong and what to
+/// do.
+fn probe_failure(compiler: &Compiler, dir: &Path) -> String {
     let output = fs::read(dir.join("probe.log")).unwrap_or_default();
     let output = String::from_utf8_lossy(&output);
     let mut shown = String::new();
@@ -734,12 +739,12 @@ fn probe_verdict(
         }
         shown.push_str(&flag.to_string_lossy());
     }
-    Err(format!(
+    format!(
         "needs {NEEDED}, and {} with the flags `{shown}` does not compile C++20 ({}). \
          {HOW_TO_INSTALL}",
         which_compiler(),
         first_error(&output).unwrap_or("no error line")
-    ))
+    )
 }
 
 fn run(command: &mut Command, what: &str) {
