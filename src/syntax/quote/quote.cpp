@@ -114,6 +114,8 @@ TemplateCore::TemplateCore(std::string_view source, const Placeholders& placehol
   }
 }
 
+TemplateCore::~TemplateCore() = default;
+
 void TemplateCore::prepare() const {
   std::call_once(prepared_, [this] { defect_ = lex_and_check(); });
 }

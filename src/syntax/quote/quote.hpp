@@ -184,6 +184,9 @@ class TemplateCore {
   TemplateCore(std::string_view source, const Placeholders& placeholders) noexcept;
   TemplateCore(const TemplateCore&) = delete;
   TemplateCore& operator=(const TemplateCore&) = delete;
+  // Out of line: every template type (one per set of placeholder names)
+  // has a destructor, and each would otherwise hold a copy of this one.
+  [[gnu::noinline]] ~TemplateCore();
 
   // The template with every `#name` replaced by its binding. A template with
   // a defect, a placeholder without a binding and one bound twice are

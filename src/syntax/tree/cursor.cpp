@@ -219,6 +219,14 @@ Span Cursor::span() const {
   return t != nullptr ? t->span() : end_;
 }
 
+BoxedError Cursor::error(const char* message) const {
+  return box_error(Error(span(), message));
+}
+
+BoxedError Cursor::error(std::string message) const {
+  return box_error(Error(span(), std::move(message)));
+}
+
 Expected<Punct> Cursor::expect_punct(char ch) {
   if (!peek_punct(ch))
     return error(std::string("expected `") + ch + "`");
