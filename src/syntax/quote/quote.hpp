@@ -435,6 +435,9 @@ constexpr std::size_t skip_ident(std::string_view t, std::size_t i) {
 // (`r#"…"#`, `br"…"`, `cr"…"`) or a raw identifier (`r#name`), if one
 // starts here.
 constexpr std::size_t skip_raw(std::string_view prefix, std::string_view t, std::size_t i) {
+  // Most identifiers are followed by neither: decided before the prefix.
+  if (i == t.size() || (t[i] != '#' && t[i] != '"'))
+    return i;
   if (prefix != "r" && prefix != "br" && prefix != "cr")
     return i;
   const std::size_t end = t.size();

@@ -64,6 +64,8 @@ class [[nodiscard]] Expected {
   Error&& error() && { return std::move(*error_); }
   // The error, for a caller that fails with it in turn.
   BoxedError take_error() && { return std::move(error_); }
+  // The value, for `KV_TRY_ASSIGN`, which has just seen that there is one.
+  T&& checked_value() && { return *std::move(value_); }
 
  private:
   // Exactly one of them is set (a moved-from result holds neither).
@@ -82,7 +84,7 @@ struct Unit {};
   auto var##_expected_ = (expr);                    \
   if (!var##_expected_)                             \
     return std::move(var##_expected_).take_error(); \
-  auto var = std::move(var##_expected_).value()
+  auto var = std::move(var##_expected_).checked_value()
 
 #define KV_TRY(expr)                                   \
   do {                                                 \
