@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "syntax/tokens/token.hpp"
@@ -21,14 +22,16 @@ struct Error {
   Span end;
   std::string message;
 
-  Error(Span at, std::string msg) : start(at), end(at), message(std::move(msg)) {}
-  Error(Span from, Span to, std::string msg) : start(from), end(to), message(std::move(msg)) {}
+  // Out of line, taking a view: most messages are literals, and each
+  // place that fails would otherwise build a string inline.
+  Error(Span at, std::string_view msg);
+  Error(Span from, Span to, std::string_view msg);
   friend bool operator==(const Error&, const Error&) = default;
 };
 
 // An error spanning the whole of `tokens` (first token to last token), or
 // the call site when `tokens` is empty.
-Error error_spanning(std::span<const TokenTree> tokens, std::string message);
+Error error_spanning(std::span<const TokenTree> tokens, std::string_view message);
 
 // An error on the heap, behind one pointer: errors are rare, so a result
 // that may fail stays the size of its value plus a word, and passing an

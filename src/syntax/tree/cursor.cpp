@@ -219,12 +219,8 @@ Span Cursor::span() const {
   return t != nullptr ? t->span() : end_;
 }
 
-BoxedError Cursor::error(const char* message) const {
+BoxedError Cursor::error(std::string_view message) const {
   return box_error(Error(span(), message));
-}
-
-BoxedError Cursor::error(std::string message) const {
-  return box_error(Error(span(), std::move(message)));
 }
 
 Expected<Punct> Cursor::expect_punct(char ch) {

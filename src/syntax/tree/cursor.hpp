@@ -134,8 +134,7 @@ class Cursor {
   Span span() const;
   // An error at the current token, ready to return; built out of line, so
   // that a rule's many failures cost a call each.
-  BoxedError error(const char* message) const;
-  BoxedError error(std::string message) const;
+  BoxedError error(std::string_view message) const;
   // Takes the punctuation `ch`, else "expected `ch`".
   Expected<Punct> expect_punct(char ch);
   // Succeeds at the end of the stream, else "unexpected token".
