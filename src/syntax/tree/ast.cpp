@@ -55,78 +55,31 @@ void append_variant(TokenStream& out, const Variant& v) {
 
 }  // namespace
 
-BoundLifetimes::BoundLifetimes() = default;
-BoundLifetimes::BoundLifetimes(BoundLifetimes&&) noexcept = default;
-BoundLifetimes& BoundLifetimes::operator=(BoundLifetimes&&) noexcept = default;
-BoundLifetimes::~BoundLifetimes() = default;
-PathArguments::PathArguments() = default;
-PathArguments::PathArguments(PathArguments&&) noexcept = default;
-PathArguments& PathArguments::operator=(PathArguments&&) noexcept = default;
-PathArguments::~PathArguments() = default;
-PathSegment::PathSegment() = default;
-PathSegment::PathSegment(PathSegment&&) noexcept = default;
-PathSegment& PathSegment::operator=(PathSegment&&) noexcept = default;
-PathSegment::~PathSegment() = default;
-Path::Path() = default;
-Path::Path(Path&&) noexcept = default;
-Path& Path::operator=(Path&&) noexcept = default;
-Path::~Path() = default;
-TypeParamBound::TypeParamBound() = default;
-TypeParamBound::TypeParamBound(TypeParamBound&&) noexcept = default;
-TypeParamBound& TypeParamBound::operator=(TypeParamBound&&) noexcept = default;
-TypeParamBound::~TypeParamBound() = default;
-Type::Type() = default;
-Type::Type(Type&&) noexcept = default;
-Type& Type::operator=(Type&&) noexcept = default;
-Type::~Type() = default;
-GenericArgument::GenericArgument() = default;
-GenericArgument::GenericArgument(GenericArgument&&) noexcept = default;
-GenericArgument& GenericArgument::operator=(GenericArgument&&) noexcept = default;
-GenericArgument::~GenericArgument() = default;
-Attribute::Attribute() = default;
-Attribute::Attribute(Attribute&&) noexcept = default;
-Attribute& Attribute::operator=(Attribute&&) noexcept = default;
-Attribute::~Attribute() = default;
-Visibility::Visibility() = default;
-Visibility::Visibility(Visibility&&) noexcept = default;
-Visibility& Visibility::operator=(Visibility&&) noexcept = default;
-Visibility::~Visibility() = default;
-LifetimeParam::LifetimeParam() = default;
-LifetimeParam::LifetimeParam(LifetimeParam&&) noexcept = default;
-LifetimeParam& LifetimeParam::operator=(LifetimeParam&&) noexcept = default;
-LifetimeParam::~LifetimeParam() = default;
-GenericParam::GenericParam() = default;
-GenericParam::GenericParam(GenericParam&&) noexcept = default;
-GenericParam& GenericParam::operator=(GenericParam&&) noexcept = default;
-GenericParam::~GenericParam() = default;
-WherePredicate::WherePredicate() = default;
-WherePredicate::WherePredicate(WherePredicate&&) noexcept = default;
-WherePredicate& WherePredicate::operator=(WherePredicate&&) noexcept = default;
-WherePredicate::~WherePredicate() = default;
-WhereClause::WhereClause() = default;
-WhereClause::WhereClause(WhereClause&&) noexcept = default;
-WhereClause& WhereClause::operator=(WhereClause&&) noexcept = default;
-WhereClause::~WhereClause() = default;
-Generics::Generics() = default;
-Generics::Generics(Generics&&) noexcept = default;
-Generics& Generics::operator=(Generics&&) noexcept = default;
-Generics::~Generics() = default;
-Field::Field() = default;
-Field::Field(Field&&) noexcept = default;
-Field& Field::operator=(Field&&) noexcept = default;
-Field::~Field() = default;
-Fields::Fields() = default;
-Fields::Fields(Fields&&) noexcept = default;
-Fields& Fields::operator=(Fields&&) noexcept = default;
-Fields::~Fields() = default;
-Variant::Variant() = default;
-Variant::Variant(Variant&&) noexcept = default;
-Variant& Variant::operator=(Variant&&) noexcept = default;
-Variant::~Variant() = default;
-DeriveInput::DeriveInput() = default;
-DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
-DeriveInput& DeriveInput::operator=(DeriveInput&&) noexcept = default;
-DeriveInput::~DeriveInput() = default;
+// The special members `KV_SYNTAX_NODE` declares, as the compiler writes them.
+#define KV_SYNTAX_NODE_MEMBERS(T)          \
+  T::T() = default;                        \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(T&&) noexcept = default; \
+  T::~T() = default;
+KV_SYNTAX_NODE_MEMBERS(BoundLifetimes)
+KV_SYNTAX_NODE_MEMBERS(PathArguments)
+KV_SYNTAX_NODE_MEMBERS(PathSegment)
+KV_SYNTAX_NODE_MEMBERS(Path)
+KV_SYNTAX_NODE_MEMBERS(TypeParamBound)
+KV_SYNTAX_NODE_MEMBERS(Type)
+KV_SYNTAX_NODE_MEMBERS(GenericArgument)
+KV_SYNTAX_NODE_MEMBERS(Attribute)
+KV_SYNTAX_NODE_MEMBERS(Visibility)
+KV_SYNTAX_NODE_MEMBERS(LifetimeParam)
+KV_SYNTAX_NODE_MEMBERS(GenericParam)
+KV_SYNTAX_NODE_MEMBERS(WherePredicate)
+KV_SYNTAX_NODE_MEMBERS(WhereClause)
+KV_SYNTAX_NODE_MEMBERS(Generics)
+KV_SYNTAX_NODE_MEMBERS(Field)
+KV_SYNTAX_NODE_MEMBERS(Fields)
+KV_SYNTAX_NODE_MEMBERS(Variant)
+KV_SYNTAX_NODE_MEMBERS(DeriveInput)
+#undef KV_SYNTAX_NODE_MEMBERS
 
 TokenStream Lifetime::to_tokens() const {
   return TokenStream{apostrophe, ident};
