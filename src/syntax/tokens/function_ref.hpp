@@ -2,6 +2,7 @@
 // being a template: one copy of the function serves every caller, and each
 // caller's lambda costs one small thunk. It does not own the callable, which
 // must outlive the call it is passed to (a lambda written in the call does).
+// A plain function is held by its address.
 #pragma once
 
 #include <memory>
@@ -22,15 +23,23 @@ class FunctionRef<R(Args...)> {
       FunctionRef(F&& f)
   noexcept
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, Args... args) -> R {
-          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+        call_([](const FunctionRef& self, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(self.object_))(
+              std::forward<Args>(args)...);
+        }) {}
+  FunctionRef(R (*function)(Args...)) noexcept
+      : function_(function), call_([](const FunctionRef& self, Args... args) -> R {
+          return self.function_(std::forward<Args>(args)...);
         }) {}
 
-  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+  R operator()(Args... args) const { return call_(*this, std::forward<Args>(args)...); }
 
  private:
-  void* object_;
-  R (*call_)(void*, Args...);
+  union {
+    void* object_;
+    R (*function_)(Args...);
+  };
+  R (*call_)(const FunctionRef& self, Args... args);
 };
 
 }  // namespace kestvec

@@ -136,7 +136,7 @@ Expected<Unit> bare_fn(Cursor& c, Type& t) {
     return c.error("expected `(`");
   c.skip(1);
   Cursor inner = c.enter(*params);
-  KV_TRY(comma_separated(inner, ListEnd::kEndOfGroup, [](Cursor& c) { return fn_argument(c); }));
+  KV_TRY(comma_separated(inner, ListEnd::kEndOfGroup, fn_argument));
   if (c.peek_op("->")) {
     c.skip(2);
     KV_TRY(type(c, /*allow_plus=*/false));
