@@ -15,11 +15,11 @@ namespace {
 
 // A variant's span runs from its first attribute (or its name) to its last
 // token, as the variant is written.
-Error variant_error(const Variant& variant, std::string message) {
+Error variant_error(const Variant& variant, std::string_view message) {
   const Span first =
       variant.attrs.empty() ? variant.ident.span : variant.attrs.front().first_span();
   const Span last = variant.tokens.empty() ? variant.ident.span : variant.tokens.back().span();
-  return Error(first, last, std::move(message));
+  return Error(first, last, message);
 }
 
 // A discriminant the validator will accept, and the variant declaring it.

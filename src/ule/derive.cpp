@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::string_view kMacro = "derive(ULE)";
 
-Error item_error(const DeriveInput& input, std::string message) {
-  return Error(input.first_span(), input.last_span(), std::move(message));
+Error item_error(const DeriveInput& input, std::string_view message) {
+  return Error(input.first_span(), input.last_span(), message);
 }
 
 }  // namespace

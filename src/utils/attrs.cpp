@@ -19,8 +19,8 @@ bool is_option(const Attribute& attr, std::string_view name) {
   return option_name(attr).text == name;
 }
 
-Error attribute_error(const Attribute& attr, std::string message) {
-  return Error(attr.first_span(), attr.last_span(), std::move(message));
+Error attribute_error(const Attribute& attr, std::string_view message) {
+  return Error(attr.first_span(), attr.last_span(), message);
 }
 
 std::string list_message(std::string_view name) {
@@ -168,9 +168,9 @@ Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_at
     // An empty argument has no tokens of its own to point at: its errors
     // are at the attribute.
     const TokenStream& tokens = format->tokens;
-    auto at_tokens = [&](std::string message) {
-      return tokens.empty() ? Error(format->first, format->last, std::move(message))
-                            : error_spanning(tokens, std::move(message));
+    auto at_tokens = [&](std::string_view message) {
+      return tokens.empty() ? Error(format->first, format->last, message)
+                            : error_spanning(tokens, message);
     };
     if (!is_var)
       return at_tokens(unknown_derive(macro_name, "format", to_string(tokens)));

@@ -33,7 +33,7 @@ struct Expansion {
   }
 
   // An error spanning the whole item.
-  Error item_error(std::string message) const { return Error(first, last, std::move(message)); }
+  Error item_error(std::string_view message) const { return Error(first, last, message); }
 };
 
 }  // namespace kestvec

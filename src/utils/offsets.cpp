@@ -22,7 +22,7 @@ const Template kOffsetChainCfgStep = quote<
 }  // namespace
 
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       const PerFieldCode& per_field) {
+                                       PerFieldCode per_field) {
   OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO"), {}};
   out.starts.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {

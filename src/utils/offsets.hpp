@@ -14,9 +14,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
+#include "syntax/tokens/function_ref.hpp"
 #include "syntax/tokens/token.hpp"
 #include "utils/plain_bytes.hpp"
 
@@ -26,7 +26,7 @@ namespace kestvec {
 // chain, the identifier of the offset where it starts and its size
 // identifier.
 using PerFieldCode =
-    std::function<TokenStream(std::size_t index, const Ident& prev_offset, const Ident& size)>;
+    FunctionRef<TokenStream(std::size_t index, const Ident& prev_offset, const Ident& size)>;
 
 struct OffsetChain {
   // Constants and per-field statements, to stand in a function body.
@@ -41,6 +41,6 @@ struct OffsetChain {
 // stored as their byte forms, the caller gives those forms
 // (`byte_form_of`, utils/bounds.hpp).
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       const PerFieldCode& per_field);
+                                       PerFieldCode per_field);
 
 }  // namespace kestvec

@@ -14,15 +14,18 @@ using testing::flat;
 using testing::SplitStruct;
 using testing::tokens_of;
 
-std::string encode(const SplitStruct& split, std::string_view ule_name) {
+// Takes the split's item into the expansion.
+std::string encode(SplitStruct& split, std::string_view ule_name) {
   // The encoder reads the item's name from the expansion, its sized fields
   // from the companion, the unsized ones from the split.
-  const Expansion expansion{
-      make_ident(ule_name), split.item, split.item.first_span(), split.item.last_span(), {}};
+  const Span first = split.item.first_span();
+  const Span last = split.item.last_span();
+  const Expansion expansion{make_ident(ule_name), std::move(split.item), first, last, {}};
   const PlainBytesStruct companion =
-      PlainBytesStruct::companion(make_ident(ule_name), split.item.fields, split.sized);
-  const make_varule::VarExpansion var{
-      expansion, make_varule::lifetime_of(split.item), split.sized, *split.unsized, companion, {}};
+      PlainBytesStruct::companion(make_ident(ule_name), expansion.item.fields, split.sized);
+  const make_varule::VarExpansion var{expansion,   make_varule::lifetime_of(expansion.item),
+                                      split.sized, *split.unsized,
+                                      companion,   {}};
   return flat(make_varule::make_encode_impl(var));
 }
 
@@ -34,7 +37,7 @@ bool holds(const std::string& out, std::string_view code) {
 // written at its offset beside the proof that the companion holds it there,
 // the unsized part after it, and the reference impl forwards.
 TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
-  const SplitStruct split("struct Foo<'a> { x: u32, name: Cow<'a, str> }");
+  SplitStruct split("struct Foo<'a> { x: u32, name: Cow<'a, str> }");
   EXPECT_EQ(encode(split, "FooULE"), flat(R"(
     #[allow(deprecated, single_use_lifetimes)]
     unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for Foo<'a> {
@@ -105,7 +108,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
 // where the last one ends; each write is proven against the companion at
 // the offset it uses. Tuple fields are reached by position.
 TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
-  const SplitStruct split("struct Foo<'a>(u32, [u8; 3], &'a str);");
+  SplitStruct split("struct Foo<'a>(u32, [u8; 3], &'a str);");
   const std::string out = encode(split, "FooULE");
   EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.0)"));
@@ -141,7 +144,7 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
 // Without sized fields the unsized part starts at zero and is the whole
 // length; without a lifetime neither impl header has generics.
 TEST(EncodeImplTest, NoSizedFieldsAndNoLifetime) {
-  const SplitStruct split("struct Own { s: String, v: Vec<u8> }");
+  SplitStruct split("struct Own { s: String, v: Vec<u8> }");
   const std::string out = encode(split, "OwnULE");
   EXPECT_TRUE(holds(out, "unsafe impl kestvec::ule::EncodeAsVarULE<OwnULE> for Own"));
   EXPECT_TRUE(holds(out, "unsafe impl kestvec::ule::EncodeAsVarULE<OwnULE> for &'_ Own"));

@@ -106,17 +106,17 @@ TEST(ParseItemTest, NodesViewTheStreamTheyWereParsedFrom) {
 }
 
 TEST(ParseItemTest, AnItemParsedFromATemporaryOwnsIt) {
-  std::optional<DeriveInput> copy;
+  std::optional<DeriveInput> moved;
   {
     auto item = parse_derive_input(tokens_of("struct S { a: u8, b: [u16; 2] }"));
     ASSERT_TRUE(item.ok()) << item.error().message;
     ASSERT_NE(item->source, nullptr);
     EXPECT_TRUE(views(item->tokens, *item->source));
-    copy = *item;
+    moved = std::move(*item);
   }
-  // The copy outlives the original and still reads its tokens.
-  EXPECT_EQ(to_string(copy->to_tokens()), normalized("struct S { a: u8, b: [u16; 2] }"));
-  EXPECT_EQ(to_string(copy->fields.fields[1].ty.tokens), normalized("[u16; 2]"));
+  // The item outlives the result it came in and still reads its tokens.
+  EXPECT_EQ(to_string(moved->to_tokens()), normalized("struct S { a: u8, b: [u16; 2] }"));
+  EXPECT_EQ(to_string(moved->fields.fields[1].ty.tokens), normalized("[u16; 2]"));
 }
 
 TEST(ParseItemTest, PrintsWithoutRemovedAttributes) {

@@ -125,7 +125,7 @@ TEST(ParseTypeTest, KindsOfEveryForm) {
   EXPECT_TRUE(sugar.output->path.is_ident("u8"));
   EXPECT_EQ(dyn.bounds[2].kind, TypeParamBound::Kind::kLifetime);
   // A 2015-edition trait object without `dyn`, as a generic argument.
-  const Type bare = *type_of("Box<Tr + Send>").path.segments[0].arguments.args[0].ty;
+  const Type bare = std::move(*type_of("Box<Tr + Send>").path.segments[0].arguments.args[0].ty);
   EXPECT_EQ(bare.kind, Type::Kind::kTraitObject);
   EXPECT_EQ(bare.bounds.size(), 2u);
   const Type maybe = type_of("impl ?Sized + (Tr)");

@@ -115,20 +115,24 @@ TemplateCore::TemplateCore(std::string_view source, const Placeholders& placehol
 }
 
 void TemplateCore::prepare() const {
-  std::call_once(prepared_, [this] { defect_ = lex_and_check(); });
+  std::call_once(prepared_, [this] {
+    if (lexed_ == nullptr)
+      lexed_ = new Lexed;
+    lexed_->defect = lex_and_check();
+  });
 }
 
 std::optional<std::string> TemplateCore::lex_and_check() const {
   auto lexed = lex(source_, LexOptions{.fixed_span = Span::call_site()});
   if (!lexed)
     return "template does not lex: " + lexed.error().message;
-  tokens_ = std::move(lexed).value();
-  detach_placeholders(tokens_);
+  lexed_->tokens = std::move(lexed).value();
+  detach_placeholders(lexed_->tokens);
 
   // The placeholders found in the text when the library was compiled are
   // those of its tokens, name for name and use for use.
   std::vector<std::string_view> used;
-  collect_placeholders(tokens_, used);
+  collect_placeholders(lexed_->tokens, used);
   for (std::string_view name : used) {
     if (std::find(placeholders_.used_names().begin(), placeholders_.used_names().end(), name) ==
         placeholders_.used_names().end())
@@ -141,14 +145,14 @@ std::optional<std::string> TemplateCore::lex_and_check() const {
       return "template uses " + placeholder(placeholders_.names[i]) + " " + std::to_string(uses) +
              " times, not the " + std::to_string(placeholders_.uses[i]) + " its text shows";
   }
-  plans_.clear();
-  plan(tokens_);
+  lexed_->plans.clear();
+  plan(lexed_->tokens);
   return std::nullopt;
 }
 
 std::optional<std::string> TemplateCore::defect() const {
   prepare();
-  return defect_;
+  return lexed_->defect;
 }
 
 // A binding is moved into the output at its last use and copied before it,
@@ -178,8 +182,8 @@ struct TemplateCore::FillState {
 };
 
 std::uint32_t TemplateCore::plan(const TokenStream& tokens) const {
-  const auto index = static_cast<std::uint32_t>(plans_.size());
-  plans_.push_back(StreamPlan{&tokens, {}, 0});
+  const auto index = static_cast<std::uint32_t>(lexed_->plans.size());
+  lexed_->plans.push_back(StreamPlan{&tokens, {}, 0});
   std::vector<FillStep> steps;
   std::size_t fixed = 0;
   const auto copy = [&](std::size_t i) {
@@ -207,8 +211,8 @@ std::uint32_t TemplateCore::plan(const TokenStream& tokens) const {
       copy(i);
     }
   }
-  plans_[index].steps = std::move(steps);
-  plans_[index].fixed = fixed;
+  lexed_->plans[index].steps = std::move(steps);
+  lexed_->plans[index].fixed = fixed;
   return index;
 }
 
@@ -243,8 +247,8 @@ TokenStream TemplateCore::fill_plan(const StreamPlan& plan, FillState& state) co
         break;
       case FillStep::Kind::kGroup: {
         const Group& group = *tokens[step.first].group();
-        out.emplace_back(Group{group.delimiter, fill_plan(plans_[step.count], state), group.span,
-                               group.open, group.close});
+        out.emplace_back(Group{group.delimiter, fill_plan(lexed_->plans[step.count], state),
+                               group.span, group.open, group.close});
         break;
       }
     }
@@ -254,8 +258,8 @@ TokenStream TemplateCore::fill_plan(const StreamPlan& plan, FillState& state) co
 
 TokenStream TemplateCore::fill(std::span<const BindingValue* const> bindings) const {
   prepare();
-  if (defect_)
-    internal_error(*defect_);
+  if (lexed_->defect)
+    internal_error(*lexed_->defect);
   FillState state;
   for (const BindingValue* binding : bindings) {
     if (state.bound[binding->slot] != nullptr)
@@ -269,7 +273,7 @@ TokenStream TemplateCore::fill(std::span<const BindingValue* const> bindings) co
                      " has no value");
     state.left[i] = placeholders_.uses[i];
   }
-  return fill_plan(plans_[0], state);
+  return fill_plan(lexed_->plans[0], state);
 }
 
 std::vector<const TemplateCore*> TemplateCore::registry() {

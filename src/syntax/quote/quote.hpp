@@ -227,7 +227,7 @@ class TemplateCore {
     std::size_t fixed = 0;
   };
 
-  // Lexes the text into `tokens_`; the defect of the template, if any.
+  // Lexes the text into `lexed_`; the defect of the template, if any.
   std::optional<std::string> lex_and_check() const;
   // Lexes and checks the text, once.
   void prepare() const;
@@ -242,12 +242,20 @@ class TemplateCore {
   const Placeholders& placeholders_;
   const TemplateCore* next_ = nullptr;
 
+  // What the first fill makes of the text.
+  struct Lexed {
+    TokenStream tokens;
+    // `plans[0]` is the plan of `tokens`.
+    std::vector<StreamPlan> plans;
+    std::optional<std::string> defect;
+  };
+
   // Not set while lexing throws (out of memory): the next fill tries again.
   mutable std::once_flag prepared_;
-  mutable TokenStream tokens_;
-  // `plans_[0]` is the plan of `tokens_`.
-  mutable std::vector<StreamPlan> plans_;
-  mutable std::optional<std::string> defect_;
+  // Made by the first fill and never freed: a template lives as long as
+  // the program, and holding only a pointer leaves it without a destructor
+  // to register and run at exit, in every template type.
+  mutable Lexed* lexed_ = nullptr;
 };
 
 // The longest placeholder name, terminating zero included.
@@ -432,6 +440,9 @@ constexpr std::size_t skip_ident(std::string_view t, std::size_t i) {
 // (`r#"…"#`, `br"…"`, `cr"…"`) or a raw identifier (`r#name`), if one
 // starts here.
 constexpr std::size_t skip_raw(std::string_view prefix, std::string_view t, std::size_t i) {
+  // Most identifiers are followed by neither: decided before the prefix.
+  if (i == t.size() || (t[i] != '#' && t[i] != '"'))
+    return i;
   if (prefix != "r" && prefix != "br" && prefix != "cr")
     return i;
   const std::size_t end = t.size();

@@ -115,8 +115,8 @@ class Lexer {
     return Span::text(c.line, c.column);
   }
   Span token_span(std::size_t i) const { return fixed_ ? *fixed_ : text_at(i); }
-  Error error_at(std::size_t i, std::string message) const {
-    return Error(text_at(i), std::move(message));
+  Error error_at(std::size_t i, std::string_view message) const {
+    return Error(text_at(i), message);
   }
   // The source text of the characters [from, to).
   std::string slice(std::size_t from, std::size_t to) const {

@@ -291,6 +291,25 @@ Literal make_int_literal(std::uint64_t value, std::string_view suffix, Span span
   return Literal{std::move(text), span};
 }
 
+Literal* box_new(Literal&& value) {
+  return new Literal(std::move(value));
+}
+Literal* box_clone(const Literal& value) {
+  return new Literal(value);
+}
+void box_delete(Literal* value) noexcept {
+  delete value;
+}
+Group* box_new(Group&& value) {
+  return new Group(std::move(value));
+}
+Group* box_clone(const Group& value) {
+  return new Group(value);
+}
+void box_delete(Group* value) noexcept {
+  delete value;
+}
+
 void extend(TokenStream& head, const TokenStream& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
 }

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,29 +72,53 @@ class Span {
 };
 static_assert(sizeof(Span) == 8);
 
+// How a `Box` makes, copies and frees its value: inline by default, out of
+// line for the token kinds a `TokenTree` boxes (overloads below, found when
+// `Box` is used), so that the code for dropping or copying a token does not
+// carry the code for a literal's text or a group's stream at every use.
+template <typename T>
+T* box_new(T&& value) {
+  return new T(std::move(value));
+}
+template <typename T>
+T* box_clone(const T& value) {
+  return new T(value);
+}
+template <typename T>
+void box_delete(T* value) noexcept {
+  delete value;
+}
+
 // An owning pointer with value semantics (copies deeply), for recursive
 // values and for keeping the rare large ones out of line.
 template <typename T>
 class Box {
  public:
   Box() = default;
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
+  Box(T value) : p_(box_new(std::move(value))) {}
+  Box(const Box& other) : p_(other.p_ ? box_clone(*other.p_) : nullptr) {}
+  Box(Box&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   Box& operator=(const Box& other) {
-    if (this != &other)
-      p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    if (this != &other) {
+      T* copy = other.p_ ? box_clone(*other.p_) : nullptr;
+      reset(copy);
+    }
     return *this;
   }
-  Box& operator=(Box&&) noexcept = default;
+  Box& operator=(Box&& other) noexcept {
+    if (this != &other)
+      reset(std::exchange(other.p_, nullptr));
+    return *this;
+  }
+  ~Box() { reset(nullptr); }
 
   explicit operator bool() const { return p_ != nullptr; }
   T& operator*() { return *p_; }
   const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T* get() { return p_.get(); }
-  const T* get() const { return p_.get(); }
+  T* operator->() { return p_; }
+  const T* operator->() const { return p_; }
+  T* get() { return p_; }
+  const T* get() const { return p_; }
 
   // Equal when both are empty or both hold equal values.
   friend bool operator==(const Box& a, const Box& b) {
@@ -101,7 +126,13 @@ class Box {
   }
 
  private:
-  std::unique_ptr<T> p_;
+  void reset(T* p) noexcept {
+    if (p_ != nullptr)
+      box_delete(p_);
+    p_ = p;
+  }
+
+  T* p_ = nullptr;
 };
 
 enum class Delimiter : std::uint8_t { kParenthesis, kBrace, kBracket, kNone };
@@ -188,6 +219,14 @@ struct Literal {
 
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
+struct Group;
+
+Literal* box_new(Literal&& value);
+Literal* box_clone(const Literal& value);
+void box_delete(Literal* value) noexcept;
+Group* box_new(Group&& value);
+Group* box_clone(const Group& value);
+void box_delete(Group* value) noexcept;
 
 // A delimited group. `span` covers the whole group, `open` and `close` the
 // delimiters (all three equal for groups that came from rustc or a template).

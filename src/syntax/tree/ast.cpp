@@ -55,6 +55,32 @@ void append_variant(TokenStream& out, const Variant& v) {
 
 }  // namespace
 
+// The special members `KV_SYNTAX_NODE` declares, as the compiler writes them.
+#define KV_SYNTAX_NODE_MEMBERS(T)          \
+  T::T() = default;                        \
+  T::T(T&&) noexcept = default;            \
+  T& T::operator=(T&&) noexcept = default; \
+  T::~T() = default;
+KV_SYNTAX_NODE_MEMBERS(BoundLifetimes)
+KV_SYNTAX_NODE_MEMBERS(PathArguments)
+KV_SYNTAX_NODE_MEMBERS(PathSegment)
+KV_SYNTAX_NODE_MEMBERS(Path)
+KV_SYNTAX_NODE_MEMBERS(TypeParamBound)
+KV_SYNTAX_NODE_MEMBERS(Type)
+KV_SYNTAX_NODE_MEMBERS(GenericArgument)
+KV_SYNTAX_NODE_MEMBERS(Attribute)
+KV_SYNTAX_NODE_MEMBERS(Visibility)
+KV_SYNTAX_NODE_MEMBERS(LifetimeParam)
+KV_SYNTAX_NODE_MEMBERS(GenericParam)
+KV_SYNTAX_NODE_MEMBERS(WherePredicate)
+KV_SYNTAX_NODE_MEMBERS(WhereClause)
+KV_SYNTAX_NODE_MEMBERS(Generics)
+KV_SYNTAX_NODE_MEMBERS(Field)
+KV_SYNTAX_NODE_MEMBERS(Fields)
+KV_SYNTAX_NODE_MEMBERS(Variant)
+KV_SYNTAX_NODE_MEMBERS(DeriveInput)
+#undef KV_SYNTAX_NODE_MEMBERS
+
 TokenStream Lifetime::to_tokens() const {
   return TokenStream{apostrophe, ident};
 }

@@ -10,7 +10,8 @@
 // `Fields::group`, `DeriveInput::variants_group`), are views of the parsed
 // stream, not copies: a tree is valid while that stream lives. A
 // `DeriveInput` parsed from a stream given by value owns it (`source`), and
-// its copies share it; one parsed from a stream the caller keeps borrows it.
+// takes it along when moved; one parsed from a stream the caller keeps
+// borrows it. Nodes move but do not copy.
 // Nodes that the attribute macros edit (attribute lists of the item and of
 // fields) are printed back from their parts by `DeriveInput::to_tokens`, which
 // gives the original tokens when nothing was changed.
@@ -27,6 +28,17 @@
 
 #include "syntax/tokens/token.hpp"
 
+// The special members of a syntax node: movable, not copyable (a copy of a
+// tree is deep, and nothing needs one), and defined once in ast.cpp rather
+// than inlined into every function that builds, moves or drops a node.
+#define KV_SYNTAX_NODE(T)                       \
+  [[gnu::noinline]] T();                        \
+  [[gnu::noinline]] T(T&&) noexcept;            \
+  [[gnu::noinline]] T& operator=(T&&) noexcept; \
+  [[gnu::noinline]] ~T();                       \
+  T(const T&) = delete;                         \
+  T& operator=(const T&) = delete;
+
 namespace kestvec {
 
 struct Type;
@@ -42,11 +54,13 @@ struct Lifetime {
 
 // `for<'a, 'b>` in front of a bound, a where predicate or a fn pointer.
 struct BoundLifetimes {
+  KV_SYNTAX_NODE(BoundLifetimes)
   std::vector<Lifetime> lifetimes;
   TokenRange tokens;
 };
 
 struct PathArguments {
+  KV_SYNTAX_NODE(PathArguments)
   enum class Kind { kNone, kAngleBracketed, kParenthesized };
   Kind kind = Kind::kNone;
   // kAngleBracketed: `<A, B>` or `::<A, B>`.
@@ -59,12 +73,14 @@ struct PathArguments {
 };
 
 struct PathSegment {
+  KV_SYNTAX_NODE(PathSegment)
   Ident ident;
   PathArguments arguments;
   TokenRange tokens;
 };
 
 struct Path {
+  KV_SYNTAX_NODE(Path)
   bool leading_colon = false;
   std::vector<PathSegment> segments;
   TokenRange tokens;
@@ -84,6 +100,7 @@ struct QSelf {
 };
 
 struct TypeParamBound {
+  KV_SYNTAX_NODE(TypeParamBound)
   enum class Kind { kTrait, kLifetime, kPreciseCapture };
   Kind kind = Kind::kTrait;
   // kTrait: `?Sized`, `for<'a> Fn(&'a u8)`, `(Trait)`, `~const Trait`.
@@ -97,6 +114,7 @@ struct TypeParamBound {
 };
 
 struct Type {
+  KV_SYNTAX_NODE(Type)
   enum class Kind {
     kPath,         // `a::B<C>`, `<T as Tr>::X`, `Self`
     kReference,    // `&'a mut T`
@@ -138,6 +156,7 @@ struct Type {
 };
 
 struct GenericArgument {
+  KV_SYNTAX_NODE(GenericArgument)
   enum class Kind {
     kLifetime,    // `'a`
     kType,        // `T`
@@ -158,6 +177,7 @@ struct GenericArgument {
 
 // An outer (`#[...]`) or inner (`#![...]`) attribute.
 struct Attribute {
+  KV_SYNTAX_NODE(Attribute)
   enum class Kind { kPath, kList, kNameValue };
   bool inner = false;
   // The path inside the brackets: `repr`, `kestvec::derive`, `doc`.
@@ -176,6 +196,7 @@ struct Attribute {
 };
 
 struct Visibility {
+  KV_SYNTAX_NODE(Visibility)
   enum class Kind { kInherited, kPublic, kRestricted };
   Kind kind = Kind::kInherited;
   // kRestricted: `crate`, `self`, `super` or `in some::path`.
@@ -184,11 +205,13 @@ struct Visibility {
 };
 
 struct LifetimeParam {
+  KV_SYNTAX_NODE(LifetimeParam)
   Lifetime lifetime;
   std::vector<Lifetime> bounds;
 };
 
 struct GenericParam {
+  KV_SYNTAX_NODE(GenericParam)
   enum class Kind { kLifetime, kType, kConst };
   Kind kind = Kind::kType;
   std::vector<Attribute> attrs;
@@ -206,6 +229,7 @@ struct GenericParam {
 };
 
 struct WherePredicate {
+  KV_SYNTAX_NODE(WherePredicate)
   enum class Kind { kType, kLifetime };
   Kind kind = Kind::kType;
   std::optional<BoundLifetimes> lifetimes;
@@ -217,12 +241,14 @@ struct WherePredicate {
 };
 
 struct WhereClause {
+  KV_SYNTAX_NODE(WhereClause)
   std::vector<WherePredicate> predicates;
   // From `where` to the end of the last predicate, trailing comma included.
   TokenRange tokens;
 };
 
 struct Generics {
+  KV_SYNTAX_NODE(Generics)
   // Whether `<...>` was written (possibly empty: `struct S<>`).
   bool has_brackets = false;
   std::vector<GenericParam> params;
@@ -236,6 +262,7 @@ struct Generics {
 };
 
 struct Field {
+  KV_SYNTAX_NODE(Field)
   std::vector<Attribute> attrs;
   Visibility vis;
   std::optional<Ident> ident;
@@ -251,6 +278,7 @@ struct Field {
 };
 
 struct Fields {
+  KV_SYNTAX_NODE(Fields)
   enum class Style { kNamed, kUnnamed, kUnit };
   Style style = Style::kUnit;
   std::vector<Field> fields;
@@ -262,6 +290,7 @@ struct Fields {
 };
 
 struct Variant {
+  KV_SYNTAX_NODE(Variant)
   std::vector<Attribute> attrs;
   Visibility vis;
   Ident ident;
@@ -274,6 +303,7 @@ struct Variant {
 };
 
 struct DeriveInput {
+  KV_SYNTAX_NODE(DeriveInput)
   enum class Kind { kStruct, kEnum, kUnion };
   Kind kind = Kind::kStruct;
   std::vector<Attribute> attrs;

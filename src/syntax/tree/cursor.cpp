@@ -219,6 +219,10 @@ Span Cursor::span() const {
   return t != nullptr ? t->span() : end_;
 }
 
+BoxedError Cursor::error(std::string_view message) const {
+  return box_error(Error(span(), message));
+}
+
 Expected<Punct> Cursor::expect_punct(char ch) {
   if (!peek_punct(ch))
     return error(std::string("expected `") + ch + "`");

@@ -132,7 +132,9 @@ class Cursor {
 
   // The span of the current token, or of the end of the stream.
   Span span() const;
-  Error error(std::string message) const { return Error(span(), std::move(message)); }
+  // An error at the current token, ready to return; built out of line, so
+  // that a rule's many failures cost a call each.
+  BoxedError error(std::string_view message) const;
   // Takes the punctuation `ch`, else "expected `ch`".
   Expected<Punct> expect_punct(char ch);
   // Succeeds at the end of the stream, else "unexpected token".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "syntax/tokens/error.hpp"
+#include "syntax/tokens/function_ref.hpp"
 #include "syntax/tree/ast.hpp"
 #include "syntax/tree/cursor.hpp"
 
@@ -22,28 +23,12 @@ enum class ListEnd { kEndOfGroup, kAngle };
 
 // list := (item (',' item)* ','?)?
 //
-// `item(c)` parses one element and returns an `Expected`; `on_comma(p)`
-// receives the comma taken after it. After an element, anything but a comma
-// or the list's end is "expected `,`" (or "expected `,` or `>`"), at that
-// token.
-template <typename Item, typename OnComma>
-Expected<Unit> comma_separated(Cursor& c, ListEnd end, Item item, OnComma on_comma) {
-  const auto at_end = [&] { return end == ListEnd::kAngle ? c.peek_punct('>') : c.at_end(); };
-  while (!at_end()) {
-    KV_TRY(item(c));
-    if (at_end())
-      break;
-    if (!c.peek_punct(','))
-      return c.error(end == ListEnd::kAngle ? "expected `,` or `>`" : "expected `,`");
-    on_comma(*c.take().punct());
-  }
-  return Unit{};
-}
-
-template <typename Item>
-Expected<Unit> comma_separated(Cursor& c, ListEnd end, Item item) {
-  return comma_separated(c, end, item, [](const Punct&) {});
-}
+// `item(c)` parses one element; `on_comma(p)` receives the comma taken after
+// it. After an element, anything but a comma or the list's end is "expected
+// `,`" (or "expected `,` or `>`"), at that token.
+Expected<Unit> comma_separated(Cursor& c, ListEnd end, FunctionRef<Expected<Unit>(Cursor&)> item,
+                               FunctionRef<void(const Punct&)> on_comma);
+Expected<Unit> comma_separated(Cursor& c, ListEnd end, FunctionRef<Expected<Unit>(Cursor&)> item);
 
 // parse_ident.cpp
 Expected<Ident> ident(Cursor& c);

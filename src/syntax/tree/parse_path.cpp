@@ -68,7 +68,7 @@ Expected<GenericArgument> generic_argument(Cursor& c) {
       PathSegment& seg = ty.path.segments[0];
       arg.ident = seg.ident;
       if (seg.arguments.kind != PathArguments::Kind::kNone)
-        arg.ident_args = seg.arguments;
+        arg.ident_args = std::move(seg.arguments);
       if (c.take().is_punct(':')) {
         KV_TRY_ASSIGN(bs, bounds(c));
         arg.kind = GenericArgument::Kind::kConstraint;
