@@ -110,11 +110,13 @@ impl Encoder {
         let parsed: TokenStream = text
             .parse()
             .map_err(|e| format!("its text does not parse: {e}"))?;
+        // The runs stay in their groups: each use of one takes a copy of the
+        // group's stream, and the groups go when the output is done.
         let mut runs = Vec::new();
         for tree in parsed {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
-                    runs.push(group.stream())
+                    runs.push(group);
                 }
                 _ => return Err("a run of text is not in parentheses".to_owned()),
             }
@@ -125,7 +127,6 @@ impl Encoder {
                 runs.len()
             ));
         }
-        let mut runs = runs.into_iter();
         // The groups being rebuilt, innermost last, below them the stream
         // itself. Each record is read and placed in one step, with no
         // iterator in between: this runs unoptimised in users' debug
@@ -134,9 +135,11 @@ impl Encoder {
         while !reader.at_end() {
             let depth = levels.len() - 1;
             let tree = match reader.record()? {
-                Record::Run => {
-                    let run = runs.next().ok_or("more runs than the text holds")?;
-                    levels[depth].push_stream(run);
+                Record::Run { index } => {
+                    let Some(run) = runs.get(index as usize) else {
+                        return Err(format!("no run {index} in the text"));
+                    };
+                    levels[depth].push_stream(run.stream());
                     continue;
                 }
                 Record::Open {
@@ -292,7 +295,7 @@ pub(crate) enum Record<'a> {
     Open { span: u32, delimiter: Delimiter },
     Close,
     Text { count: u32, text: &'a str },
-    Run,
+    Run { index: u32 },
     Handles { span: u32, count: u32 },
 }
 
@@ -362,7 +365,7 @@ impl<'a> Reader<'a> {
         let tag = self.u8()?;
         Ok(match tag {
             CLOSE => Record::Close,
-            RUN => Record::Run,
+            RUN => Record::Run { index: self.u32()? },
             IDENT => Record::Ident {
                 span: self.u32()?,
                 text: self.text()?,
@@ -449,7 +452,7 @@ mod tests {
     /// An input stream: `r#Foo '( -1 )` with the span ids 7, the call site,
     /// 1 and 2.
     const INPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/input.hex");
-    /// An output stream: `struct S <'a> ( T ) U` for the input `S T ;`.
+    /// An output stream: `struct S <'a> ( T ) U <'a>` for the input `S T ;`.
     const OUTPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/output.hex");
 
     /// The bytes of a sample stream.
@@ -493,9 +496,9 @@ mod tests {
                     count: 2,
                     text: "(struct)(< 'a >)"
                 },
-                Record::Run,
+                Record::Run { index: 0 },
                 Record::Handles { span: 0, count: 1 },
-                Record::Run,
+                Record::Run { index: 1 },
                 Record::Open {
                     span: CALL_SITE,
                     delimiter: Delimiter::Parenthesis
@@ -503,6 +506,7 @@ mod tests {
                 Record::Handles { span: 1, count: 1 },
                 Record::Close,
                 Record::Ident { span: 2, text: "U" },
+                Record::Run { index: 1 },
             ]
         );
     }
@@ -533,6 +537,7 @@ mod tests {
             (&[0x00], "unknown record tag 0x00"),
             (&[0x09, 0, 0, 0, 0], "unknown record tag 0x09"),
             (&[HANDLES, 0, 0, 0, 0, 1, 0, 0], "truncated token stream"),
+            (&[RUN, 1, 0, 0], "truncated token stream"),
             (
                 &[TEXT, 1, 0, 0, 0, 9, 0, 0, 0, b'(', b')'],
                 "truncated token stream",

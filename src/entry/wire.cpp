@@ -1,5 +1,7 @@
 #include "entry/wire.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,10 +116,10 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
 // a stack, so decoding never recurses and the depth is bounded.
 class TreeBuilder {
  public:
-  // With `handles`, Handles records stand for copies of their trees; with
-  // `runs`, each Run record for the trees of the next of `runs`. Without,
-  // they are unknown tags as any other.
-  TreeBuilder(const HostTokens* handles, std::span<TokenStream> runs)
+  // With `handles`, Handles records stand for copies of their trees, and
+  // Run records for copies of the trees of the run of `runs` they name.
+  // Without, they are unknown tags as any other.
+  TreeBuilder(const HostTokens* handles, std::span<const TokenStream> runs)
       : handles_(handles), runs_(runs) {}
 
   Expected<Unit> step(Reader& in) {
@@ -134,12 +136,12 @@ class TreeBuilder {
       return Unit{};
     }
     if (tag == WireTag::kRun && handles_ != nullptr) {
-      if (next_run_ == runs_.size())
-        return malformed(Span::call_site(), "more runs than the text holds");
-      TokenStream& run = runs_[next_run_++];
-      TokenStream& out = current();
-      out.insert(out.end(), std::make_move_iterator(run.begin()),
-                 std::make_move_iterator(run.end()));
+      KV_TRY_ASSIGN(index, in.u32());
+      if (index >= runs_.size()) {
+        return malformed(Span::call_site(), "run " + std::to_string(index) + " of " +
+                                                std::to_string(runs_.size()) + " in the text");
+      }
+      extend(current(), runs_[index]);
       return Unit{};
     }
     const bool leaf_or_open = tag_byte >= static_cast<std::uint8_t>(WireTag::kIdent) &&
@@ -189,8 +191,7 @@ class TreeBuilder {
   TokenStream& current() { return open_.empty() ? top_ : open_.back().stream; }
 
   const HostTokens* handles_;
-  std::span<TokenStream> runs_;
-  std::size_t next_run_ = 0;
+  std::span<const TokenStream> runs_;
   TokenStream top_;
   std::vector<OpenGroup> open_;
 };
@@ -333,55 +334,76 @@ class OutputEncoder {
   explicit OutputEncoder(const HostTokens& input) : input_(input) {}
 
   std::vector<std::uint8_t> encode(const TokenStream& tokens) {
+    // The text goes straight into the output, behind its header, which is
+    // filled in once the runs are counted; the records follow it.
+    out_.assign(kHeaderSize, 0);
     {
-      TextPrinter printer(text_);
+      BasicTextPrinter<std::vector<std::uint8_t>> printer(out_);
       printer_ = &printer;
-      const std::size_t block = analyze(tokens);
-      level(tokens, block);
+      analyze(tokens);
+      level(tokens, 0);
       printer_ = nullptr;
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(9 + text_.size() + records_.size());
-    out.push_back(static_cast<std::uint8_t>(WireTag::kText));
-    put_u32(out, runs_);
-    put_u32(out, static_cast<std::uint32_t>(text_.size()));
-    const auto* text = reinterpret_cast<const std::uint8_t*>(text_.data());
-    out.insert(out.end(), text, text + text_.size());
-    out.insert(out.end(), records_.begin(), records_.end());
-    return out;
+    const std::size_t text_size = out_.size() - kHeaderSize;
+    out_[0] = static_cast<std::uint8_t>(WireTag::kText);
+    set_u32(1, static_cast<std::uint32_t>(runs_.size()));
+    set_u32(5, static_cast<std::uint32_t>(text_size));
+    out_.insert(out_.end(), records_.begin(), records_.end());
+    return std::move(out_);
   }
 
  private:
+  static constexpr std::size_t kHeaderSize = 9;
+
+  void set_u32(std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      out_[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  }
+
   // Decides how each tree of `tokens` and of the groups in it travels, in
-  // one walk: the carries of one stream's trees are a block of `carry_`,
-  // and a group's entry in `inner_` is the block of its stream. Returns the
-  // block of `tokens`. Right to left, since whether a punctuation
-  // character's spacing survives depends on the tree after it; a group
-  // travels as text when everything in it does. Recursion follows the
-  // output's depth, which the input's bounds.
+  // one walk: the carries of one stream's trees are a block of `carry_`.
+  // Returns the block of `tokens`. A group travels as text when everything
+  // in it does; the blocks of the groups that do not are listed in
+  // `blocks_` in the order `level` meets them (pre-order), so only those
+  // groups take an entry. Groups are decided first, left to right; then
+  // the other trees, right to left, since whether a punctuation
+  // character's spacing survives depends on the tree after it. Recursion
+  // follows the output's depth, which the input's bounds.
   std::size_t analyze(const TokenStream& tokens) {
     const std::size_t base = carry_.size();
     const std::size_t n = tokens.size();
     carry_.resize(base + n);
-    inner_.resize(base + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Group* group = tokens[i].group();
+      if (group == nullptr)
+        continue;
+      if (!group_prints(*group)) {
+        carry_[base + i] = Carry::kRecord;
+        continue;
+      }
+      const std::size_t slot = blocks_.size();
+      blocks_.push_back(0);
+      const std::size_t block = analyze(group->stream);
+      if (all_text(block, group->stream.size())) {
+        // Printed whole, with everything in it: no entry for it or for
+        // any group inside it (those are text too).
+        blocks_.resize(slot);
+        carry_[base + i] = Carry::kText;
+      } else {
+        blocks_[slot] = block;
+        carry_[base + i] = Carry::kGroup;
+      }
+    }
     for (std::size_t i = n; i-- > 0;) {
       const TokenTree& token = tokens[i];
-      Carry carry;
-      if (const Group* group = token.group()) {
-        if (group_prints(*group)) {
-          const std::size_t block = analyze(group->stream);
-          inner_[base + i] = block;
-          carry = all_text(block, group->stream.size()) ? Carry::kText : Carry::kGroup;
-        } else {
-          carry = Carry::kRecord;
-        }
-      } else if (const Punct* punct = token.punct()) {
+      if (token.group() != nullptr)
+        continue;
+      if (const Punct* punct = token.punct()) {
         const bool next_in_run = i + 1 < n && carry_[base + i + 1] == Carry::kText;
-        carry = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
+        carry_[base + i] = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
       } else {
-        carry = leaf_carry(token);
+        carry_[base + i] = leaf_carry(token);
       }
-      carry_[base + i] = carry;
     }
     return base;
   }
@@ -405,11 +427,12 @@ class OutputEncoder {
         std::size_t end = i + 1;
         while (end < n && carry_[base + end] == Carry::kText)
           ++end;
+        const std::size_t start = printer_->end();
         printer_->write('(');
         printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
         printer_->write(')');
-        ++runs_;
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
+        put_u32(records_, run_index(start));
         i = end;
         continue;
       }
@@ -417,7 +440,7 @@ class OutputEncoder {
         const Group& group = *tokens[i].group();
         put_record(records_, WireTag::kOpen, group.span);
         records_.push_back(static_cast<std::uint8_t>(group.delimiter));
-        level(group.stream, inner_[base + i]);
+        level(group.stream, blocks_[next_block_++]);
         records_.push_back(static_cast<std::uint8_t>(WireTag::kClose));
       } else if (input_.is_received(tokens[i])) {
         // The user's tokens often come back as they stand in the input
@@ -440,13 +463,67 @@ class OutputEncoder {
     }
   }
 
+  // The index of the run just printed, from offset `start` of the text on.
+  // A run printed before (the generators repeat much of their text, field
+  // by field) is written once: the new copy is dropped and the run's
+  // record names the first one, which the bridge uses again.
+  std::uint32_t run_index(std::size_t start) {
+    const std::size_t end = printer_->end();
+    const std::string_view text = printer_->text(start, end);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    if (2 * (runs_.size() + 1) > slots_.size())
+      rehash();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t index = slots_[at];
+      if (index == kNoRun) {
+        slots_[at] = static_cast<std::uint32_t>(runs_.size());
+        runs_.push_back(RunText{start, end, hash});
+        return slots_[at];
+      }
+      const RunText& run = runs_[index];
+      if (run.hash == hash && printer_->text(run.start, run.end) == text) {
+        printer_->rewind(start);
+        return index;
+      }
+    }
+  }
+
+  // Doubles the table of runs (from 64 slots), keeping it at most half
+  // full.
+  void rehash() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNoRun);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = 0; index < runs_.size(); ++index) {
+      std::size_t at = runs_[index].hash & mask;
+      while (slots_[at] != kNoRun)
+        at = (at + 1) & mask;
+      slots_[at] = static_cast<std::uint32_t>(index);
+    }
+  }
+
+  // A run of the text: where it is, and the hash of what it says.
+  struct RunText {
+    std::size_t start;
+    std::size_t end;
+    std::size_t hash;
+  };
+  static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
+
   const HostTokens& input_;
   std::vector<Carry> carry_;
-  std::vector<std::size_t> inner_;
-  std::string text_;
-  // Prints the runs into `text_` while `encode` runs.
-  TextPrinter* printer_ = nullptr;
-  std::uint32_t runs_ = 0;
+  // The blocks of the groups rebuilt from records, in pre-order, and the
+  // next one `level` takes.
+  std::vector<std::size_t> blocks_;
+  std::size_t next_block_ = 0;
+  // The header, the text and, once the text is done, the records.
+  std::vector<std::uint8_t> out_;
+  // Prints the runs into `out_` while `encode` runs.
+  BasicTextPrinter<std::vector<std::uint8_t>>* printer_ = nullptr;
+  // The distinct runs, by index, and an open-addressing table of them by
+  // hash.
+  std::vector<RunText> runs_;
+  std::vector<std::uint32_t> slots_;
   std::vector<std::uint8_t> records_;
 };
 

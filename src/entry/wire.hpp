@@ -22,12 +22,15 @@
 // come in runs of source text, all lexed by the compiler at once, between
 // the few trees that text cannot carry:
 //
-//   0x06 Text     u32 count, u32 len, bytes  every run of the stream, each in
-//                                            parentheses: `count` runs (the
-//                                            text may be empty); first, once
+//   0x06 Text     u32 count, u32 len, bytes  every distinct run of the
+//                                            stream, each in parentheses:
+//                                            `count` runs (the text may be
+//                                            empty); first, once
 //   then the stream in pre-order, as Ident, Punct, Literal, Open and Close
 //   records as above, and
-//   0x07 Run                                 the trees of the next run
+//   0x07 Run      u32 index                  the trees of run `index` of the
+//                                            text, counted from 0; a run
+//                                            that recurs is named again
 //   0x08 Handles  u32 span, u32 count        the very tokens the bridge
 //                                            received with span ids `span`
 //                                            to `span + count - 1`
