@@ -15,6 +15,7 @@ const CLOSE: u8 = 0x05;
 const TEXT: u8 = 0x06;
 const RUN: u8 = 0x07;
 const HANDLES: u8 = 0x08;
+const LAST_RUN: u8 = 0x09;
 
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
@@ -110,13 +111,15 @@ impl Encoder {
         let parsed: TokenStream = text
             .parse()
             .map_err(|e| format!("its text does not parse: {e}"))?;
-        // The runs stay in their groups: each use of one takes a copy of the
-        // group's stream, and the groups go when the output is done.
+        // The runs stay in their groups until their last use: each use takes
+        // a copy of the group's stream, and the last one lets go of the
+        // group first, so that the copy is the stream's only holder and
+        // what follows it is appended in place.
         let mut runs = Vec::new();
         for tree in parsed {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
-                    runs.push(group);
+                    runs.push(Some(group));
                 }
                 _ => return Err("a run of text is not in parentheses".to_owned()),
             }
@@ -135,11 +138,21 @@ impl Encoder {
         while !reader.at_end() {
             let depth = levels.len() - 1;
             let tree = match reader.record()? {
-                Record::Run { index } => {
-                    let Some(run) = runs.get(index as usize) else {
+                Record::Run { index, last } => {
+                    let Some(slot) = runs.get_mut(index as usize) else {
                         return Err(format!("no run {index} in the text"));
                     };
-                    levels[depth].push_stream(run.stream());
+                    // At the last use the group goes as soon as its stream
+                    // is copied.
+                    let run = if last {
+                        slot.take().as_ref().map(Group::stream)
+                    } else {
+                        slot.as_ref().map(Group::stream)
+                    };
+                    let Some(run) = run else {
+                        return Err(format!("run {index} after its last use"));
+                    };
+                    levels[depth].push_stream(run, !last);
                     continue;
                 }
                 Record::Open {
@@ -210,10 +223,13 @@ impl Encoder {
 /// since the last one. Trees are appended to the stream before them and
 /// the streams to the first one, each batch in one call: appended in place,
 /// the compiler copies only what is added, not the stream it is added to.
+/// A run used again later is shared with its group, and appending to it
+/// would copy it: the trees after it start a stream of their own.
 struct Level {
     delimiter: Delimiter,
     span: Span,
     streams: Vec<TokenStream>,
+    last_shared: bool,
     trees: Vec<TokenTree>,
 }
 
@@ -223,6 +239,7 @@ impl Level {
             delimiter,
             span,
             streams: Vec::new(),
+            last_shared: false,
             trees: Vec::new(),
         }
     }
@@ -233,14 +250,19 @@ impl Level {
         }
         let trees = std::mem::take(&mut self.trees);
         match self.streams.last_mut() {
-            Some(last) => last.extend(trees),
-            None => self.streams.push(trees.into_iter().collect()),
+            Some(last) if !self.last_shared => last.extend(trees),
+            _ => {
+                self.streams.push(trees.into_iter().collect());
+                self.last_shared = false;
+            }
         }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
+    /// Adds `stream`; `shared` when something else holds it too.
+    fn push_stream(&mut self, stream: TokenStream, shared: bool) {
         self.flush_trees();
         self.streams.push(stream);
+        self.last_shared = shared;
     }
 
     fn finish(mut self) -> TokenStream {
@@ -295,7 +317,8 @@ pub(crate) enum Record<'a> {
     Open { span: u32, delimiter: Delimiter },
     Close,
     Text { count: u32, text: &'a str },
-    Run { index: u32 },
+    /// `last` for the run's last use.
+    Run { index: u32, last: bool },
     Handles { span: u32, count: u32 },
 }
 
@@ -365,7 +388,14 @@ impl<'a> Reader<'a> {
         let tag = self.u8()?;
         Ok(match tag {
             CLOSE => Record::Close,
-            RUN => Record::Run { index: self.u32()? },
+            RUN => Record::Run {
+                index: self.u32()?,
+                last: false,
+            },
+            LAST_RUN => Record::Run {
+                index: self.u32()?,
+                last: true,
+            },
             IDENT => Record::Ident {
                 span: self.u32()?,
                 text: self.text()?,
@@ -496,9 +526,15 @@ mod tests {
                     count: 2,
                     text: "(struct)(< 'a >)"
                 },
-                Record::Run { index: 0 },
+                Record::Run {
+                    index: 0,
+                    last: true
+                },
                 Record::Handles { span: 0, count: 1 },
-                Record::Run { index: 1 },
+                Record::Run {
+                    index: 1,
+                    last: false
+                },
                 Record::Open {
                     span: CALL_SITE,
                     delimiter: Delimiter::Parenthesis
@@ -506,7 +542,10 @@ mod tests {
                 Record::Handles { span: 1, count: 1 },
                 Record::Close,
                 Record::Ident { span: 2, text: "U" },
-                Record::Run { index: 1 },
+                Record::Run {
+                    index: 1,
+                    last: true
+                },
             ]
         );
     }
@@ -535,7 +574,7 @@ mod tests {
         }
         let cases: &[(&[u8], &str)] = &[
             (&[0x00], "unknown record tag 0x00"),
-            (&[0x09, 0, 0, 0, 0], "unknown record tag 0x09"),
+            (&[0x0A, 0, 0, 0, 0], "unknown record tag 0x0a"),
             (&[HANDLES, 0, 0, 0, 0, 1, 0, 0], "truncated token stream"),
             (&[RUN, 1, 0, 0], "truncated token stream"),
             (

@@ -117,10 +117,11 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
 class TreeBuilder {
  public:
   // With `handles`, Handles records stand for copies of their trees, and
-  // Run records for copies of the trees of the run of `runs` they name.
+  // Run and LastRun records for copies of the trees of the run of `runs`
+  // they name.
   // Without, they are unknown tags as any other.
   TreeBuilder(const HostTokens* handles, std::span<const TokenStream> runs)
-      : handles_(handles), runs_(runs) {}
+      : handles_(handles), runs_(runs), runs_done_(runs.size(), false) {}
 
   Expected<Unit> step(Reader& in) {
     const std::size_t at = in.pos();
@@ -135,12 +136,15 @@ class TreeBuilder {
       current().push_back(make_group(done.delimiter, std::move(done.stream), done.span));
       return Unit{};
     }
-    if (tag == WireTag::kRun && handles_ != nullptr) {
+    if ((tag == WireTag::kRun || tag == WireTag::kLastRun) && handles_ != nullptr) {
       KV_TRY_ASSIGN(index, in.u32());
       if (index >= runs_.size()) {
         return malformed(Span::call_site(), "run " + std::to_string(index) + " of " +
                                                 std::to_string(runs_.size()) + " in the text");
       }
+      if (runs_done_[index])
+        return malformed(Span::call_site(), "run " + std::to_string(index) + " after its last");
+      runs_done_[index] = tag == WireTag::kLastRun;
       extend(current(), runs_[index]);
       return Unit{};
     }
@@ -192,6 +196,8 @@ class TreeBuilder {
 
   const HostTokens* handles_;
   std::span<const TokenStream> runs_;
+  // Which runs have had their LastRun record.
+  std::vector<bool> runs_done_;
   TokenStream top_;
   std::vector<OpenGroup> open_;
 };
@@ -348,6 +354,8 @@ class OutputEncoder {
     out_[0] = static_cast<std::uint8_t>(WireTag::kText);
     set_u32(1, static_cast<std::uint32_t>(runs_.size()));
     set_u32(5, static_cast<std::uint32_t>(text_size));
+    for (const RunText& run : runs_)
+      records_[run.last_record] = static_cast<std::uint8_t>(WireTag::kLastRun);
     out_.insert(out_.end(), records_.begin(), records_.end());
     return std::move(out_);
   }
@@ -431,8 +439,10 @@ class OutputEncoder {
         printer_->write('(');
         printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
         printer_->write(')');
+        const std::uint32_t index = run_index(start);
+        runs_[index].last_record = records_.size();
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
-        put_u32(records_, run_index(start));
+        put_u32(records_, index);
         i = end;
         continue;
       }
@@ -478,7 +488,7 @@ class OutputEncoder {
       const std::uint32_t index = slots_[at];
       if (index == kNoRun) {
         slots_[at] = static_cast<std::uint32_t>(runs_.size());
-        runs_.push_back(RunText{start, end, hash});
+        runs_.push_back(RunText{start, end, hash, 0});
         return slots_[at];
       }
       const RunText& run = runs_[index];
@@ -502,11 +512,13 @@ class OutputEncoder {
     }
   }
 
-  // A run of the text: where it is, and the hash of what it says.
+  // A run of the text: where it is, the hash of what it says, and where
+  // its last Run record is.
   struct RunText {
     std::size_t start;
     std::size_t end;
     std::size_t hash;
+    std::size_t last_record;
   };
   static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
 

@@ -31,6 +31,10 @@
 //   0x07 Run      u32 index                  the trees of run `index` of the
 //                                            text, counted from 0; a run
 //                                            that recurs is named again
+//   0x09 LastRun  u32 index                  the same, named for the last
+//                                            time: each run's last Run
+//                                            record is a LastRun (so the
+//                                            bridge can let go of it there)
 //   0x08 Handles  u32 span, u32 count        the very tokens the bridge
 //                                            received with span ids `span`
 //                                            to `span + count - 1`
@@ -66,6 +70,7 @@ enum class WireTag : std::uint8_t {
   kText = 0x06,
   kRun = 0x07,
   kHandles = 0x08,
+  kLastRun = 0x09,
 };
 
 inline constexpr std::uint32_t kWireCallSite = 0xFFFFFFFF;

@@ -319,6 +319,7 @@ RecordCounts count_records(const Bytes& out) {
   while (at < out.size()) {
     switch (static_cast<WireTag>(out[at])) {
       case WireTag::kRun:
+      case WireTag::kLastRun:
         at += 5;
         break;
       case WireTag::kClose:
@@ -430,6 +431,7 @@ TEST(WireOutputTest, MalformedOutputIsAnError) {
       {with_text("(a", 1, {0x07}), "does not lex"},
       {with_text("(a)", 1, {0x07, 1, 0, 0, 0}), "run 1 of 1 in the text"},
       {with_text("(a)", 1, {0x07, 0, 0, 0}), "truncated"},
+      {with_text("(a)", 1, {0x09, 0, 0, 0, 0, 0x07, 0, 0, 0, 0}), "run 0 after its last"},
       {with_text("", 0, {0x08, 2, 0, 0, 0, 2, 0, 0, 0}), "no input token with span 3"},
       {with_text("", 0, {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}), "no input token"},
       {with_text("", 0, {0x06}), "unknown tag 6"},
