@@ -134,6 +134,7 @@ impl Encoder {
         // itself. Each record is read and placed in one step, with no
         // iterator in between: this runs unoptimised in users' debug
         // builds, once for each of the few hundred records of a use.
+        let mut reused = Reused::default();
         let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
         while !reader.at_end() {
             let depth = levels.len() - 1;
@@ -179,7 +180,13 @@ impl Encoder {
                         .checked_add(count as usize)
                         .and_then(|end| self.tokens.get(first..end))
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
-                    levels[depth].trees.extend_from_slice(received);
+                    let stream = reused.get(id, count, "", || received.iter().cloned().collect());
+                    levels[depth].push_stream(stream, false);
+                    continue;
+                }
+                Record::Ident { span: id, text } if (id as usize) < self.tokens.len() => {
+                    let make = || TokenTree::Ident(make_ident(text, self.span(id))).into();
+                    levels[depth].push_stream(reused.get(id, 0, text, make), false);
                     continue;
                 }
                 Record::Ident { span: id, text } => {
@@ -275,6 +282,40 @@ impl Level {
             first.extend(streams);
         }
         first
+    }
+}
+
+/// The streams of the user's tokens (a field's type, its name) and of the
+/// identifiers made with their spans, which the output names again and
+/// again: each is made once, in one call, and then copied, which costs the
+/// compiler less than taking its trees again. By span id, then by the
+/// count of tokens (0 for an identifier) and the identifier's text.
+#[derive(Default)]
+struct Reused<'a> {
+    by_span: Vec<Vec<(u32, &'a str, TokenStream)>>,
+}
+
+impl<'a> Reused<'a> {
+    fn get(
+        &mut self,
+        id: u32,
+        count: u32,
+        text: &'a str,
+        make: impl FnOnce() -> TokenStream,
+    ) -> TokenStream {
+        let at = id as usize;
+        if self.by_span.len() <= at {
+            self.by_span.resize_with(at + 1, Vec::new);
+        }
+        let streams = &mut self.by_span[at];
+        for (known_count, known_text, stream) in streams.iter() {
+            if *known_count == count && *known_text == text {
+                return stream.clone();
+            }
+        }
+        let stream = make();
+        streams.push((count, text, stream.clone()));
+        stream
     }
 }
 
