@@ -349,7 +349,8 @@ fn make_ident(spelling: &str, span: Span) -> Ident {
     }
 }
 
-/// One record of the wire format.
+/// One record of the wire format; a Run record is `last` for the run's last
+/// use (a LastRun record).
 #[derive(Debug, PartialEq)]
 pub(crate) enum Record<'a> {
     Ident { span: u32, text: &'a str },
@@ -358,7 +359,6 @@ pub(crate) enum Record<'a> {
     Open { span: u32, delimiter: Delimiter },
     Close,
     Text { count: u32, text: &'a str },
-    /// `last` for the run's last use.
     Run { index: u32, last: bool },
     Handles { span: u32, count: u32 },
 }
