@@ -16,6 +16,9 @@ const TEXT: u8 = 0x06;
 const RUN: u8 = 0x07;
 const HANDLES: u8 = 0x08;
 const LAST_RUN: u8 = 0x09;
+const KEEP: u8 = 0x0A;
+const PIECE: u8 = 0x0B;
+const LAST_PIECE: u8 = 0x0C;
 
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
@@ -134,11 +137,37 @@ impl Encoder {
         // itself. Each record is read and placed in one step, with no
         // iterator in between: this runs unoptimised in users' debug
         // builds, once for each of the few hundred records of a use.
-        let mut reused = Reused::default();
+        // The pieces the core kept, each until its last use: the user's
+        // tokens and the identifiers made with their spans that recur (a
+        // field's type, its name), made into a stream once, in one call, and
+        // then copied, which costs the compiler less than taking their trees
+        // again.
+        let mut pieces: Vec<Option<TokenStream>> = Vec::new();
+        let mut keep = false;
         let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
         while !reader.at_end() {
             let depth = levels.len() - 1;
-            let tree = match reader.record()? {
+            let record = reader.record()?;
+            let kept = std::mem::take(&mut keep);
+            if kept && !matches!(record, Record::Handles { .. } | Record::Ident { .. }) {
+                return Err("a kept record is neither handles nor an identifier".to_owned());
+            }
+            let tree = match record {
+                Record::Keep => {
+                    keep = true;
+                    continue;
+                }
+                Record::Piece { index, last } => {
+                    let Some(slot) = pieces.get_mut(index as usize) else {
+                        return Err(format!("no piece {index} to name"));
+                    };
+                    let piece = if last { slot.take() } else { slot.clone() };
+                    let Some(piece) = piece else {
+                        return Err(format!("no piece {index} to name"));
+                    };
+                    levels[depth].push_stream(piece, false);
+                    continue;
+                }
                 Record::Run { index, last } => {
                     let Some(slot) = runs.get_mut(index as usize) else {
                         return Err(format!("no run {index} in the text"));
@@ -180,17 +209,24 @@ impl Encoder {
                         .checked_add(count as usize)
                         .and_then(|end| self.tokens.get(first..end))
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
-                    let stream = reused.get(id, count, "", || received.iter().cloned().collect());
-                    levels[depth].push_stream(stream, false);
-                    continue;
-                }
-                Record::Ident { span: id, text } if (id as usize) < self.tokens.len() => {
-                    let make = || TokenTree::Ident(make_ident(text, self.span(id))).into();
-                    levels[depth].push_stream(reused.get(id, 0, text, make), false);
+                    if kept {
+                        let piece: TokenStream = received.iter().cloned().collect();
+                        pieces.push(Some(piece.clone()));
+                        levels[depth].push_stream(piece, false);
+                    } else {
+                        levels[depth].trees.extend_from_slice(received);
+                    }
                     continue;
                 }
                 Record::Ident { span: id, text } => {
-                    TokenTree::Ident(make_ident(text, self.span(id)))
+                    let ident = TokenTree::Ident(make_ident(text, self.span(id)));
+                    if kept {
+                        let piece = TokenStream::from(ident);
+                        pieces.push(Some(piece.clone()));
+                        levels[depth].push_stream(piece, false);
+                        continue;
+                    }
+                    ident
                 }
                 Record::Punct {
                     span: id,
@@ -216,6 +252,9 @@ impl Encoder {
                 Record::Text { .. } => return Err("a second text record".to_owned()),
             };
             levels[depth].trees.push(tree);
+        }
+        if keep {
+            return Err("a kept record is neither handles nor an identifier".to_owned());
         }
         if levels.len() != 1 {
             return Err("unclosed group".to_owned());
@@ -285,40 +324,6 @@ impl Level {
     }
 }
 
-/// The streams of the user's tokens (a field's type, its name) and of the
-/// identifiers made with their spans, which the output names again and
-/// again: each is made once, in one call, and then copied, which costs the
-/// compiler less than taking its trees again. By span id, then by the
-/// count of tokens (0 for an identifier) and the identifier's text.
-#[derive(Default)]
-struct Reused<'a> {
-    by_span: Vec<Vec<(u32, &'a str, TokenStream)>>,
-}
-
-impl<'a> Reused<'a> {
-    fn get(
-        &mut self,
-        id: u32,
-        count: u32,
-        text: &'a str,
-        make: impl FnOnce() -> TokenStream,
-    ) -> TokenStream {
-        let at = id as usize;
-        if self.by_span.len() <= at {
-            self.by_span.resize_with(at + 1, Vec::new);
-        }
-        let streams = &mut self.by_span[at];
-        for (known_count, known_text, stream) in streams.iter() {
-            if *known_count == count && *known_text == text {
-                return stream.clone();
-            }
-        }
-        let stream = make();
-        streams.push((count, text, stream.clone()));
-        stream
-    }
-}
-
 /// An identifier's or a literal's record: tag, span id, length, text.
 fn put_text_record(out: &mut Vec<u8>, tag: u8, id: u32, text: &str) {
     let bytes = text.as_bytes();
@@ -349,8 +354,8 @@ fn make_ident(spelling: &str, span: Span) -> Ident {
     }
 }
 
-/// One record of the wire format; a Run record is `last` for the run's last
-/// use (a LastRun record).
+/// One record of the wire format; a Run or Piece record is `last` for the
+/// last use of its run or piece (a LastRun or LastPiece record).
 #[derive(Debug, PartialEq)]
 pub(crate) enum Record<'a> {
     Ident { span: u32, text: &'a str },
@@ -361,6 +366,8 @@ pub(crate) enum Record<'a> {
     Text { count: u32, text: &'a str },
     Run { index: u32, last: bool },
     Handles { span: u32, count: u32 },
+    Keep,
+    Piece { index: u32, last: bool },
 }
 
 /// Reads records one by one; after the first error it yields nothing more.
@@ -434,6 +441,15 @@ impl<'a> Reader<'a> {
                 last: false,
             },
             LAST_RUN => Record::Run {
+                index: self.u32()?,
+                last: true,
+            },
+            KEEP => Record::Keep,
+            PIECE => Record::Piece {
+                index: self.u32()?,
+                last: false,
+            },
+            LAST_PIECE => Record::Piece {
                 index: self.u32()?,
                 last: true,
             },
@@ -523,7 +539,8 @@ mod tests {
     /// An input stream: `r#Foo '( -1 )` with the span ids 7, the call site,
     /// 1 and 2.
     const INPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/input.hex");
-    /// An output stream: `struct S <'a> ( T ) U <'a>` for the input `S T ;`.
+    /// An output stream: `struct S <'a> ( T S ) U <'a> S` for the input
+    /// `S T ;`.
     const OUTPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/output.hex");
 
     /// The bytes of a sample stream.
@@ -571,6 +588,7 @@ mod tests {
                     index: 0,
                     last: true
                 },
+                Record::Keep,
                 Record::Handles { span: 0, count: 1 },
                 Record::Run {
                     index: 1,
@@ -581,10 +599,18 @@ mod tests {
                     delimiter: Delimiter::Parenthesis
                 },
                 Record::Handles { span: 1, count: 1 },
+                Record::Piece {
+                    index: 0,
+                    last: false
+                },
                 Record::Close,
                 Record::Ident { span: 2, text: "U" },
                 Record::Run {
                     index: 1,
+                    last: true
+                },
+                Record::Piece {
+                    index: 0,
                     last: true
                 },
             ]
@@ -615,9 +641,10 @@ mod tests {
         }
         let cases: &[(&[u8], &str)] = &[
             (&[0x00], "unknown record tag 0x00"),
-            (&[0x0A, 0, 0, 0, 0], "unknown record tag 0x0a"),
+            (&[0x0D, 0, 0, 0, 0], "unknown record tag 0x0d"),
             (&[HANDLES, 0, 0, 0, 0, 1, 0, 0], "truncated token stream"),
             (&[RUN, 1, 0, 0], "truncated token stream"),
+            (&[PIECE, 1, 0, 0], "truncated token stream"),
             (
                 &[TEXT, 1, 0, 0, 0, 9, 0, 0, 0, b'(', b')'],
                 "truncated token stream",

@@ -127,6 +127,25 @@ class TreeBuilder {
     const std::size_t at = in.pos();
     KV_TRY_ASSIGN(tag_byte, in.u8());
     const auto tag = static_cast<WireTag>(tag_byte);
+    const bool keep = std::exchange(keep_next_, false);
+    if (keep && tag != WireTag::kHandles && tag != WireTag::kIdent) {
+      return malformed(Span::call_site(), "a Keep record before neither handles nor an identifier");
+    }
+    if (handles_ != nullptr) {
+      if (tag == WireTag::kKeep) {
+        keep_next_ = true;
+        return Unit{};
+      }
+      if (tag == WireTag::kPiece || tag == WireTag::kLastPiece) {
+        KV_TRY_ASSIGN(index, in.u32());
+        if (index >= pieces_.size() || pieces_done_[index]) {
+          return malformed(Span::call_site(), "no piece " + std::to_string(index) + " to name");
+        }
+        pieces_done_[index] = tag == WireTag::kLastPiece;
+        extend(current(), pieces_[index]);
+        return Unit{};
+      }
+    }
     if (tag == WireTag::kClose) {
       if (open_.empty()) {
         return malformed(Span::call_site(), "unbalanced group close at byte " + std::to_string(at));
@@ -166,6 +185,8 @@ class TreeBuilder {
         }
         current().push_back(*tree);
       }
+      if (keep)
+        keep_last(count);
       return Unit{};
     }
     if (tag == WireTag::kOpen) {
@@ -181,6 +202,8 @@ class TreeBuilder {
     }
     KV_TRY_ASSIGN(leaf, read_leaf(in, tag, span));
     current().push_back(std::move(leaf));
+    if (keep)
+      keep_last(1);
     return Unit{};
   }
 
@@ -188,16 +211,30 @@ class TreeBuilder {
   Expected<TokenStream> finish() {
     if (!open_.empty())
       return malformed(open_.back().span, "unclosed group");
+    if (keep_next_)
+      return malformed(Span::call_site(), "a Keep record at the end");
     return std::move(top_);
   }
 
  private:
+  // Keeps the last `count` trees of the current stream as the next piece.
+  void keep_last(std::size_t count) {
+    const TokenStream& out = current();
+    pieces_.emplace_back(out.end() - static_cast<std::ptrdiff_t>(count), out.end());
+    pieces_done_.push_back(false);
+  }
+
   TokenStream& current() { return open_.empty() ? top_ : open_.back().stream; }
 
   const HostTokens* handles_;
   std::span<const TokenStream> runs_;
   // Which runs have had their LastRun record.
   std::vector<bool> runs_done_;
+  // The kept pieces, which have had their LastPiece record, and whether the
+  // record just read was a Keep.
+  std::vector<TokenStream> pieces_;
+  std::vector<bool> pieces_done_;
+  bool keep_next_ = false;
   TokenStream top_;
   std::vector<OpenGroup> open_;
 };
@@ -334,10 +371,71 @@ inline Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in
 // built with little optimisation (inside the compiler, through the bridge's
 // build script): the encoder calls them for every tree of the output.
 
+// The distinct byte strings among pieces of one buffer, each named by the
+// index of its first piece: an open-addressing table, kept at most half
+// full, of indices into the list of pieces by the hash of their bytes.
+class DistinctPieces {
+ public:
+  explicit DistinctPieces(const std::vector<std::uint8_t>& buffer) : buffer_(buffer) {}
+
+  std::size_t size() const { return pieces_.size(); }
+  std::size_t start(std::uint32_t index) const { return pieces_[index].start; }
+
+  // The index of the bytes of the buffer from `start` to `end`, and whether
+  // they are new: then they are listed, as they stand in the buffer, which
+  // must keep them there.
+  std::pair<std::uint32_t, bool> find_or_add(std::size_t start, std::size_t end) {
+    const std::string_view bytes = view(start, end);
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    if (2 * (pieces_.size() + 1) > slots_.size())
+      rehash();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t index = slots_[at];
+      if (index == kNone) {
+        slots_[at] = static_cast<std::uint32_t>(pieces_.size());
+        pieces_.push_back(Piece{start, end, hash});
+        return {slots_[at], true};
+      }
+      const Piece& piece = pieces_[index];
+      if (piece.hash == hash && view(piece.start, piece.end) == bytes)
+        return {index, false};
+    }
+  }
+
+ private:
+  struct Piece {
+    std::size_t start;
+    std::size_t end;
+    std::size_t hash;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  std::string_view view(std::size_t start, std::size_t end) const {
+    return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, end - start);
+  }
+
+  // Doubles the table (from 64 slots).
+  void rehash() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNone);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = 0; index < pieces_.size(); ++index) {
+      std::size_t at = pieces_[index].hash & mask;
+      while (slots_[at] != kNone)
+        at = (at + 1) & mask;
+      slots_[at] = static_cast<std::uint32_t>(index);
+    }
+  }
+
+  const std::vector<std::uint8_t>& buffer_;
+  std::vector<Piece> pieces_;
+  std::vector<std::uint32_t> slots_;
+};
+
 // Writes an output stream as runs of text and the records between them.
 class OutputEncoder {
  public:
-  explicit OutputEncoder(const HostTokens& input) : input_(input) {}
+  explicit OutputEncoder(const HostTokens& input) : input_(input), runs_(out_), kept_(records_) {}
 
   std::vector<std::uint8_t> encode(const TokenStream& tokens) {
     // The text goes straight into the output, behind its header, which is
@@ -354,8 +452,9 @@ class OutputEncoder {
     out_[0] = static_cast<std::uint8_t>(WireTag::kText);
     set_u32(1, static_cast<std::uint32_t>(runs_.size()));
     set_u32(5, static_cast<std::uint32_t>(text_size));
-    for (const RunText& run : runs_)
-      records_[run.last_record] = static_cast<std::uint8_t>(WireTag::kLastRun);
+    for (const std::size_t at : last_run_record_)
+      records_[at] = static_cast<std::uint8_t>(WireTag::kLastRun);
+    name_repeated_records();
     out_.insert(out_.end(), records_.begin(), records_.end());
     return std::move(out_);
   }
@@ -439,8 +538,14 @@ class OutputEncoder {
         printer_->write('(');
         printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
         printer_->write(')');
-        const std::uint32_t index = run_index(start);
-        runs_[index].last_record = records_.size();
+        const auto [index, added] = runs_.find_or_add(start, printer_->end());
+        if (added) {
+          last_run_record_.push_back(0);
+        } else {
+          // Printed before: the text keeps the first copy.
+          printer_->rewind(start);
+        }
+        last_run_record_[index] = records_.size();
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
         put_u32(records_, index);
         i = end;
@@ -462,65 +567,82 @@ class OutputEncoder {
                input_.is_received(tokens[i + count])) {
           ++count;
         }
+        const std::size_t at = records_.size();
         put_record(records_, WireTag::kHandles, tokens[i].span());
         put_u32(records_, count);
+        note_record(at);
         i += count;
         continue;
       } else {
+        const std::size_t at = records_.size();
         put_tree(records_, tokens[i], &input_);
+        if (tokens[i].ident() != nullptr)
+          note_record(at);
       }
       ++i;
     }
   }
 
-  // The index of the run just printed, from offset `start` of the text on.
-  // A run printed before (the generators repeat much of their text, field
-  // by field) is written once: the new copy is dropped and the run's
-  // record names the first one, which the bridge uses again.
-  std::uint32_t run_index(std::size_t start) {
-    const std::size_t end = printer_->end();
-    const std::string_view text = printer_->text(start, end);
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    if (2 * (runs_.size() + 1) > slots_.size())
-      rehash();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const std::uint32_t index = slots_[at];
-      if (index == kNoRun) {
-        slots_[at] = static_cast<std::uint32_t>(runs_.size());
-        runs_.push_back(RunText{start, end, hash, 0});
-        return slots_[at];
-      }
-      const RunText& run = runs_[index];
-      if (run.hash == hash && printer_->text(run.start, run.end) == text) {
-        printer_->rewind(start);
-        return index;
-      }
+  // Notes the Handles or Ident record just written at `at`. The user's
+  // tokens and the identifiers made with their spans recur (a field's type,
+  // its name, its size's constant): a record written before is dropped
+  // again, to be named by its index when `name_repeated_records` is done.
+  void note_record(std::size_t at) {
+    const auto [index, added] = kept_.find_or_add(at, records_.size());
+    if (added) {
+      kept_uses_.push_back(1);
+    } else {
+      ++kept_uses_[index];
+      records_.resize(at);
     }
+    recurring_.push_back(Recurring{at, index});
   }
 
-  // Doubles the table of runs (from 64 slots), keeping it at most half
-  // full.
-  void rehash() {
-    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNoRun);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = 0; index < runs_.size(); ++index) {
-      std::size_t at = runs_[index].hash & mask;
-      while (slots_[at] != kNoRun)
-        at = (at + 1) & mask;
-      slots_[at] = static_cast<std::uint32_t>(index);
+  // Rewrites the records so that each Handles or Ident record that recurs is
+  // a Keep record and itself the first time, then a Piece record naming it,
+  // and a LastPiece record the last time; the records that do not recur
+  // stay as they are.
+  void name_repeated_records() {
+    bool any = false;
+    for (const std::uint32_t uses : kept_uses_)
+      any = any || uses > 1;
+    if (!any)
+      return;
+    std::vector<std::uint8_t> out;
+    out.reserve(records_.size() + 5 * recurring_.size());
+    // For each record that recurs, its piece index and how often it has
+    // been named so far.
+    std::vector<std::uint32_t> piece(kept_uses_.size(), 0);
+    std::vector<std::uint32_t> named(kept_uses_.size(), 0);
+    std::uint32_t next_piece = 0;
+    std::size_t copied = 0;
+    for (const Recurring& r : recurring_) {
+      const std::uint32_t uses = kept_uses_[r.index];
+      const bool first = r.at == kept_.start(r.index);
+      out.insert(out.end(), records_.begin() + static_cast<std::ptrdiff_t>(copied),
+                 records_.begin() + static_cast<std::ptrdiff_t>(r.at));
+      copied = r.at;
+      if (uses == 1)
+        continue;
+      if (first) {
+        out.push_back(static_cast<std::uint8_t>(WireTag::kKeep));
+        piece[r.index] = next_piece++;
+      } else {
+        const bool last = ++named[r.index] + 1 == uses;
+        out.push_back(static_cast<std::uint8_t>(last ? WireTag::kLastPiece : WireTag::kPiece));
+        put_u32(out, piece[r.index]);
+      }
     }
+    out.insert(out.end(), records_.begin() + static_cast<std::ptrdiff_t>(copied), records_.end());
+    records_ = std::move(out);
   }
 
-  // A run of the text: where it is, the hash of what it says, and where
-  // its last Run record is.
-  struct RunText {
-    std::size_t start;
-    std::size_t end;
-    std::size_t hash;
-    std::size_t last_record;
+  // A Handles or Ident record: where it is (or, dropped as a repeat, would
+  // be) in `records_`, and the index of its bytes in `kept_`.
+  struct Recurring {
+    std::size_t at;
+    std::uint32_t index;
   };
-  static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
 
   const HostTokens& input_;
   std::vector<Carry> carry_;
@@ -530,13 +652,17 @@ class OutputEncoder {
   std::size_t next_block_ = 0;
   // The header, the text and, once the text is done, the records.
   std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> records_;
   // Prints the runs into `out_` while `encode` runs.
   BasicTextPrinter<std::vector<std::uint8_t>>* printer_ = nullptr;
-  // The distinct runs, by index, and an open-addressing table of them by
-  // hash.
-  std::vector<RunText> runs_;
-  std::vector<std::uint32_t> slots_;
-  std::vector<std::uint8_t> records_;
+  // The distinct runs of the text, and where each one's last Run record is.
+  DistinctPieces runs_;
+  std::vector<std::size_t> last_run_record_;
+  // The distinct Handles and Ident records of `level`, how often each is
+  // written, and every one written, in order.
+  DistinctPieces kept_;
+  std::vector<std::uint32_t> kept_uses_;
+  std::vector<Recurring> recurring_;
 };
 
 }  // namespace
