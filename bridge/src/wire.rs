@@ -436,22 +436,14 @@ impl<'a> Reader<'a> {
         let tag = self.u8()?;
         Ok(match tag {
             CLOSE => Record::Close,
-            RUN => Record::Run {
+            RUN | LAST_RUN => Record::Run {
                 index: self.u32()?,
-                last: false,
-            },
-            LAST_RUN => Record::Run {
-                index: self.u32()?,
-                last: true,
+                last: tag == LAST_RUN,
             },
             KEEP => Record::Keep,
-            PIECE => Record::Piece {
+            PIECE | LAST_PIECE => Record::Piece {
                 index: self.u32()?,
-                last: false,
-            },
-            LAST_PIECE => Record::Piece {
-                index: self.u32()?,
-                last: true,
+                last: tag == LAST_PIECE,
             },
             IDENT => Record::Ident {
                 span: self.u32()?,
