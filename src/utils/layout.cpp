@@ -8,32 +8,30 @@
 namespace kestvec {
 namespace {
 
-// Each sized field's `offset_of!` against the offset constant its check
-// reads it at, all in one loop, so that a failure names the first field
-// out of place. A field under `#[cfg]` has its entries under the same
-// `#[cfg]`, so the lists are slices, of whatever length remains.
+// Each sized field's address in a value made for the purpose, against the
+// offset constant its check reads it at: the runtime compares them in one
+// loop and panics with the message of the first field out of place. The
+// addresses are raw place projections (`&raw const (*view).field`), which
+// neither read the value nor borrow a packed field, and they coerce to one
+// slice type, so that the user's field names all stand in one array. A field
+// under `#[cfg]` has its entries under the same `#[cfg]`, so the lists are
+// slices, of whatever length remains. The call is the unsafe operation that
+// every proof has, even when no field remains.
 const Template kStartsProof = quote<R"(
-  use ::core::mem::offset_of;
-  let __kestvec_starts: &[usize] = &[#offsets];
-  let __kestvec_expected: &[usize] = &[#expected];
-  let __kestvec_messages: &[&str] = &[#messages];
-  let mut __kestvec_index = 0;
-  while __kestvec_index < <[usize]>::len(__kestvec_starts) {
-    ::core::assert!(
-        __kestvec_starts[__kestvec_index] == __kestvec_expected[__kestvec_index],
-        "{}", __kestvec_messages[__kestvec_index]);
-    __kestvec_index += 1;
-  }
+  let __kestvec_fields: &[*const dyn kestvec::ule::__Place] = &[#addresses];
+  kestvec::ule::__prove_starts(__kestvec_base, __kestvec_fields, &[#starts], &[#messages]);
 )">();
 
-const Template kOffsetOf = quote<"#cfg offset_of!(#name, #accessor)">();
+const Template kFieldAddress = quote<"#cfg &raw const (*#view).#accessor">();
+
+const Template kTailAddress = quote<"<*const _>::cast::<u8>(__kestvec_tail)">();
 
 // A sized struct is built from its fields: the struct expression names
 // every field without `..`, so a field added after the derive read the
 // struct fails to compile (rustc names the missing field), and the
 // closure's parameters say which type each field is read as.
 const Template kSizedFieldsProof = quote<R"(
-  let _ = |#params| -> #name { #name #inits };
+  let _ = |#params| #name #inits;
 )">();
 
 const Template kTypedParam = quote<"#cfg #binding: #field_ty">();
@@ -55,11 +53,15 @@ const Template kTypedField = quote<"#cfg let _: #field_ty = #binding;">();
 
 const Template kCfgItem = quote<"#cfg #item">();
 
+// The fields are measured in an uninitialised value, whose size and
+// alignment are the struct's.
 const Template kSizedProof = quote<R"(
-  const _: () = {
+  const _: () = unsafe {
+    let __kestvec_value = ::core::mem::MaybeUninit::<#name>::uninit();
+    let __kestvec_base = ::core::mem::MaybeUninit::as_ptr(&__kestvec_value);
     #fields_proof
-    ::core::assert!(::core::mem::align_of::<#name>() == 1, #align_message);
-    ::core::assert!(::core::mem::size_of::<#name>() == #end, #size_message);
+    kestvec::ule::__prove(::core::mem::align_of_val(&__kestvec_value) == 1, #align_message);
+    kestvec::ule::__prove(::core::mem::size_of_val(&__kestvec_value) == #end, #size_message);
   };
 )">();
 
@@ -72,32 +74,30 @@ const Template kSizedProof = quote<R"(
 // message: under `#![no_implicit_prelude]` the `diagnostic` namespace does
 // not resolve.)
 //
-// `offset_of!` does not reach an unsized field and `align_of` needs a sized
-// type, so the proof makes a view of the struct with an empty tail over a
-// zeroed buffer: the tail's address comes from a raw place projection and
-// the alignment from `align_of_val`. The buffer is as long as the sized
-// fields plus 4 KiB, so the view stays inside it for a tail that itself
-// holds sized fields (a nested dynamically sized struct). The bytes need not
-// be valid values: the view is only measured, never read.
+// A dynamically sized value cannot be made, so the proof measures a view of
+// the struct with an empty tail over a zeroed buffer: the fields' and the
+// tail's addresses come from raw place projections, and the alignment from
+// a probe on the view's pointer (`__align_of_view`, which needs the buffer
+// to extend the alignment past the view: an alignment beyond the 4 KiB of
+// slack fails as out-of-bounds arithmetic instead of as the message). The
+// slack also keeps the view inside the buffer for a tail that itself holds
+// sized fields (a nested dynamically sized struct). The bytes are never
+// read.
 const Template kTailProof = quote<R"(
-  const _: () = {
+  const _: () = unsafe {
     trait __KestvecTailWasValidatedAs {}
     impl __KestvecTailWasValidatedAs for #tail_ty {}
     const fn __kestvec_tail_is<
         __KestvecT: ?::core::marker::Sized + __KestvecTailWasValidatedAs>(_: *const __KestvecT) {}
     #fields_proof
-    ::core::assert!(#ule_size == #end, #size_message);
+    kestvec::ule::__prove(#ule_size == #end, #size_message);
     let __kestvec_buffer = [0u8; #end + 4096];
     let __kestvec_base = <[u8]>::as_ptr(&__kestvec_buffer);
     let __kestvec_whole = ::core::ptr::slice_from_raw_parts(__kestvec_base, 0) as *const #name;
-    let __kestvec_tail = unsafe { ::core::ptr::addr_of!((*__kestvec_whole).#tail_accessor) };
+    let __kestvec_tail = &raw const (*__kestvec_whole).#tail_accessor;
     __kestvec_tail_is(__kestvec_tail);
-    let __kestvec_tail_start = __kestvec_tail as *const u8;
-    ::core::assert!(
-        unsafe { <*const u8>::offset_from(__kestvec_tail_start, __kestvec_base) } == #end as isize,
-        #tail_message);
-    ::core::assert!(
-        ::core::mem::align_of_val(unsafe { &*__kestvec_whole }) == 1, #align_message);
+    #starts_proof
+    kestvec::ule::__prove(kestvec::ule::__align_of_view(__kestvec_whole) == 1, #align_message);
   };
 )">();
 
@@ -113,22 +113,27 @@ Literal LayoutProof::message(std::string_view what) const {
   return make_string_literal(text);
 }
 
-TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool with_tail) const {
+LayoutProof::FieldProofs LayoutProof::field_proofs(const std::vector<Ident>& starts,
+                                                   const Ident& end) const {
   const std::vector<PlainField>& fields = model_.fields;
   const Ident& name = model_.name;
-  TokenStream out;
-  std::vector<TokenStream> offsets;
+  const bool with_tail = model_.tail.has_value();
+  // The sized fields are measured in the value itself, or, beside a tail,
+  // in the view of the struct over a buffer.
+  const Ident view = make_ident(with_tail ? "__kestvec_whole" : "__kestvec_base");
+  std::vector<TokenStream> addresses;
   std::vector<TokenStream> expected;
   std::vector<TokenStream> messages;
   std::vector<TokenStream> params;
   std::vector<TokenStream> inits;
   TokenStream typed;
-  for (std::vector<TokenStream>* list : {&offsets, &expected, &messages, &params, &inits})
+  for (std::vector<TokenStream>* list : {&addresses, &expected, &messages, &params, &inits})
     list->reserve(fields.size() + 1);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PlainField& field = fields[i];
     const TokenStream cfg = cfg_attribute(field.cfg);
-    offsets.push_back(kOffsetOf.fill({{"cfg", cfg}, {"name", name}, {"accessor", field.accessor}}));
+    addresses.push_back(
+        kFieldAddress.fill({{"cfg", cfg}, {"view", view}, {"accessor", field.accessor}}));
     expected.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", starts[i]}}));
     messages.push_back(
         kCfgItem.fill({{"cfg", cfg},
@@ -147,31 +152,42 @@ TokenStream LayoutProof::fields_proof(const std::vector<Ident>& starts, bool wit
       params.push_back(
           kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
   }
-  if (!fields.empty()) {
-    out = kStartsProof.fill({{"offsets", std::move(offsets), ','},
-                             {"expected", std::move(expected), ','},
-                             {"messages", std::move(messages), ','}});
-  }
-  if (!with_tail) {
-    extend(out, kSizedFieldsProof.fill({{"params", std::move(params), ','},
+  FieldProofs out;
+  if (with_tail) {
+    // The tail starts where the sized fields end; its address loses the
+    // length to join the others.
+    const PlainField& tail = model_.tail->field;
+    const std::string tail_name =
+        tail.ident ? "the last field `" + tail.ident->text + "`" : "the last field";
+    addresses.push_back(kTailAddress.fill({}));
+    expected.push_back({TokenTree(end)});
+    messages.push_back({TokenTree(message(tail_name + " of `" + name.text +
+                                          "` does not start where the fields before it end, "
+                                          "so the struct is padded"))});
+    TokenStream tail_pattern = tail.setter();
+    tail_pattern.emplace_back(make_ident("_"));
+    inits.push_back(std::move(tail_pattern));
+    out.types = kUnsizedFieldsProof.fill({{"name", name},
+                                          {"pattern", wrap_field_inits(inits, model_.style)},
+                                          {"typed", std::move(typed)}});
+  } else {
+    out.types = kSizedFieldsProof.fill({{"params", std::move(params), ','},
                                         {"name", name},
-                                        {"inits", wrap_field_inits(inits, model_.style)}}));
-    return out;
+                                        {"inits", wrap_field_inits(inits, model_.style)}});
   }
-  TokenStream tail_pattern = model_.tail->field.setter();
-  tail_pattern.emplace_back(make_ident("_"));
-  inits.push_back(std::move(tail_pattern));
-  extend(out, kUnsizedFieldsProof.fill({{"name", name},
-                                        {"pattern", wrap_field_inits(inits, model_.style)},
-                                        {"typed", std::move(typed)}}));
+  out.starts = kStartsProof.fill({{"addresses", std::move(addresses), ','},
+                                  {"starts", std::move(expected), ','},
+                                  {"messages", std::move(messages), ','}});
   return out;
 }
 
 TokenStream LayoutProof::sized(const std::vector<Ident>& starts, const Ident& end) const {
   const Ident& name = model_.name;
+  FieldProofs proofs = field_proofs(starts, end);
+  extend(proofs.types, std::move(proofs.starts));
   return kSizedProof.fill(
-      {{"fields_proof", fields_proof(starts, /*with_tail=*/false)},
-       {"name", name},
+      {{"name", name},
+       {"fields_proof", std::move(proofs.types)},
        {"end", end},
        {"align_message", message("`" + name.text + "` does not have alignment 1")},
        {"size_message", message("the size of `" + name.text +
@@ -181,22 +197,18 @@ TokenStream LayoutProof::sized(const std::vector<Ident>& starts, const Ident& en
 TokenStream LayoutProof::with_tail(const std::vector<Ident>& starts, const Ident& ule_size,
                                    const Ident& end) const {
   const Ident& name = model_.name;
-  const PlainField& tail = model_.tail->field;
-  const std::string tail_name =
-      tail.ident ? "the last field `" + tail.ident->text + "`" : "the last field";
+  FieldProofs proofs = field_proofs(starts, end);
   return kTailProof.fill(
-      {{"tail_ty", tail.ty},
-       {"fields_proof", fields_proof(starts, /*with_tail=*/true)},
+      {{"tail_ty", model_.tail->field.ty},
+       {"fields_proof", std::move(proofs.types)},
        {"ule_size", ule_size},
        {"end", end},
        {"size_message",
         make_string_literal(std::string(macro_) + ": `" + ule_size.text +
                             "` is not where the sized fields of `" + name.text + "` end")},
        {"name", name},
-       {"tail_accessor", tail.accessor},
-       {"tail_message", message(tail_name + " of `" + name.text +
-                                "` does not start where the fields before it end, so the "
-                                "struct is padded")},
+       {"tail_accessor", model_.tail->field.accessor},
+       {"starts_proof", std::move(proofs.starts)},
        {"align_message", message("`" + name.text + "` does not have alignment 1")}});
 }
 

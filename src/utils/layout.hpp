@@ -10,13 +10,19 @@
 // code, one constant per struct that rustc evaluates in every build
 // (`cargo check` included). It proves:
 //
-//   - each sized field starts where the fields before it end (`offset_of!`);
+//   - each sized field starts where the fields before it end;
 //   - the struct has exactly the fields the code reads, each with the type
 //     the code reads it as (a pattern that names every field, without `..`);
 //   - a sized struct's size is the end of its last field, its alignment 1;
 //   - a dynamically sized struct's last field starts where the sized fields
 //     end and has the type its validator checks, and the struct has
 //     alignment 1.
+//
+// The constant measures addresses with raw place projections in a value (or
+// a view of one) that it makes for the purpose, and hands them and the
+// messages to checks in the runtime (`kestvec::ule::__prove_starts`,
+// `__prove`): it holds no macro call, and the user's field names stand
+// together in one array, not each in a group of its own.
 //
 // A failed proof is a compile error that names the field and the likely
 // cause (an added field is reported by rustc as the field the pattern does
@@ -55,9 +61,15 @@ class LayoutProof {
   Literal message(std::string_view what) const;
 
  private:
-  // The assertions that each sized field starts at its offset constant, and
-  // the closure whose pattern names every field, the tail (if any) last.
-  TokenStream fields_proof(const std::vector<Ident>& starts, bool with_tail) const;
+  // What the proofs say of the fields: `types`, the closure whose pattern
+  // names every field, the tail (if any) last, with each sized field's
+  // type; `starts`, the check that each field, the tail last, starts at its
+  // offset constant (`starts[i]`, `end` for the tail).
+  struct FieldProofs {
+    TokenStream types;
+    TokenStream starts;
+  };
+  FieldProofs field_proofs(const std::vector<Ident>& starts, const Ident& end) const;
 
   std::string_view macro_;
   const PlainBytesStruct& model_;

@@ -88,14 +88,14 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   // The size constant and the chain are proven equal at compile time, and
   // the bytes after the constant are the tail in `from_bytes_unchecked`.
   EXPECT_TRUE(holds(out,
-                    "::core::assert!(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
+                    "kestvec::ule::__prove(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
                     "__KESTVEC_OFFSET_1, \"derive(VarULE): `__IMPL_VarULE_FOR_Foo_ULE_SIZE` is not "
                     "where the sized fields of `Foo` end\");"))
       << out;
   EXPECT_TRUE(holds(out, "__kestvec_bytes.get_unchecked(__IMPL_VarULE_FOR_Foo_ULE_SIZE..)"));
   // The tail proof names the last field by position, and requires of its
   // type a trait implemented for exactly the type it is validated as.
-  EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).2)"));
+  EXPECT_TRUE(holds(out, "let __kestvec_tail = &raw const (*__kestvec_whole).2;"));
   EXPECT_TRUE(holds(out, "impl __KestvecTailWasValidatedAs for [u8] {}"));
   // The pattern names every field, with no `..`, and each sized field gets
   // the type it is read as.
@@ -115,8 +115,12 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
                     "<str as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
                     "__kestvec_parts_depth)?;"))
       << out;
-  EXPECT_EQ(out.find("offset_of"), std::string::npos);
-  EXPECT_TRUE(holds(out, "::core::ptr::addr_of!((*__kestvec_whole).text)"));
+  // The proof measures the tail alone, at the start.
+  EXPECT_TRUE(holds(out,
+                    "let __kestvec_fields: &[*const dyn kestvec::ule::__Place] = "
+                    "&[<*const _>::cast::<u8>(__kestvec_tail)];"))
+      << out;
+  EXPECT_TRUE(holds(out, "let __kestvec_tail = &raw const (*__kestvec_whole).text;"));
 }
 
 TEST(VarUleDeriveTest, CustomTailValidatorReplacesTheDefaultCheck) {

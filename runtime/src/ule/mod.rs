@@ -26,6 +26,7 @@ mod chars;
 mod depth;
 mod encode;
 mod error;
+mod layout;
 mod multi;
 mod plain;
 mod simd;
@@ -35,6 +36,8 @@ pub use crate::vecs::EncodeError;
 pub use depth::Depth;
 pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::UleError;
+#[doc(hidden)]
+pub use layout::{__Place, __align_of_view, __prove, __prove_starts};
 pub use multi::MultiFieldsULE;
 #[doc(hidden)]
 pub use simd::SimdPath as __SimdPath;
