@@ -15,6 +15,10 @@ const CLOSE: u8 = 0x05;
 const TEXT: u8 = 0x06;
 const RUN: u8 = 0x07;
 const HANDLES: u8 = 0x08;
+const LAST_RUN: u8 = 0x09;
+const KEEP: u8 = 0x0A;
+const PIECE: u8 = 0x0B;
+const LAST_PIECE: u8 = 0x0C;
 
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
@@ -110,11 +114,15 @@ impl Encoder {
         let parsed: TokenStream = text
             .parse()
             .map_err(|e| format!("its text does not parse: {e}"))?;
+        // The runs stay in their groups until their last use: each use takes
+        // a copy of the group's stream, and the last one lets go of the
+        // group first, so that the copy is the stream's only holder and
+        // what follows it is appended in place.
         let mut runs = Vec::new();
         for tree in parsed {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
-                    runs.push(group.stream())
+                    runs.push(Some(group));
                 }
                 _ => return Err("a run of text is not in parentheses".to_owned()),
             }
@@ -125,18 +133,56 @@ impl Encoder {
                 runs.len()
             ));
         }
-        let mut runs = runs.into_iter();
         // The groups being rebuilt, innermost last, below them the stream
         // itself. Each record is read and placed in one step, with no
         // iterator in between: this runs unoptimised in users' debug
         // builds, once for each of the few hundred records of a use.
+        // The pieces the core kept, each until its last use: the user's
+        // tokens and the identifiers made with their spans that recur (a
+        // field's type, its name), made into a stream once, in one call, and
+        // then copied, which costs the compiler less than taking their trees
+        // again.
+        let mut pieces: Vec<Option<TokenStream>> = Vec::new();
+        let mut keep = false;
         let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
         while !reader.at_end() {
             let depth = levels.len() - 1;
-            let tree = match reader.record()? {
-                Record::Run => {
-                    let run = runs.next().ok_or("more runs than the text holds")?;
-                    levels[depth].push_stream(run);
+            let record = reader.record()?;
+            let kept = std::mem::take(&mut keep);
+            if kept && !matches!(record, Record::Handles { .. } | Record::Ident { .. }) {
+                return Err("a kept record is neither handles nor an identifier".to_owned());
+            }
+            let tree = match record {
+                Record::Keep => {
+                    keep = true;
+                    continue;
+                }
+                Record::Piece { index, last } => {
+                    let Some(slot) = pieces.get_mut(index as usize) else {
+                        return Err(format!("no piece {index} to name"));
+                    };
+                    let piece = if last { slot.take() } else { slot.clone() };
+                    let Some(piece) = piece else {
+                        return Err(format!("no piece {index} to name"));
+                    };
+                    levels[depth].push_stream(piece, false);
+                    continue;
+                }
+                Record::Run { index, last } => {
+                    let Some(slot) = runs.get_mut(index as usize) else {
+                        return Err(format!("no run {index} in the text"));
+                    };
+                    // At the last use the group goes as soon as its stream
+                    // is copied.
+                    let run = if last {
+                        slot.take().as_ref().map(Group::stream)
+                    } else {
+                        slot.as_ref().map(Group::stream)
+                    };
+                    let Some(run) = run else {
+                        return Err(format!("run {index} after its last use"));
+                    };
+                    levels[depth].push_stream(run, !last);
                     continue;
                 }
                 Record::Open {
@@ -163,11 +209,24 @@ impl Encoder {
                         .checked_add(count as usize)
                         .and_then(|end| self.tokens.get(first..end))
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
-                    levels[depth].trees.extend_from_slice(received);
+                    if kept {
+                        let piece: TokenStream = received.iter().cloned().collect();
+                        pieces.push(Some(piece.clone()));
+                        levels[depth].push_stream(piece, false);
+                    } else {
+                        levels[depth].trees.extend_from_slice(received);
+                    }
                     continue;
                 }
                 Record::Ident { span: id, text } => {
-                    TokenTree::Ident(make_ident(text, self.span(id)))
+                    let ident = TokenTree::Ident(make_ident(text, self.span(id)));
+                    if kept {
+                        let piece = TokenStream::from(ident);
+                        pieces.push(Some(piece.clone()));
+                        levels[depth].push_stream(piece, false);
+                        continue;
+                    }
+                    ident
                 }
                 Record::Punct {
                     span: id,
@@ -194,6 +253,9 @@ impl Encoder {
             };
             levels[depth].trees.push(tree);
         }
+        if keep {
+            return Err("a kept record is neither handles nor an identifier".to_owned());
+        }
         if levels.len() != 1 {
             return Err("unclosed group".to_owned());
         }
@@ -207,10 +269,13 @@ impl Encoder {
 /// since the last one. Trees are appended to the stream before them and
 /// the streams to the first one, each batch in one call: appended in place,
 /// the compiler copies only what is added, not the stream it is added to.
+/// A run used again later is shared with its group, and appending to it
+/// would copy it: the trees after it start a stream of their own.
 struct Level {
     delimiter: Delimiter,
     span: Span,
     streams: Vec<TokenStream>,
+    last_shared: bool,
     trees: Vec<TokenTree>,
 }
 
@@ -220,6 +285,7 @@ impl Level {
             delimiter,
             span,
             streams: Vec::new(),
+            last_shared: false,
             trees: Vec::new(),
         }
     }
@@ -230,14 +296,19 @@ impl Level {
         }
         let trees = std::mem::take(&mut self.trees);
         match self.streams.last_mut() {
-            Some(last) => last.extend(trees),
-            None => self.streams.push(trees.into_iter().collect()),
+            Some(last) if !self.last_shared => last.extend(trees),
+            _ => {
+                self.streams.push(trees.into_iter().collect());
+                self.last_shared = false;
+            }
         }
     }
 
-    fn push_stream(&mut self, stream: TokenStream) {
+    /// Adds `stream`; `shared` when something else holds it too.
+    fn push_stream(&mut self, stream: TokenStream, shared: bool) {
         self.flush_trees();
         self.streams.push(stream);
+        self.last_shared = shared;
     }
 
     fn finish(mut self) -> TokenStream {
@@ -283,7 +354,8 @@ fn make_ident(spelling: &str, span: Span) -> Ident {
     }
 }
 
-/// One record of the wire format.
+/// One record of the wire format; a Run or Piece record is `last` for the
+/// last use of its run or piece (a LastRun or LastPiece record).
 #[derive(Debug, PartialEq)]
 pub(crate) enum Record<'a> {
     Ident { span: u32, text: &'a str },
@@ -292,8 +364,10 @@ pub(crate) enum Record<'a> {
     Open { span: u32, delimiter: Delimiter },
     Close,
     Text { count: u32, text: &'a str },
-    Run,
+    Run { index: u32, last: bool },
     Handles { span: u32, count: u32 },
+    Keep,
+    Piece { index: u32, last: bool },
 }
 
 /// Reads records one by one; after the first error it yields nothing more.
@@ -362,7 +436,15 @@ impl<'a> Reader<'a> {
         let tag = self.u8()?;
         Ok(match tag {
             CLOSE => Record::Close,
-            RUN => Record::Run,
+            RUN | LAST_RUN => Record::Run {
+                index: self.u32()?,
+                last: tag == LAST_RUN,
+            },
+            KEEP => Record::Keep,
+            PIECE | LAST_PIECE => Record::Piece {
+                index: self.u32()?,
+                last: tag == LAST_PIECE,
+            },
             IDENT => Record::Ident {
                 span: self.u32()?,
                 text: self.text()?,
@@ -449,7 +531,8 @@ mod tests {
     /// An input stream: `r#Foo '( -1 )` with the span ids 7, the call site,
     /// 1 and 2.
     const INPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/input.hex");
-    /// An output stream: `struct S <'a> ( T ) U` for the input `S T ;`.
+    /// An output stream: `struct S <'a> ( T S ) U <'a> S` for the input
+    /// `S T ;`.
     const OUTPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/output.hex");
 
     /// The bytes of a sample stream.
@@ -493,16 +576,35 @@ mod tests {
                     count: 2,
                     text: "(struct)(< 'a >)"
                 },
-                Record::Run,
+                Record::Run {
+                    index: 0,
+                    last: true
+                },
+                Record::Keep,
                 Record::Handles { span: 0, count: 1 },
-                Record::Run,
+                Record::Run {
+                    index: 1,
+                    last: false
+                },
                 Record::Open {
                     span: CALL_SITE,
                     delimiter: Delimiter::Parenthesis
                 },
                 Record::Handles { span: 1, count: 1 },
+                Record::Piece {
+                    index: 0,
+                    last: false
+                },
                 Record::Close,
                 Record::Ident { span: 2, text: "U" },
+                Record::Run {
+                    index: 1,
+                    last: true
+                },
+                Record::Piece {
+                    index: 0,
+                    last: true
+                },
             ]
         );
     }
@@ -531,8 +633,10 @@ mod tests {
         }
         let cases: &[(&[u8], &str)] = &[
             (&[0x00], "unknown record tag 0x00"),
-            (&[0x09, 0, 0, 0, 0], "unknown record tag 0x09"),
+            (&[0x0D, 0, 0, 0, 0], "unknown record tag 0x0d"),
             (&[HANDLES, 0, 0, 0, 0, 1, 0, 0], "truncated token stream"),
+            (&[RUN, 1, 0, 0], "truncated token stream"),
+            (&[PIECE, 1, 0, 0], "truncated token stream"),
             (
                 &[TEXT, 1, 0, 0, 0, 9, 0, 0, 0, b'(', b')'],
                 "truncated token stream",

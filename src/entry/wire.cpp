@@ -1,5 +1,7 @@
 #include "entry/wire.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,16 +116,36 @@ Expected<TokenTree> read_leaf(Reader& in, WireTag tag, Span span) {
 // a stack, so decoding never recurses and the depth is bounded.
 class TreeBuilder {
  public:
-  // With `handles`, Handles records stand for copies of their trees; with
-  // `runs`, each Run record for the trees of the next of `runs`. Without,
-  // they are unknown tags as any other.
-  TreeBuilder(const HostTokens* handles, std::span<TokenStream> runs)
-      : handles_(handles), runs_(runs) {}
+  // With `handles`, Handles records stand for copies of their trees, and
+  // Run and LastRun records for copies of the trees of the run of `runs`
+  // they name.
+  // Without, they are unknown tags as any other.
+  TreeBuilder(const HostTokens* handles, std::span<const TokenStream> runs)
+      : handles_(handles), runs_(runs), runs_done_(runs.size(), false) {}
 
   Expected<Unit> step(Reader& in) {
     const std::size_t at = in.pos();
     KV_TRY_ASSIGN(tag_byte, in.u8());
     const auto tag = static_cast<WireTag>(tag_byte);
+    const bool keep = std::exchange(keep_next_, false);
+    if (keep && tag != WireTag::kHandles && tag != WireTag::kIdent) {
+      return malformed(Span::call_site(), "a Keep record before neither handles nor an identifier");
+    }
+    if (handles_ != nullptr) {
+      if (tag == WireTag::kKeep) {
+        keep_next_ = true;
+        return Unit{};
+      }
+      if (tag == WireTag::kPiece || tag == WireTag::kLastPiece) {
+        KV_TRY_ASSIGN(index, in.u32());
+        if (index >= pieces_.size() || pieces_done_[index]) {
+          return malformed(Span::call_site(), "no piece " + std::to_string(index) + " to name");
+        }
+        pieces_done_[index] = tag == WireTag::kLastPiece;
+        extend(current(), pieces_[index]);
+        return Unit{};
+      }
+    }
     if (tag == WireTag::kClose) {
       if (open_.empty()) {
         return malformed(Span::call_site(), "unbalanced group close at byte " + std::to_string(at));
@@ -133,13 +155,16 @@ class TreeBuilder {
       current().push_back(make_group(done.delimiter, std::move(done.stream), done.span));
       return Unit{};
     }
-    if (tag == WireTag::kRun && handles_ != nullptr) {
-      if (next_run_ == runs_.size())
-        return malformed(Span::call_site(), "more runs than the text holds");
-      TokenStream& run = runs_[next_run_++];
-      TokenStream& out = current();
-      out.insert(out.end(), std::make_move_iterator(run.begin()),
-                 std::make_move_iterator(run.end()));
+    if ((tag == WireTag::kRun || tag == WireTag::kLastRun) && handles_ != nullptr) {
+      KV_TRY_ASSIGN(index, in.u32());
+      if (index >= runs_.size()) {
+        return malformed(Span::call_site(), "run " + std::to_string(index) + " of " +
+                                                std::to_string(runs_.size()) + " in the text");
+      }
+      if (runs_done_[index])
+        return malformed(Span::call_site(), "run " + std::to_string(index) + " after its last");
+      runs_done_[index] = tag == WireTag::kLastRun;
+      extend(current(), runs_[index]);
       return Unit{};
     }
     const bool leaf_or_open = tag_byte >= static_cast<std::uint8_t>(WireTag::kIdent) &&
@@ -160,6 +185,8 @@ class TreeBuilder {
         }
         current().push_back(*tree);
       }
+      if (keep)
+        keep_last(count);
       return Unit{};
     }
     if (tag == WireTag::kOpen) {
@@ -175,6 +202,8 @@ class TreeBuilder {
     }
     KV_TRY_ASSIGN(leaf, read_leaf(in, tag, span));
     current().push_back(std::move(leaf));
+    if (keep)
+      keep_last(1);
     return Unit{};
   }
 
@@ -182,15 +211,30 @@ class TreeBuilder {
   Expected<TokenStream> finish() {
     if (!open_.empty())
       return malformed(open_.back().span, "unclosed group");
+    if (keep_next_)
+      return malformed(Span::call_site(), "a Keep record at the end");
     return std::move(top_);
   }
 
  private:
+  // Keeps the last `count` trees of the current stream as the next piece.
+  void keep_last(std::size_t count) {
+    const TokenStream& out = current();
+    pieces_.emplace_back(out.end() - static_cast<std::ptrdiff_t>(count), out.end());
+    pieces_done_.push_back(false);
+  }
+
   TokenStream& current() { return open_.empty() ? top_ : open_.back().stream; }
 
   const HostTokens* handles_;
-  std::span<TokenStream> runs_;
-  std::size_t next_run_ = 0;
+  std::span<const TokenStream> runs_;
+  // Which runs have had their LastRun record.
+  std::vector<bool> runs_done_;
+  // The kept pieces, which have had their LastPiece record, and whether the
+  // record just read was a Keep.
+  std::vector<TokenStream> pieces_;
+  std::vector<bool> pieces_done_;
+  bool keep_next_ = false;
   TokenStream top_;
   std::vector<OpenGroup> open_;
 };
@@ -327,61 +371,146 @@ inline Carry punct_carry(const Punct& punct, const TokenTree* next, bool next_in
 // built with little optimisation (inside the compiler, through the bridge's
 // build script): the encoder calls them for every tree of the output.
 
-// Writes an output stream as runs of text and the records between them.
-class OutputEncoder {
+// The distinct byte strings among pieces of one buffer, each named by the
+// index of its first piece: an open-addressing table, kept at most half
+// full, of indices into the list of pieces by the hash of their bytes.
+class DistinctPieces {
  public:
-  explicit OutputEncoder(const HostTokens& input) : input_(input) {}
+  explicit DistinctPieces(const std::vector<std::uint8_t>& buffer) : buffer_(buffer) {}
 
-  std::vector<std::uint8_t> encode(const TokenStream& tokens) {
-    {
-      TextPrinter printer(text_);
-      printer_ = &printer;
-      const std::size_t block = analyze(tokens);
-      level(tokens, block);
-      printer_ = nullptr;
+  std::size_t size() const { return pieces_.size(); }
+  std::size_t start(std::uint32_t index) const { return pieces_[index].start; }
+
+  // The index of the bytes of the buffer from `start` to `end`, and whether
+  // they are new: then they are listed, as they stand in the buffer, which
+  // must keep them there.
+  std::pair<std::uint32_t, bool> find_or_add(std::size_t start, std::size_t end) {
+    const std::string_view bytes = view(start, end);
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    if (2 * (pieces_.size() + 1) > slots_.size())
+      rehash();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t index = slots_[at];
+      if (index == kNone) {
+        slots_[at] = static_cast<std::uint32_t>(pieces_.size());
+        pieces_.push_back(Piece{start, end, hash});
+        return {slots_[at], true};
+      }
+      const Piece& piece = pieces_[index];
+      if (piece.hash == hash && view(piece.start, piece.end) == bytes)
+        return {index, false};
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(9 + text_.size() + records_.size());
-    out.push_back(static_cast<std::uint8_t>(WireTag::kText));
-    put_u32(out, runs_);
-    put_u32(out, static_cast<std::uint32_t>(text_.size()));
-    const auto* text = reinterpret_cast<const std::uint8_t*>(text_.data());
-    out.insert(out.end(), text, text + text_.size());
-    out.insert(out.end(), records_.begin(), records_.end());
-    return out;
   }
 
  private:
+  struct Piece {
+    std::size_t start;
+    std::size_t end;
+    std::size_t hash;
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  std::string_view view(std::size_t start, std::size_t end) const {
+    return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, end - start);
+  }
+
+  // Doubles the table (from 64 slots).
+  void rehash() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), kNone);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = 0; index < pieces_.size(); ++index) {
+      std::size_t at = pieces_[index].hash & mask;
+      while (slots_[at] != kNone)
+        at = (at + 1) & mask;
+      slots_[at] = static_cast<std::uint32_t>(index);
+    }
+  }
+
+  const std::vector<std::uint8_t>& buffer_;
+  std::vector<Piece> pieces_;
+  std::vector<std::uint32_t> slots_;
+};
+
+// Writes an output stream as runs of text and the records between them.
+class OutputEncoder {
+ public:
+  explicit OutputEncoder(const HostTokens& input) : input_(input), runs_(out_), kept_(records_) {}
+
+  std::vector<std::uint8_t> encode(const TokenStream& tokens) {
+    // The text goes straight into the output, behind its header, which is
+    // filled in once the runs are counted; the records follow it.
+    out_.assign(kHeaderSize, 0);
+    {
+      BasicTextPrinter<std::vector<std::uint8_t>> printer(out_);
+      printer_ = &printer;
+      analyze(tokens);
+      level(tokens, 0);
+      printer_ = nullptr;
+    }
+    const std::size_t text_size = out_.size() - kHeaderSize;
+    out_[0] = static_cast<std::uint8_t>(WireTag::kText);
+    set_u32(1, static_cast<std::uint32_t>(runs_.size()));
+    set_u32(5, static_cast<std::uint32_t>(text_size));
+    for (const std::size_t at : last_run_record_)
+      records_[at] = static_cast<std::uint8_t>(WireTag::kLastRun);
+    name_repeated_records();
+    out_.insert(out_.end(), records_.begin(), records_.end());
+    return std::move(out_);
+  }
+
+ private:
+  static constexpr std::size_t kHeaderSize = 9;
+
+  void set_u32(std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      out_[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  }
+
   // Decides how each tree of `tokens` and of the groups in it travels, in
-  // one walk: the carries of one stream's trees are a block of `carry_`,
-  // and a group's entry in `inner_` is the block of its stream. Returns the
-  // block of `tokens`. Right to left, since whether a punctuation
-  // character's spacing survives depends on the tree after it; a group
-  // travels as text when everything in it does. Recursion follows the
-  // output's depth, which the input's bounds.
+  // one walk: the carries of one stream's trees are a block of `carry_`.
+  // Returns the block of `tokens`. A group travels as text when everything
+  // in it does; the blocks of the groups that do not are listed in
+  // `blocks_` in the order `level` meets them (pre-order), so only those
+  // groups take an entry. Groups are decided first, left to right; then
+  // the other trees, right to left, since whether a punctuation
+  // character's spacing survives depends on the tree after it. Recursion
+  // follows the output's depth, which the input's bounds.
   std::size_t analyze(const TokenStream& tokens) {
     const std::size_t base = carry_.size();
     const std::size_t n = tokens.size();
     carry_.resize(base + n);
-    inner_.resize(base + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Group* group = tokens[i].group();
+      if (group == nullptr)
+        continue;
+      if (!group_prints(*group)) {
+        carry_[base + i] = Carry::kRecord;
+        continue;
+      }
+      const std::size_t slot = blocks_.size();
+      blocks_.push_back(0);
+      const std::size_t block = analyze(group->stream);
+      if (all_text(block, group->stream.size())) {
+        // Printed whole, with everything in it: no entry for it or for
+        // any group inside it (those are text too).
+        blocks_.resize(slot);
+        carry_[base + i] = Carry::kText;
+      } else {
+        blocks_[slot] = block;
+        carry_[base + i] = Carry::kGroup;
+      }
+    }
     for (std::size_t i = n; i-- > 0;) {
       const TokenTree& token = tokens[i];
-      Carry carry;
-      if (const Group* group = token.group()) {
-        if (group_prints(*group)) {
-          const std::size_t block = analyze(group->stream);
-          inner_[base + i] = block;
-          carry = all_text(block, group->stream.size()) ? Carry::kText : Carry::kGroup;
-        } else {
-          carry = Carry::kRecord;
-        }
-      } else if (const Punct* punct = token.punct()) {
+      if (token.group() != nullptr)
+        continue;
+      if (const Punct* punct = token.punct()) {
         const bool next_in_run = i + 1 < n && carry_[base + i + 1] == Carry::kText;
-        carry = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
+        carry_[base + i] = punct_carry(*punct, i + 1 < n ? &tokens[i + 1] : nullptr, next_in_run);
       } else {
-        carry = leaf_carry(token);
+        carry_[base + i] = leaf_carry(token);
       }
-      carry_[base + i] = carry;
     }
     return base;
   }
@@ -405,11 +534,20 @@ class OutputEncoder {
         std::size_t end = i + 1;
         while (end < n && carry_[base + end] == Carry::kText)
           ++end;
+        const std::size_t start = printer_->end();
         printer_->write('(');
         printer_->print(std::span<const TokenTree>(tokens).subspan(i, end - i));
         printer_->write(')');
-        ++runs_;
+        const auto [index, added] = runs_.find_or_add(start, printer_->end());
+        if (added) {
+          last_run_record_.push_back(0);
+        } else {
+          // Printed before: the text keeps the first copy.
+          printer_->rewind(start);
+        }
+        last_run_record_[index] = records_.size();
         records_.push_back(static_cast<std::uint8_t>(WireTag::kRun));
+        put_u32(records_, index);
         i = end;
         continue;
       }
@@ -417,7 +555,7 @@ class OutputEncoder {
         const Group& group = *tokens[i].group();
         put_record(records_, WireTag::kOpen, group.span);
         records_.push_back(static_cast<std::uint8_t>(group.delimiter));
-        level(group.stream, inner_[base + i]);
+        level(group.stream, blocks_[next_block_++]);
         records_.push_back(static_cast<std::uint8_t>(WireTag::kClose));
       } else if (input_.is_received(tokens[i])) {
         // The user's tokens often come back as they stand in the input
@@ -429,25 +567,102 @@ class OutputEncoder {
                input_.is_received(tokens[i + count])) {
           ++count;
         }
+        const std::size_t at = records_.size();
         put_record(records_, WireTag::kHandles, tokens[i].span());
         put_u32(records_, count);
+        note_record(at);
         i += count;
         continue;
       } else {
+        const std::size_t at = records_.size();
         put_tree(records_, tokens[i], &input_);
+        if (tokens[i].ident() != nullptr)
+          note_record(at);
       }
       ++i;
     }
   }
 
+  // Notes the Handles or Ident record just written at `at`. The user's
+  // tokens and the identifiers made with their spans recur (a field's type,
+  // its name, its size's constant): a record written before is dropped
+  // again, to be named by its index when `name_repeated_records` is done.
+  void note_record(std::size_t at) {
+    const auto [index, added] = kept_.find_or_add(at, records_.size());
+    if (added) {
+      kept_uses_.push_back(1);
+    } else {
+      ++kept_uses_[index];
+      records_.resize(at);
+    }
+    recurring_.push_back(Recurring{at, index});
+  }
+
+  // Rewrites the records so that each Handles or Ident record that recurs is
+  // a Keep record and itself the first time, then a Piece record naming it,
+  // and a LastPiece record the last time; the records that do not recur
+  // stay as they are.
+  void name_repeated_records() {
+    bool any = false;
+    for (const std::uint32_t uses : kept_uses_)
+      any = any || uses > 1;
+    if (!any)
+      return;
+    std::vector<std::uint8_t> out;
+    out.reserve(records_.size() + 5 * recurring_.size());
+    // For each record that recurs, its piece index and how often it has
+    // been named so far.
+    std::vector<std::uint32_t> piece(kept_uses_.size(), 0);
+    std::vector<std::uint32_t> named(kept_uses_.size(), 0);
+    std::uint32_t next_piece = 0;
+    std::size_t copied = 0;
+    for (const Recurring& r : recurring_) {
+      const std::uint32_t uses = kept_uses_[r.index];
+      const bool first = r.at == kept_.start(r.index);
+      out.insert(out.end(), records_.begin() + static_cast<std::ptrdiff_t>(copied),
+                 records_.begin() + static_cast<std::ptrdiff_t>(r.at));
+      copied = r.at;
+      if (uses == 1)
+        continue;
+      if (first) {
+        out.push_back(static_cast<std::uint8_t>(WireTag::kKeep));
+        piece[r.index] = next_piece++;
+      } else {
+        const bool last = ++named[r.index] + 1 == uses;
+        out.push_back(static_cast<std::uint8_t>(last ? WireTag::kLastPiece : WireTag::kPiece));
+        put_u32(out, piece[r.index]);
+      }
+    }
+    out.insert(out.end(), records_.begin() + static_cast<std::ptrdiff_t>(copied), records_.end());
+    records_ = std::move(out);
+  }
+
+  // A Handles or Ident record: where it is (or, dropped as a repeat, would
+  // be) in `records_`, and the index of its bytes in `kept_`.
+  struct Recurring {
+    std::size_t at;
+    std::uint32_t index;
+  };
+
   const HostTokens& input_;
   std::vector<Carry> carry_;
-  std::vector<std::size_t> inner_;
-  std::string text_;
-  // Prints the runs into `text_` while `encode` runs.
-  TextPrinter* printer_ = nullptr;
-  std::uint32_t runs_ = 0;
+  // The blocks of the groups rebuilt from records, in pre-order, and the
+  // next one `level` takes.
+  std::vector<std::size_t> blocks_;
+  std::size_t next_block_ = 0;
+  // The header, the text and, once the text is done, the records.
+  std::vector<std::uint8_t> out_;
   std::vector<std::uint8_t> records_;
+  // Prints the runs into `out_` while `encode` runs.
+  BasicTextPrinter<std::vector<std::uint8_t>>* printer_ = nullptr;
+  // The distinct runs of the text, and where each one's last Run record is.
+  DistinctPieces runs_;
+  std::vector<std::size_t> last_run_record_;
+  // The distinct Handles and Ident records of `level`, how often each is
+  // written, and every one written, in order.
+  DistinctPieces kept_;
+  std::vector<std::uint32_t> kept_uses_;
+  std::vector<Recurring> recurring_;
 };
 
 }  // namespace

@@ -22,12 +22,29 @@
 // come in runs of source text, all lexed by the compiler at once, between
 // the few trees that text cannot carry:
 //
-//   0x06 Text     u32 count, u32 len, bytes  every run of the stream, each in
-//                                            parentheses: `count` runs (the
-//                                            text may be empty); first, once
+//   0x06 Text     u32 count, u32 len, bytes  every distinct run of the
+//                                            stream, each in parentheses:
+//                                            `count` runs (the text may be
+//                                            empty); first, once
 //   then the stream in pre-order, as Ident, Punct, Literal, Open and Close
 //   records as above, and
-//   0x07 Run                                 the trees of the next run
+//   0x07 Run      u32 index                  the trees of run `index` of the
+//                                            text, counted from 0; a run
+//                                            that recurs is named again
+//   0x09 LastRun  u32 index                  the same, named for the last
+//                                            time: each run's last Run
+//                                            record is a LastRun (so the
+//                                            bridge can let go of it there)
+//   0x0A Keep                                the Handles or Ident record
+//                                            right after it is kept as the
+//                                            next piece, counted from 0
+//   0x0B Piece    u32 index                  the trees of that piece again
+//   0x0C LastPiece u32 index                 the same, named for the last
+//                                            time
+//
+// A Handles or Ident record that recurs in the stream is written once, with
+// Keep before it, and named again by Piece records, the last one a
+// LastPiece; one that does not recur is written as it is.
 //   0x08 Handles  u32 span, u32 count        the very tokens the bridge
 //                                            received with span ids `span`
 //                                            to `span + count - 1`
@@ -63,6 +80,10 @@ enum class WireTag : std::uint8_t {
   kText = 0x06,
   kRun = 0x07,
   kHandles = 0x08,
+  kLastRun = 0x09,
+  kKeep = 0x0A,
+  kPiece = 0x0B,
+  kLastPiece = 0x0C,
 };
 
 inline constexpr std::uint32_t kWireCallSite = 0xFFFFFFFF;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "entry/c_api.h"
@@ -192,21 +193,24 @@ void put(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
-// The output stream of output.hex, `struct S <'a> ( T ) U` for the input
-// `S T ;`, decodes, and the core writes exactly those bytes for it.
+// The output stream of output.hex, `struct S <'a> (T S) U <'a> S` for the
+// input `S T ;`, decodes, and the core writes exactly those bytes for it.
 TEST(WireOutputTest, SampleBytesDecodeAndEncodeExactly) {
   const TokenStream input = host_tokens_of("S T ;");
   const HostTokens handles({&input});
   const Bytes sample = wire_sample("output.hex");
   auto decoded = decode_output(sample, handles);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  EXPECT_EQ(to_string(*decoded), testing::normalized("struct S <'a> (T) U"));
-  ASSERT_EQ(decoded->size(), 8u);
+  EXPECT_EQ(to_string(*decoded), testing::normalized("struct S <'a> (T S) U <'a> S"));
+  ASSERT_EQ(decoded->size(), 13u);
   EXPECT_TRUE(decoded->at(0).span().is_call_site());
   EXPECT_EQ(decoded->at(1).span(), Span::host(0));
   EXPECT_TRUE(decoded->at(6).span().is_call_site());
   EXPECT_EQ(decoded->at(6).group()->stream.at(0).span(), Span::host(1));
+  EXPECT_EQ(decoded->at(6).group()->stream.at(1).span(), Span::host(0));
   EXPECT_EQ(decoded->at(7).span(), Span::host(2));
+  EXPECT_TRUE(decoded->at(11).span().is_call_site());
+  EXPECT_EQ(decoded->at(12).span(), Span::host(0));
   EXPECT_EQ(encode_output(*decoded, handles), sample);
 }
 
@@ -298,7 +302,7 @@ TEST(WireOutputTest, EveryStreamRoundTripsExactly) {
 }
 
 // Counts the records of an output buffer that spell a token out, and the
-// handles it holds.
+// handles it holds, a piece named again counting as often as it is named.
 struct RecordCounts {
   int spelled = 0;
   std::uint32_t handles = 0;
@@ -315,9 +319,26 @@ RecordCounts count_records(const Bytes& out) {
     return static_cast<std::uint32_t>(out[i] | out[i + 1] << 8 | out[i + 2] << 16 |
                                       out[i + 3] << 24);
   };
+  std::vector<RecordCounts> pieces;
+  bool keep = false;
   while (at < out.size()) {
+    const RecordCounts before = counts;
+    const bool kept = std::exchange(keep, false);
     switch (static_cast<WireTag>(out[at])) {
       case WireTag::kRun:
+      case WireTag::kLastRun:
+        at += 5;
+        break;
+      case WireTag::kKeep:
+        keep = true;
+        at += 1;
+        break;
+      case WireTag::kPiece:
+      case WireTag::kLastPiece:
+        counts.spelled += pieces.at(u32_at(at + 1)).spelled;
+        counts.handles += pieces.at(u32_at(at + 1)).handles;
+        at += 5;
+        break;
       case WireTag::kClose:
         at += 1;
         break;
@@ -337,6 +358,8 @@ RecordCounts count_records(const Bytes& out) {
         at += 9 + u32_at(at + 5);
         break;
     }
+    if (kept)
+      pieces.push_back({counts.spelled - before.spelled, counts.handles - before.handles});
   }
   return counts;
 }
@@ -374,6 +397,36 @@ TEST(WireOutputTest, UserTokensTravelAsHandlesAndTemplatesAsText) {
   EXPECT_EQ(counts.spelled, made_at_a_field);
 }
 
+// The generators repeat much of their text, field by field: a run that
+// recurs, at any depth, is in the text once and named again, and the
+// output still decodes to the stream.
+TEST(WireOutputTest, ARecurringRunIsInTheTextOnce) {
+  const TokenStream input = host_tokens_of("X");
+  const HostTokens handles({&input});
+  auto text = [](std::string_view source) {
+    auto lexed = lex(source, LexOptions{.fixed_span = Span::call_site()});
+    EXPECT_TRUE(lexed.ok()) << source;
+    return lexed ? std::move(lexed).value() : TokenStream{};
+  };
+  TokenStream stream = text("a :: b");
+  stream.push_back(input[0]);
+  extend(stream, text("a :: b"));
+  TokenStream inner = text("c");
+  inner.push_back(input[0]);
+  extend(inner, text("a :: b"));
+  stream.push_back(make_group(Delimiter::kBrace, std::move(inner)));
+  extend(stream, text("c"));
+
+  const Bytes out = encode_output(stream, handles);
+  ASSERT_GT(out.size(), 9u);
+  EXPECT_EQ(out[1], 2);  // Runs in the text.
+  const std::string_view printed(reinterpret_cast<const char*>(out.data()) + 9, out[5]);
+  EXPECT_EQ(printed, "(a :: b)(c)");
+  auto decoded = decode_output(out, handles);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(*decoded, stream) << to_string(*decoded);
+}
+
 TEST(WireOutputTest, MalformedOutputIsAnError) {
   const TokenStream input = host_tokens_of("S T ;");
   const HostTokens handles({&input});
@@ -395,7 +448,14 @@ TEST(WireOutputTest, MalformedOutputIsAnError) {
       {with_text("(a)", 2, {0x07}), "holds 1 runs, not 2"},
       {with_text("a", 1, {0x07}), "not in parentheses"},
       {with_text("(a", 1, {0x07}), "does not lex"},
-      {with_text("(a)", 1, {0x07, 0x07}), "more runs than the text holds"},
+      {with_text("(a)", 1, {0x07, 1, 0, 0, 0}), "run 1 of 1 in the text"},
+      {with_text("(a)", 1, {0x07, 0, 0, 0}), "truncated"},
+      {with_text("(a)", 1, {0x09, 0, 0, 0, 0, 0x07, 0, 0, 0, 0}), "run 0 after its last"},
+      {with_text("", 0, {0x0A, 0x07, 0, 0, 0, 0}), "Keep record before neither"},
+      {with_text("", 0, {0x0A}), "Keep record at the end"},
+      {with_text("", 0, {0x0B, 0, 0, 0, 0}), "no piece 0 to name"},
+      {with_text("", 0, {0x0A, 0x08, 0, 0, 0, 0, 1, 0, 0, 0, 0x0C, 0, 0, 0, 0, 0x0B, 0, 0, 0, 0}),
+       "no piece 0 to name"},
       {with_text("", 0, {0x08, 2, 0, 0, 0, 2, 0, 0, 0}), "no input token with span 3"},
       {with_text("", 0, {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}), "no input token"},
       {with_text("", 0, {0x06}), "unknown tag 6"},

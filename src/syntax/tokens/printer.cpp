@@ -41,13 +41,17 @@ char open_char(Delimiter d) {
 
 }  // namespace
 
-TextPrinter::TextPrinter(std::string& out) : out_(out), start_(out.size()), end_(out.size()) {}
+template <class Buffer>
+BasicTextPrinter<Buffer>::BasicTextPrinter(Buffer& out)
+    : out_(out), start_(out.size()), end_(out.size()) {}
 
-TextPrinter::~TextPrinter() {
+template <class Buffer>
+BasicTextPrinter<Buffer>::~BasicTextPrinter() {
   out_.resize(end_);
 }
 
-void TextPrinter::print(std::span<const TokenTree> tokens) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::print(std::span<const TokenTree> tokens) {
   const std::size_t base = stack_.size();
   stack_.push_back({tokens, 0, Delimiter::kNone});
   while (stack_.size() > base) {
@@ -86,7 +90,8 @@ void TextPrinter::print(std::span<const TokenTree> tokens) {
   }
 }
 
-void TextPrinter::write(char c) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::write(char c) {
   char* at = room(1);
   *at++ = c;
   done(at);
@@ -95,23 +100,35 @@ void TextPrinter::write(char c) {
   joint_ = false;
 }
 
-void TextPrinter::guard_shebang() {
-  const std::string_view text = std::string_view(out_).substr(start_, end_ - start_);
-  if (text.starts_with("#!") && !text.starts_with("#! [") && !text.starts_with("#![")) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::guard_shebang() {
+  const std::string_view printed = text(start_, end_);
+  if (printed.starts_with("#!") && !printed.starts_with("#! [") && !printed.starts_with("#![")) {
     out_.resize(end_);
     out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(start_), ' ');
     ++end_;
   }
 }
 
-void TextPrinter::grow(std::size_t n) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::rewind(std::size_t to) {
+  end_ = std::max(to, start_);
+  stack_.clear();
+  last_ = Atom::kNothing;
+  last_ch_ = 0;
+  joint_ = false;
+}
+
+template <class Buffer>
+void BasicTextPrinter<Buffer>::grow(std::size_t n) {
   // Half as much again: the room is zero-filled, so every byte of it is
   // memory in use until the text is done, and doubling would leave up to
   // as much again unused at the end of a long text.
   out_.resize(std::max(out_.size() + out_.size() / 2, end_ + n + 256));
 }
 
-char* TextPrinter::atom(char* at, Atom kind, char ch) {
+template <class Buffer>
+char* BasicTextPrinter<Buffer>::atom(char* at, Atom kind, char ch) {
   bool glue = last_ == Atom::kNothing;
   if (last_ == Atom::kPunct) {
     if (last_ch_ == '\'') {
@@ -130,14 +147,16 @@ char* TextPrinter::atom(char* at, Atom kind, char ch) {
   return at;
 }
 
-void TextPrinter::open(Delimiter d) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::open(Delimiter d) {
   char* at = room(2);
   at = atom(at, Atom::kOpen, 0);
   *at++ = open_char(d);
   done(at);
 }
 
-void TextPrinter::close(Delimiter d) {
+template <class Buffer>
+void BasicTextPrinter<Buffer>::close(Delimiter d) {
   char* at = room(2);
   // An empty group prints as `()`.
   if (last_ != Atom::kOpen)
@@ -148,6 +167,9 @@ void TextPrinter::close(Delimiter d) {
   last_ch_ = 0;
   joint_ = false;
 }
+
+template class BasicTextPrinter<std::string>;
+template class BasicTextPrinter<std::vector<std::uint8_t>>;
 
 namespace {
 

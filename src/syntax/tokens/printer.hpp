@@ -38,19 +38,22 @@ std::string to_string(const TokenTree& token);
 std::string to_string(std::span<const TokenTree> tokens);
 std::string to_string(const TokenRange& tokens);
 
-// Prints into a string it was given, after what the string holds: text
+// Prints into a buffer it was given, after what the buffer holds: text
 // made of many pieces (the runs of the bridge's output) is written into
-// one buffer. Text goes through a pointer into the string's own buffer,
-// grown ahead of need, rather than by one `std::string` call per
-// character: the core is built with little inlining inside the compiler,
-// where a call per character costs more than the printing itself. The
-// string holds room past the text until the printer is destroyed.
-class TextPrinter {
+// one buffer, and the output's wire buffer takes its text in place, behind
+// its header. Text goes through a pointer into the buffer's own storage,
+// grown ahead of need, rather than by one call per character: the core is
+// built with little inlining inside the compiler, where a call per
+// character costs more than the printing itself. The buffer holds room
+// past the text until the printer is destroyed. `Buffer` is `std::string`
+// or `std::vector<std::uint8_t>`.
+template <class Buffer>
+class BasicTextPrinter {
  public:
-  explicit TextPrinter(std::string& out);
-  TextPrinter(const TextPrinter&) = delete;
-  TextPrinter& operator=(const TextPrinter&) = delete;
-  ~TextPrinter();
+  explicit BasicTextPrinter(Buffer& out);
+  BasicTextPrinter(const BasicTextPrinter&) = delete;
+  BasicTextPrinter& operator=(const BasicTextPrinter&) = delete;
+  ~BasicTextPrinter();
 
   // Prints `tokens` as `to_string` does, separated from the tokens printed
   // before as if they were one stream.
@@ -60,6 +63,18 @@ class TextPrinter {
   // Gives the text printed so far the leading space `to_string` gives a
   // shebang-like start.
   void guard_shebang();
+
+  // Where the text ends in the buffer: the offset the next character goes
+  // to.
+  std::size_t end() const { return end_; }
+  // The buffer's text from offset `from` to `to`, valid until the next
+  // character is printed.
+  std::string_view text(std::size_t from, std::size_t to) const {
+    return std::string_view(reinterpret_cast<const char*>(out_.data()) + from, to - from);
+  }
+  // Drops the text from offset `to` (not before where this printer started)
+  // on; the next token is printed right after what is left.
+  void rewind(std::size_t to);
 
  private:
   enum class Atom : std::uint8_t { kNothing, kOpen, kPunct, kIdent, kOther };
@@ -75,7 +90,7 @@ class TextPrinter {
   char* room(std::size_t n) {
     if (out_.size() - end_ < n)
       grow(n);
-    return out_.data() + end_;
+    return reinterpret_cast<char*>(out_.data()) + end_;
   }
   void grow(std::size_t n);
   static char* put(char* at, std::string_view text) {
@@ -83,7 +98,9 @@ class TextPrinter {
     return at + text.size();
   }
   // Ends the text at `at`.
-  void done(const char* at) { end_ = static_cast<std::size_t>(at - out_.data()); }
+  void done(const char* at) {
+    end_ = static_cast<std::size_t>(at - reinterpret_cast<const char*>(out_.data()));
+  }
   // Writes at `at` the separator between the previous atom and one of
   // `kind` (for a punctuation character, `ch`), then makes it the previous
   // atom. Returns the end of what it wrote.
@@ -91,7 +108,7 @@ class TextPrinter {
   void open(Delimiter d);
   void close(Delimiter d);
 
-  std::string& out_;
+  Buffer& out_;
   // Where this printer's text starts in `out_`, and where it ends: past
   // `end_`, `out_` holds room not yet written.
   std::size_t start_;
@@ -102,5 +119,10 @@ class TextPrinter {
   // The groups being printed, kept from one `print` to the next.
   std::vector<Level> stack_;
 };
+
+using TextPrinter = BasicTextPrinter<std::string>;
+
+extern template class BasicTextPrinter<std::string>;
+extern template class BasicTextPrinter<std::vector<std::uint8_t>>;
 
 }  // namespace kestvec
