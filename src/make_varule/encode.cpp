@@ -10,7 +10,7 @@ namespace kestvec::make_varule {
 namespace {
 
 const Template kCompanionFieldProof = quote<
-    "const _: () = ::core::assert!("
+    "const _: () = kestvec::ule::__prove("
     "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
     "const _: fn(&#ule_name) -> #field_form = "
     "|__kestvec_value| __kestvec_value.#accessor;">();

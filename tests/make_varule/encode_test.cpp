@@ -71,7 +71,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);
         <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
-        const _: () = ::core::assert!(
+        const _: () = kestvec::ule::__prove(
             ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
             "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
         const _: fn(&FooULE) -> <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE =
