@@ -113,6 +113,10 @@ Literal LayoutProof::message(std::string_view what) const {
   return make_string_literal(text);
 }
 
+Literal LayoutProof::align_message() const {
+  return message("`" + model_.name.text + "` does not have alignment 1");
+}
+
 LayoutProof::FieldProofs LayoutProof::field_proofs(const std::vector<Ident>& starts,
                                                    const Ident& end) const {
   const std::vector<PlainField>& fields = model_.fields;
@@ -189,7 +193,7 @@ TokenStream LayoutProof::sized(const std::vector<Ident>& starts, const Ident& en
       {{"name", name},
        {"fields_proof", std::move(proofs.types)},
        {"end", end},
-       {"align_message", message("`" + name.text + "` does not have alignment 1")},
+       {"align_message", align_message()},
        {"size_message", message("the size of `" + name.text +
                                 "` is not the sum of its fields' sizes, so it has padding")}});
 }
@@ -209,7 +213,7 @@ TokenStream LayoutProof::with_tail(const std::vector<Ident>& starts, const Ident
        {"name", name},
        {"tail_accessor", model_.tail->field.accessor},
        {"starts_proof", std::move(proofs.starts)},
-       {"align_message", message("`" + name.text + "` does not have alignment 1")}});
+       {"align_message", align_message()}});
 }
 
 }  // namespace kestvec

@@ -61,6 +61,9 @@ class LayoutProof {
   Literal message(std::string_view what) const;
 
  private:
+  // The message of both proofs' alignment check.
+  Literal align_message() const;
+
   // What the proofs say of the fields: `types`, the closure whose pattern
   // names every field, the tail (if any) last, with each sized field's
   // type; `starts`, the check that each field, the tail last, starts at its
