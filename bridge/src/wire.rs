@@ -211,8 +211,7 @@ impl Encoder {
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
                     if kept {
                         let piece: TokenStream = received.iter().cloned().collect();
-                        pieces.push(Some(piece.clone()));
-                        levels[depth].push_stream(piece, false);
+                        keep_piece(&mut pieces, &mut levels[depth], piece);
                     } else {
                         levels[depth].trees.extend_from_slice(received);
                     }
@@ -221,9 +220,7 @@ impl Encoder {
                 Record::Ident { span: id, text } => {
                     let ident = TokenTree::Ident(make_ident(text, self.span(id)));
                     if kept {
-                        let piece = TokenStream::from(ident);
-                        pieces.push(Some(piece.clone()));
-                        levels[depth].push_stream(piece, false);
+                        keep_piece(&mut pieces, &mut levels[depth], TokenStream::from(ident));
                         continue;
                     }
                     ident
@@ -262,6 +259,13 @@ impl Encoder {
         let top = levels.pop().ok_or("unclosed group")?;
         Ok(top.finish())
     }
+}
+
+/// Places a kept record's stream and keeps a copy of it as the next piece,
+/// for the Piece records that name it again.
+fn keep_piece(pieces: &mut Vec<Option<TokenStream>>, level: &mut Level, piece: TokenStream) {
+    pieces.push(Some(piece.clone()));
+    level.push_stream(piece, false);
 }
 
 /// The stream of one group being rebuilt, and the group's delimiter and
