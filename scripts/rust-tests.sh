@@ -77,14 +77,19 @@ section "UI tests (trybuild snapshots of compile errors)"
 # trybuild writes its nested crate's settings to `.cargo/config`, a name
 # cargo warns about; a link from it to `config.toml` is the form cargo takes
 # silently, and trybuild's write goes through the link.
-trybuild_cargo="$CARGO_TARGET_DIR/tests/trybuild/kestvec-ui/.cargo"
-mkdir -p "$trybuild_cargo"
-touch "$trybuild_cargo/config.toml"
-ln -sfn config.toml "$trybuild_cargo/config"
+for crate in kestvec-ui kestvec-bridge-faults; do
+  trybuild_cargo="$CARGO_TARGET_DIR/tests/trybuild/$crate/.cargo"
+  mkdir -p "$trybuild_cargo"
+  touch "$trybuild_cargo/config.toml"
+  ln -sfn config.toml "$trybuild_cargo/config"
+done
 offline_cargo test --manifest-path "$ROOT/tests/ui/Cargo.toml"
 
+section "the bridge under failure (malformed output of the core)"
+offline_cargo test --manifest-path "$ROOT/tests/bridge/Cargo.toml"
+
 for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
-  tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
+  tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
   section "clippy: $manifest"
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
 done
@@ -116,7 +121,7 @@ fi
 
 section "rustfmt"
 for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
-  tests/edition2024/Cargo.toml examples/demo/Cargo.toml; do
+  tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
   cargo fmt --check --manifest-path "$ROOT/$manifest"
 done
 

@@ -32,6 +32,8 @@
 
 extern crate proc_macro;
 
+#[cfg(feature = "test-faults")]
+mod faults;
 mod wire;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -236,6 +238,16 @@ pub fn make_varule(attr: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::Attribute("make_varule"), attr, item)
 }
 
+/// Test support, with the `test-faults` feature only: one use of a macro
+/// whose output from the core is replaced by a malformed one (see
+/// `bridge/src/faults.rs`).
+#[cfg(feature = "test-faults")]
+#[doc(hidden)]
+#[proc_macro]
+pub fn __core_fault(input: TokenStream) -> TokenStream {
+    faults::core_fault(input)
+}
+
 /// A macro of the core, by the name the user writes: the derived trait, or
 /// the attribute. The core finds the macro to run by this name, which goes
 /// across the C ABI with each use.
@@ -287,13 +299,14 @@ struct CoreBuffer {
 }
 
 impl CoreBuffer {
-    fn bytes(&self) -> &[u8] {
+    /// The bytes of the buffer; `None` when the core returned none.
+    fn bytes(&self) -> Option<&[u8]> {
         if self.ptr.is_null() {
-            return &[];
+            return None;
         }
         // SAFETY: the core returned `ptr` as an allocation of `len`
         // initialised bytes, and it stays alive until `drop` frees it.
-        unsafe { std::slice::from_raw_parts(self.ptr, self.len) }
+        Some(unsafe { std::slice::from_raw_parts(self.ptr, self.len) })
     }
 }
 
@@ -310,8 +323,19 @@ impl Drop for CoreBuffer {
 /// Runs one use of a macro in the core. Any failure, the core's or a panic
 /// here, becomes a compile error naming the macro.
 fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
-    let result = catch_unwind(AssertUnwindSafe(|| call_core(which, attr, item)));
-    match result {
+    guarded(which, || {
+        let mut encoder = wire::Encoder::default();
+        let attr_bytes = encoder.encode(attr);
+        let item_bytes = encoder.encode(item);
+        let (status, out) = call_core(which, &attr_bytes, &item_bytes);
+        read_core_output(which, &encoder, status, out.bytes())
+    })
+}
+
+/// The tokens `run` builds, or one compile error naming the macro in place
+/// of its error or its panic.
+fn guarded(which: Macro, run: impl FnOnce() -> Result<TokenStream, String>) -> TokenStream {
+    match catch_unwind(AssertUnwindSafe(run)) {
         Ok(Ok(tokens)) => tokens,
         Ok(Err(message)) => compile_error(&message),
         Err(payload) => {
@@ -328,17 +352,15 @@ fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
-    let mut encoder = wire::Encoder::default();
-    let attr_bytes = encoder.encode(attr);
-    let item_bytes = encoder.encode(item);
-
+/// Makes the one call into the core for a use; returns its status and the
+/// buffer it returned.
+fn call_core(which: Macro, attr_bytes: &[u8], item_bytes: &[u8]) -> (i32, CoreBuffer) {
     let mut out = CoreBuffer {
         ptr: std::ptr::null_mut(),
         len: 0,
     };
     // SAFETY: the input pointers and lengths describe a live string and
-    // vectors that the core only reads during the call; `out` receives a buffer that the core
+    // slices that the core only reads during the call; `out` receives a buffer that the core
     // allocated and that `CoreBuffer` hands back to it.
     let status = unsafe {
         ffi::kestvec_derive_expand(
@@ -352,19 +374,33 @@ fn call_core(which: Macro, attr: TokenStream, item: TokenStream) -> Result<Token
             &mut out.len,
         )
     };
-    match status {
-        0 => encoder.decode(out.bytes()).map_err(|e| {
-            format!(
-                "{}: internal error: the core returned a malformed token stream: {e}",
-                which.display_name()
-            )
+    (status, out)
+}
+
+/// What the core's `status` and output buffer `out` (`None` for a null
+/// buffer) mean: the output stream, or the message of the compile error to
+/// give in its place, naming the macro.
+fn read_core_output(
+    which: Macro,
+    encoder: &wire::Encoder,
+    status: i32,
+    out: Option<&[u8]>,
+) -> Result<TokenStream, String> {
+    let name = which.display_name();
+    match (status, out) {
+        (0, Some(bytes)) => encoder.decode(bytes).map_err(|e| {
+            format!("{name}: internal error: the core returned a malformed token stream: {e}")
         }),
-        _ if out.ptr.is_null() => Err(format!(
-            "{}: internal error: out of memory",
-            which.display_name()
+        (0, None) => Err(format!(
+            "{name}: internal error: the core returned no token stream"
         )),
+        // A failure whose message could not even be allocated.
+        (1, None) => Err(format!("{name}: internal error: out of memory")),
         // The core's message already names the macro.
-        _ => Err(String::from_utf8_lossy(out.bytes()).into_owned()),
+        (1, Some(bytes)) => Err(String::from_utf8_lossy(bytes).into_owned()),
+        (other, _) => Err(format!(
+            "{name}: internal error: the core returned the unknown status {other}"
+        )),
     }
 }
 
@@ -399,29 +435,13 @@ fn compile_error(message: &str) -> TokenStream {
 mod tests {
     use super::*;
 
-    /// Runs the core's macro `name` on `item` (in wire form), without an
+    /// Runs the core's macro `which` on `item` (in wire form), without an
     /// attribute argument, and returns the texts of every record of its
     /// output.
-    fn core_output_texts(name: &str, item: &[u8]) -> Vec<String> {
-        let mut out = CoreBuffer {
-            ptr: std::ptr::null_mut(),
-            len: 0,
-        };
-        // SAFETY: as in `call_core`.
-        let status = unsafe {
-            ffi::kestvec_derive_expand(
-                name.as_ptr().cast(),
-                name.len(),
-                std::ptr::null(),
-                0,
-                item.as_ptr(),
-                item.len(),
-                &mut out.ptr,
-                &mut out.len,
-            )
-        };
+    fn core_output_texts(which: Macro, item: &[u8]) -> Vec<String> {
+        let (status, out) = call_core(which, &[], item);
         assert_eq!(status, 0);
-        wire::Reader::new(out.bytes())
+        wire::Reader::new(out.bytes().expect("the core returns a buffer"))
             .map(|record| match record.expect("the core's output reads") {
                 wire::Record::Text { text, .. }
                 | wire::Record::Literal { text, .. }
@@ -439,8 +459,8 @@ mod tests {
             0x01, 1, 0, 0, 0, 1, 0, 0, 0, b'S', //
             0x02, 2, 0, 0, 0, b';', 0,
         ];
-        let message = |name| {
-            core_output_texts(name, &item)
+        let message = |which| {
+            core_output_texts(which, &item)
                 .into_iter()
                 .find(|text| text.contains("\""))
                 .unwrap_or_default()
@@ -452,7 +472,7 @@ mod tests {
             (Macro::Attribute("make_varule"), "expected identifier"),
             (Macro::Derive("Ule"), "kestvec-derive has no macro `Ule`"),
         ] {
-            let text = message(which.name());
+            let text = message(which);
             assert!(text.contains(says), "{}: {text}", which.display_name());
         }
     }
@@ -461,7 +481,7 @@ mod tests {
     fn the_core_takes_exactly_the_punctuation_the_bridge_sends() {
         for byte in 0..=255u8 {
             let item = [0x02, 0, 0, 0, 0, byte, 0];
-            let refused = core_output_texts("ULE", &item)
+            let refused = core_output_texts(Macro::Derive("ULE"), &item)
                 .iter()
                 .any(|text| text.contains("invalid punctuation character"));
             let sent = byte.is_ascii() && wire::PUNCT_CHARS.contains(char::from(byte));

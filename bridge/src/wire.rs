@@ -111,9 +111,7 @@ impl Encoder {
             Some(Err(e)) => return Err(e),
             _ => return Err("the output does not start with its text".to_owned()),
         };
-        let parsed: TokenStream = text
-            .parse()
-            .map_err(|e| format!("its text does not parse: {e}"))?;
+        let parsed = parse_text(text)?;
         // The runs stay in their groups until their last use: each use takes
         // a copy of the group's stream, and the last one lets go of the
         // group first, so that the copy is the stream's only holder and
@@ -258,6 +256,19 @@ impl Encoder {
         }
         let top = levels.pop().ok_or("unclosed group")?;
         Ok(top.finish())
+    }
+}
+
+/// The tokens of the output's text, or why it does not parse. The compiler
+/// refuses text with unbalanced delimiters with an error value, but on text
+/// that does not lex (an unterminated string) it reports the lexer's error
+/// itself and then panics, with no message for us: either is said here, so
+/// that the compile error names the core's text, not a panic.
+fn parse_text(text: &str) -> Result<TokenStream, String> {
+    match std::panic::catch_unwind(|| text.parse::<TokenStream>()) {
+        Ok(Ok(tokens)) => Ok(tokens),
+        Ok(Err(e)) => Err(format!("the core's text does not parse: {e}")),
+        Err(_) => Err("the core's text does not parse".to_owned()),
     }
 }
 

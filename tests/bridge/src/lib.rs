@@ -1,0 +1,1 @@
+//! The bridge under failure: see `tests/faults.rs`.
