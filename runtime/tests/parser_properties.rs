@@ -1,8 +1,12 @@
 //! The parsers over random and mutated bytes: `KestVec`, `VarKestSlice` of
 //! `str` and of slices in every index format, nested `VarKestSlice`,
 //! `MultiFieldsULE` with 0 to 5 fields, and `VarKestCow`. None may panic;
-//! every view of accepted bytes lies inside those bytes; and accepted bytes
-//! re-encode to exactly themselves.
+//! every view of accepted bytes lies inside those bytes; accepted bytes
+//! re-encode to exactly themselves; and every value they hold is valid by a
+//! check of this file's own, not the validators': a `bool` byte is 0 or 1,
+//! a `char` a scalar value, text UTF-8 by `std::str::from_utf8` (re-encoding
+//! alone would pass a validator that lets a `bool` of 2 through, since its
+//! byte comes back unchanged).
 //!
 //! `KV_PROP_CASES` sets the inputs per parser (the soak script raises it and
 //! also runs this file under AddressSanitizer); `KV_PROP_SEED` the seed.
@@ -66,13 +70,24 @@ fn random_string(rng: &mut Rng) -> String {
         .collect()
 }
 
+/// Text by the standard library's own check, whatever validates it in the
+/// runtime.
+fn is_text(bytes: &[u8]) -> bool {
+    std::str::from_utf8(bytes).is_ok()
+}
+
 fn random_bytes(rng: &mut Rng) -> Vec<u8> {
     (0..rng.len(8)).map(|_| rng.next_u64() as u8).collect()
 }
 
 #[test]
 fn kest_vec_accepts_whole_values_only_and_keeps_them() {
-    fn run<T: kestvec::ule::AsULE + 'static>(name: &str, make: fn(&mut Rng) -> T) {
+    /// `valid` says whether the bytes of one value are one.
+    fn run<T: kestvec::ule::AsULE + 'static>(
+        name: &str,
+        make: fn(&mut Rng) -> T,
+        valid: fn(&[u8]) -> bool,
+    ) {
         inputs(
             name,
             |rng| {
@@ -83,28 +98,37 @@ fn kest_vec_accepts_whole_values_only_and_keeps_them() {
                 if let Ok(parsed) = KestVec::<T>::parse_bytes(input) {
                     assert_inside(parsed.as_bytes(), input, name);
                     assert_eq!(parsed.as_bytes(), input, "{name}");
+                    let size = size_of::<T::ULE>();
+                    for value in input.chunks(size) {
+                        assert!(valid(value), "{name}: accepted {value:?} in {input:?}");
+                    }
                     let again = KestVec::from_values(&parsed.to_vec());
                     assert_eq!(again.as_bytes(), input, "{name}: re-encoded");
                 }
             },
         );
     }
-    run("u8", |rng| rng.next_u64() as u8);
-    run("u32", |rng| rng.next_u64() as u32);
-    run("i128", |rng| i128::from(rng.next_u64() as i64));
-    run("bool", |rng| rng.next_u64() & 1 == 1);
-    run("char", |rng| {
-        char::from_u32(rng.below(0x11_0000) as u32).unwrap_or('x')
-    });
-    run("[u16; 3]", |rng| [rng.next_u64() as u16; 3]);
-    run("f64", |rng| f64::from_bits(rng.next_u64()));
+    let any = |_: &[u8]| true;
+    run("u8", |rng| rng.next_u64() as u8, any);
+    run("u32", |rng| rng.next_u64() as u32, any);
+    run("i128", |rng| i128::from(rng.next_u64() as i64), any);
+    run("bool", |rng| rng.next_u64() & 1 == 1, |b| b[0] <= 1);
+    run(
+        "char",
+        |rng| char::from_u32(rng.below(0x11_0000) as u32).unwrap_or('x'),
+        |b| char::from_u32(u32::from_le_bytes([b[0], b[1], b[2], 0])).is_some(),
+    );
+    run("[u16; 3]", |rng| [rng.next_u64() as u16; 3], any);
+    run("f64", |rng| f64::from_bits(rng.next_u64()), any);
 }
 
 /// Checks one `VarKestSlice` over `input`: its elements lie inside, agree
-/// between `get` and `iter`, and `reencode` of them gives `input` again.
+/// between `get` and `iter`, are each `valid`, and `reencode` of them gives
+/// `input` again.
 fn check_var_slice<T: VarULE + ?Sized, F: IndexFormat>(
     name: &str,
     input: &[u8],
+    valid: impl Fn(&T) -> bool,
     reencode: impl Fn(&VarKestSlice<T, F>) -> Vec<u8>,
 ) {
     let Ok(parsed) = VarKestSlice::<T, F>::parse_bytes(input) else {
@@ -115,6 +139,7 @@ fn check_var_slice<T: VarULE + ?Sized, F: IndexFormat>(
     assert_eq!(parsed.iter().len(), parsed.len(), "{name}");
     for (i, element) in parsed.iter().enumerate() {
         assert_inside(element.as_bytes(), input, name);
+        assert!(valid(element), "{name}: element {i} of {input:?}");
         let got = parsed.get(i).expect("every index below len");
         assert_eq!(got.as_bytes(), element.as_bytes(), "{name}: get({i})");
     }
@@ -135,12 +160,17 @@ fn var_slices_in<F: IndexFormat>(format: &str) {
                 .to_vec()
         },
         |input| {
-            check_var_slice::<str, F>(&strs, input, |parsed| {
-                let items: Vec<&str> = parsed.iter().collect();
-                encode_varule_to_box::<_, VarKestSlice<str, F>>(&items[..])
-                    .as_bytes()
-                    .to_vec()
-            });
+            check_var_slice::<str, F>(
+                &strs,
+                input,
+                |s| is_text(s.as_bytes()),
+                |parsed| {
+                    let items: Vec<&str> = parsed.iter().collect();
+                    encode_varule_to_box::<_, VarKestSlice<str, F>>(&items[..])
+                        .as_bytes()
+                        .to_vec()
+                },
+            );
         },
     );
     let slices = format!("VarKestSlice<[RawBytesULE<2>], {format}>");
@@ -160,12 +190,17 @@ fn var_slices_in<F: IndexFormat>(format: &str) {
                 .to_vec()
         },
         |input| {
-            check_var_slice::<[RawBytesULE<2>], F>(&slices, input, |parsed| {
-                let items: Vec<&[RawBytesULE<2>]> = parsed.iter().collect();
-                encode_varule_to_box::<_, VarKestSlice<[RawBytesULE<2>], F>>(&items[..])
-                    .as_bytes()
-                    .to_vec()
-            });
+            check_var_slice::<[RawBytesULE<2>], F>(
+                &slices,
+                input,
+                |_| true,
+                |parsed| {
+                    let items: Vec<&[RawBytesULE<2>]> = parsed.iter().collect();
+                    encode_varule_to_box::<_, VarKestSlice<[RawBytesULE<2>], F>>(&items[..])
+                        .as_bytes()
+                        .to_vec()
+                },
+            );
         },
     );
     // Sequences of sequences: the outer index in this format, the inner in
@@ -182,7 +217,9 @@ fn var_slices_in<F: IndexFormat>(format: &str) {
                 .to_vec()
         },
         |input| {
-            check_var_slice::<VarKestSlice<str, Index8>, F>(&nested, input, |parsed| {
+            let texts =
+                |inner: &VarKestSlice<str, Index8>| inner.iter().all(|s| is_text(s.as_bytes()));
+            check_var_slice::<VarKestSlice<str, Index8>, F>(&nested, input, texts, |parsed| {
                 let items: Vec<Vec<&str>> =
                     parsed.iter().map(|inner| inner.iter().collect()).collect();
                 encode_varule_to_box::<_, VarKestSlice<VarKestSlice<str, Index8>, F>>(&items[..])
@@ -244,6 +281,7 @@ fn multi_fields<const N: usize, F: IndexFormat>(format: &str) {
                     // SAFETY: `i < N`, validated as `str` just above.
                     let as_str: &str = unsafe { multi.get_field::<str>(i) };
                     assert_eq!(as_str.as_bytes(), *field, "{name}");
+                    assert!(is_text(field), "{name}: field {i} of {input:?} as text");
                 }
             }
             let lengths = fields.map(<[u8]>::len);
@@ -277,11 +315,17 @@ fn multi_fields_with_0_to_5_fields_in_every_format() {
 
 /// A `VarKestCow` borrowed from accepted bytes views exactly them, and its
 /// owned and re-encoded forms hold the same bytes.
-fn cow_over<V: VarULE + ?Sized>(name: &str, valid: impl Fn(&mut Rng) -> Vec<u8>) {
+/// `holds` says whether the value is valid.
+fn cow_over<V: VarULE + ?Sized>(
+    name: &str,
+    valid: impl Fn(&mut Rng) -> Vec<u8>,
+    holds: impl Fn(&V) -> bool,
+) {
     inputs(name, valid, |input| {
         let Ok(value) = V::parse_bytes(input) else {
             return;
         };
+        assert!(holds(value), "{name}: accepted {input:?}");
         let cow = VarKestCow::from_borrowed(value);
         assert!(cow.is_borrowed());
         assert_inside(cow.as_bytes(), input, name);
@@ -296,12 +340,20 @@ fn cow_over<V: VarULE + ?Sized>(name: &str, valid: impl Fn(&mut Rng) -> Vec<u8>)
 
 #[test]
 fn var_kest_cow_views_and_owns_the_same_bytes() {
-    cow_over::<str>("VarKestCow<str>", |rng| random_string(rng).into_bytes());
-    cow_over::<[u8]>("VarKestCow<[u8]>", random_bytes);
-    cow_over::<VarKestSlice<str, Index16>>("VarKestCow<VarKestSlice<str, Index16>>", |rng| {
-        let items: Vec<String> = (0..rng.len(4)).map(|_| random_string(rng)).collect();
-        encode_varule_to_box::<_, VarKestSlice<str, Index16>>(&items[..])
-            .as_bytes()
-            .to_vec()
-    });
+    cow_over::<str>(
+        "VarKestCow<str>",
+        |rng| random_string(rng).into_bytes(),
+        |s| is_text(s.as_bytes()),
+    );
+    cow_over::<[u8]>("VarKestCow<[u8]>", random_bytes, |_| true);
+    cow_over::<VarKestSlice<str, Index16>>(
+        "VarKestCow<VarKestSlice<str, Index16>>",
+        |rng| {
+            let items: Vec<String> = (0..rng.len(4)).map(|_| random_string(rng)).collect();
+            encode_varule_to_box::<_, VarKestSlice<str, Index16>>(&items[..])
+                .as_bytes()
+                .to_vec()
+        },
+        |slice| slice.iter().all(|s| is_text(s.as_bytes())),
+    );
 }

@@ -125,6 +125,15 @@ impl Random for {name}ULE {{
     }}
 }}
 
+impl FieldBytes for {name}ULE {{
+    fn check_bytes(bytes: &[u8]) -> Result<(), String> {{
+        match bytes {{
+            [{" | ".join(str(v) for _, _, v in variants)}] => Ok(()),
+            _ => Err(format!("{name} byte {{bytes:?}}")),
+        }}
+    }}
+}}
+
 impl UleShape for {name} {{
     fn check_fields(&self, ule: &{name}ULE) -> Result<(), String> {{
         super::same(<{name} as kestvec::ule::AsULE>::from_unaligned(*ule) == *self, "discriminant")
@@ -171,6 +180,10 @@ impl UleShape for {name} {{
         checks = "".join(
             f"        super::same({{ ule.{a} }} == kestvec::ule::AsULE::to_unaligned(self.{a}), \"{a}\")?;\n"
             for a in accessors)
+        byte_checks = "".join(
+            f"        super::sized_field::<<{t.rust} as kestvec::ule::AsULE>::ULE>("
+            f"bytes, core::mem::offset_of!({name}ULE, {a}), \"{a}\")?;\n"
+            for a, t in zip(accessors, types))
         orders = ("let (x, y) = (kestvec::ule::AsULE::to_unaligned(*a), kestvec::ule::AsULE::to_unaligned(*b));\n"
                   "        Some((Ord::cmp(a, b), Ord::cmp(&x, &y)))") if ordered else "let _ = (a, b);\n        None"
         attr_text = "\n".join(attrs)
@@ -189,6 +202,12 @@ impl Random for {name} {{
 impl Random for {name}ULE {{
     fn random(rng: &mut Rng) -> Self {{
         kestvec::ule::AsULE::to_unaligned({name}::random(rng))
+    }}
+}}
+
+impl FieldBytes for {name}ULE {{
+    fn check_bytes(bytes: &[u8]) -> Result<(), String> {{
+{byte_checks}        Ok(())
     }}
 }}
 
@@ -364,7 +383,13 @@ impl UleShape for {name} {{
 
         checks = []
         rebuild = []
+        view_checks = []
         for a, (kind, f) in zip(accessors, fields):
+            if kind == "fixed":
+                view_checks.append(f"super::fixed_field(core::ptr::addr_of!(self.{a}), \"{a}\")?;")
+            else:
+                view_checks.append(f"ViewCheck::check_view({getter(a).replace('ule.', 'self.', 1)})"
+                                   f".map_err(|e| format!(\"{a}: {{e}}\"))?;")
             if kind == "fixed":
                 checks.append(f"super::same({{ ule.{a} }} == kestvec::ule::AsULE::to_unaligned(self.{a}), \"{a}\")?;")
                 rebuild.append(f"kestvec::ule::AsULE::from_unaligned(ule.{a})")
@@ -401,6 +426,7 @@ impl{params} {name}{params} {{
 }}
 """
         back_text = "\n        ".join(back)
+        view_text = "".join(f"        {c}\n" for c in view_checks)
         if ordered:
             orders = (f"let (x, y): (Box<{name}ULE>, Box<{name}ULE>) = "
                       "(kestvec::ule::encode_varule_to_box(a), kestvec::ule::encode_varule_to_box(b));\n"
@@ -424,6 +450,12 @@ impl RandomVar for {name}ULE {{
     type Enc = {name}{static};
 }}
 {rebuild_fn}
+impl ViewCheck for {name}ULE {{
+    fn check_view(&self) -> Result<(), String> {{
+{view_text}        Ok(())
+    }}
+}}
+
 impl VarShape for {name}{static} {{
     type Ule = {name}ULE;
     fn check_fields(&self, ule: &{name}ULE) -> Result<(), String> {{

@@ -6,7 +6,11 @@
 //! field by field; the encoded length is `encode_var_ule_len`; the
 //! conversions back re-encode to the same bytes; ordering, `Debug` and
 //! `new_from_u8` agree with the user's type; and mutated bytes are either
-//! rejected or re-encode to exactly themselves.
+//! rejected or re-encode to exactly themselves, with every field of what
+//! was accepted valid by checks of its own ([`FieldBytes`], [`ViewCheck`]),
+//! not the runtime's validators: a re-encoding alone passes a validator that
+//! lets through a `bool` of 2 or text that is not UTF-8, whose bytes come
+//! back unchanged.
 //!
 //! A failure names the shape, the seed of its values and the bytes.
 
@@ -18,7 +22,8 @@ use std::sync::atomic::{AtomicUsize, Ordering::Relaxed};
 use kestvec::ule::{
     encode_varule_to_box, AsULE, CharULE, EncodeAsVarULE, RawBytesULE, VarULE, ULE,
 };
-use kestvec::{KestVec, VarKestCow, VarKestVec};
+use kestvec::vecs::IndexFormat;
+use kestvec::{KestSlice, KestVec, VarKestCow, VarKestSlice, VarKestVec};
 
 #[path = "../../../runtime/tests/common/bytes.rs"]
 mod bytes;
@@ -40,7 +45,7 @@ pub use bytes::{mutate, Rng};
 )]
 pub mod shapes {
     //! The generated shapes.
-    use super::{Random, RandomVar, Rng, UleShape, VarShape};
+    use super::{FieldBytes, Random, RandomVar, Rng, UleShape, VarShape, ViewCheck};
     use kestvec::ule::CharULE;
     use kestvec::ule::RawBytesULE;
     use kestvec::{KestVec, VarKestCow, VarKestVec};
@@ -227,8 +232,129 @@ impl<V: RandomVar + ?Sized> Random for VarKestCow<'static, V> {
     }
 }
 
+/// A byte form of fixed size whose values' bytes this crate checks on its
+/// own, by the definition of each type rather than through the runtime: a
+/// `bool` is 0 or 1, a `char` a scalar value in three little-endian bytes,
+/// an enum's byte one of its discriminants, a struct each of its fields.
+pub trait FieldBytes: ULE {
+    /// What is wrong with `bytes`, the bytes of one value.
+    fn check_bytes(bytes: &[u8]) -> Result<(), String>;
+}
+
+macro_rules! any_bytes {
+    ($($ty:ty),*) => {$(
+        impl FieldBytes for $ty {
+            fn check_bytes(_bytes: &[u8]) -> Result<(), String> {
+                Ok(())
+            }
+        }
+    )*};
+}
+any_bytes!(u8, i8);
+
+impl<const N: usize> FieldBytes for RawBytesULE<N> {
+    fn check_bytes(_bytes: &[u8]) -> Result<(), String> {
+        Ok(())
+    }
+}
+
+impl FieldBytes for bool {
+    fn check_bytes(bytes: &[u8]) -> Result<(), String> {
+        match bytes {
+            [0 | 1] => Ok(()),
+            _ => Err(format!("bool {bytes:?}")),
+        }
+    }
+}
+
+impl FieldBytes for CharULE {
+    fn check_bytes(bytes: &[u8]) -> Result<(), String> {
+        let &[a, b, c] = bytes else {
+            return Err(format!("char {bytes:?}"));
+        };
+        match char::from_u32(u32::from_le_bytes([a, b, c, 0])) {
+            Some(_) => Ok(()),
+            None => Err(format!("char {bytes:?}")),
+        }
+    }
+}
+
+impl<T: FieldBytes, const N: usize> FieldBytes for [T; N] {
+    fn check_bytes(bytes: &[u8]) -> Result<(), String> {
+        check_values::<T>(bytes)
+    }
+}
+
+/// Checks each value of `bytes`, a whole number of `T`.
+pub fn check_values<T: FieldBytes>(bytes: &[u8]) -> Result<(), String> {
+    let size = size_of::<T>();
+    if size == 0 || !bytes.len().is_multiple_of(size) {
+        return Err(format!("{} bytes of {size}-byte values", bytes.len()));
+    }
+    bytes.chunks_exact(size).try_for_each(T::check_bytes)
+}
+
+/// Checks the field of type `U` at `offset` of a value's `bytes`; the error
+/// names the field.
+pub fn sized_field<U: FieldBytes>(bytes: &[u8], offset: usize, field: &str) -> Result<(), String> {
+    let end = offset + size_of::<U>();
+    let Some(field_bytes) = bytes.get(offset..end) else {
+        return Err(format!("{field}: past the value's {} bytes", bytes.len()));
+    };
+    U::check_bytes(field_bytes).map_err(|e| format!("{field}: {e}"))
+}
+
+/// Checks the fixed-size field at `at` of a value this crate holds a view
+/// of, read as bytes; the error names the field.
+pub fn fixed_field<U: FieldBytes>(at: *const U, field: &str) -> Result<(), String> {
+    // SAFETY: `at` points at a field of a value the caller holds a
+    // reference to, `size_of::<U>()` initialised bytes, read as bytes
+    // whatever they hold.
+    let bytes = unsafe { std::slice::from_raw_parts(at.cast::<u8>(), size_of::<U>()) };
+    U::check_bytes(bytes).map_err(|e| format!("{field}: {e}"))
+}
+
+/// A variable-length byte form whose views this crate checks on its own,
+/// as [`FieldBytes`] does the fixed ones: text by `std::str::from_utf8`
+/// (the runtime validates it otherwise, with `simdutf8` by default), slices
+/// value by value, vectors element by element, a companion field by field.
+pub trait ViewCheck {
+    /// What is wrong with the value.
+    fn check_view(&self) -> Result<(), String>;
+}
+
+impl ViewCheck for str {
+    fn check_view(&self) -> Result<(), String> {
+        match std::str::from_utf8(self.as_bytes()) {
+            Ok(_) => Ok(()),
+            Err(_) => Err(format!("text {:?}", self.as_bytes())),
+        }
+    }
+}
+
+impl<T: FieldBytes> ViewCheck for [T] {
+    fn check_view(&self) -> Result<(), String> {
+        check_values::<T>(T::slice_as_bytes(self))
+    }
+}
+
+impl<T: AsULE + 'static> ViewCheck for KestSlice<T>
+where
+    T::ULE: FieldBytes,
+{
+    fn check_view(&self) -> Result<(), String> {
+        self.as_ule_slice().check_view()
+    }
+}
+
+impl<V: ViewCheck + VarULE + ?Sized, F: IndexFormat> ViewCheck for VarKestSlice<V, F> {
+    fn check_view(&self) -> Result<(), String> {
+        self.iter().try_for_each(ViewCheck::check_view)
+    }
+}
+
 /// A `#[make_ule]` type of the generated crate.
-pub trait UleShape: AsULE + Random + Debug + PartialEq {
+pub trait UleShape: AsULE<ULE: FieldBytes> + Random + Debug + PartialEq {
     /// Compares every field of `self` with the same field of its byte form
     /// `ule`; the error names the first that differs.
     fn check_fields(&self, ule: &Self::ULE) -> Result<(), String>;
@@ -253,7 +379,7 @@ where
     for<'x> &'x Self: EncodeAsVarULE<Self::Ule>,
 {
     /// The companion.
-    type Ule: VarULE + ?Sized;
+    type Ule: VarULE + ViewCheck + ?Sized;
     /// Compares every field of `self` with the companion's view of it.
     fn check_fields(&self, ule: &Self::Ule) -> Result<(), String>;
     /// The bytes of the value read back from `ule` by every conversion the
@@ -323,7 +449,7 @@ fn check_mutations(
     (shape, seed, bytes): Context<'_>,
     rng: &mut Rng,
     budget: Budget,
-    check: impl Fn(&[u8]) -> Result<bool, &'static str>,
+    check: impl Fn(&[u8]) -> Result<bool, String>,
 ) {
     for _ in 0..budget.mutations {
         let mutated = mutate(rng, bytes);
@@ -332,7 +458,7 @@ fn check_mutations(
             Ok(accepted) => {
                 ACCEPTED.fetch_add(usize::from(accepted), Relaxed);
             }
-            Err(what) => fail(shape, seed, what, &mutated),
+            Err(what) => fail(shape, seed, &what, &mutated),
         }
     }
 }
@@ -370,6 +496,9 @@ pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
         let Ok(parsed) = T::ULE::parse_bytes(&bytes) else {
             fail(shape, seed, "its own bytes are rejected", &bytes);
         };
+        if let Err(e) = check_values::<T::ULE>(&bytes) {
+            fail(shape, seed, &format!("its own bytes hold {e}"), &bytes);
+        }
         for (value, ule) in values.iter().zip(parsed) {
             if let Err(field) = value.check_fields(ule) {
                 fail(shape, seed, &format!("field {field} of {value:?}"), &bytes);
@@ -399,8 +528,9 @@ pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
                 .map(|ule| T::from_unaligned(*ule).to_unaligned())
                 .collect();
             if T::ULE::slice_as_bytes(&again) != mutated {
-                return Err("accepted bytes re-encode otherwise");
+                return Err("accepted bytes re-encode otherwise".to_owned());
             }
+            check_values::<T::ULE>(mutated).map_err(|e| format!("accepted {e}"))?;
             // Reading the accepted values must not panic.
             for ule in parsed {
                 let _ = T::ule_debug(ule);
@@ -434,6 +564,9 @@ where
         let Ok(parsed) = S::Ule::parse_bytes(&bytes) else {
             fail(shape, seed, "its own bytes are rejected", &bytes);
         };
+        if let Err(e) = parsed.check_view() {
+            fail(shape, seed, &format!("its own bytes hold {e}"), &bytes);
+        }
         if let Err(field) = value.check_fields(parsed) {
             fail(shape, seed, &format!("field {field} of {value:?}"), &bytes);
         }
@@ -459,11 +592,12 @@ where
                 return Ok(false);
             };
             if parsed.as_bytes() != mutated {
-                return Err("the view is not its bytes");
+                return Err("the view is not its bytes".to_owned());
             }
             if S::read_back(parsed).iter().any(|again| again != mutated) {
-                return Err("accepted bytes re-encode otherwise");
+                return Err("accepted bytes re-encode otherwise".to_owned());
             }
+            parsed.check_view().map_err(|e| format!("accepted {e}"))?;
             let _ = S::ule_debug(parsed);
             Ok(true)
         });
