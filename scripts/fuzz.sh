@@ -21,7 +21,9 @@
 # The macro targets and fuzz_wire are seeded with every use of our macros
 # in the repository's Rust files (goldens, UI fixtures, e2e crates, examples)
 # and with the reproducers. An internal error in a macro's output is a
-# finding, as a crash is. Findings land in build-fuzz/artifacts/TARGET/;
+# finding, as a crash is, and so is any output that is not items lexing back
+# to themselves, an error without a message or a span, and a run longer than
+# 1 s. Findings land in build-fuzz/artifacts/TARGET/;
 # replay one with `build-fuzz/TARGET FILE`, and keep it as a regression by
 # copying it into tools/fuzz/regressions/TARGET/. Exits non-zero if a
 # reproducer still fails or any target finds a crash, an internal error, a
@@ -61,7 +63,7 @@ for target in "${targets[@]}"; do
   echo "== $target: replaying $(find "$regressions/$target" -type f | wc -l) reproducers"
   for file in "$regressions/$target"/*; do
     [[ -f $file ]] || continue
-    if ! "$build/$target" "$file" >"$build/replay.log" 2>&1; then
+    if ! "$build/$target" -timeout=1 "$file" >"$build/replay.log" 2>&1; then
       echo "!! $target still fails on ${file#"$root"/}:" >&2
       grep -m1 -A1 "fuzz property failed" "$build/replay.log" >&2 || tail -3 "$build/replay.log" >&2
       status=1
@@ -73,6 +75,10 @@ done
 # sanitizer's or libFuzzer's own summary.
 finding_message() {
   local log
+  if [[ $(basename "$2") == timeout-* ]]; then
+    echo "a run longer than 1 s"
+    return
+  fi
   log="$("$build/$1" "$2" 2>&1 || true)"
   grep -m1 -A1 "fuzz property failed" <<<"$log" | tail -1 | grep . ||
     grep -m1 "^SUMMARY" <<<"$log" || echo "(no message)"
@@ -87,7 +93,9 @@ for target in "${targets[@]}"; do
   args=(
     -max_total_time="$seconds"
     -max_len="$max_len"
-    -timeout=10
+    # A run longer than a second is a finding: no use of a macro may take
+    # the compiler that long.
+    -timeout=1
     -rss_limit_mb=2048
     -artifact_prefix="$artifacts/"
     # Workers (one by default) run one after another in child processes,

@@ -26,20 +26,11 @@ TokenStream echo_generator(Ident name, DeriveInput input) {
   return out;
 }
 
-int group_depth(const TokenStream& tokens) {
-  int depth = 0;
-  for (const TokenTree& token : tokens) {
-    if (const Group* group = token.group())
-      depth = std::max(depth, 1 + group_depth(group->stream));
-  }
-  return depth;
-}
-
 // Printed generated code is Rust source again: it must lex, unless the
 // generator wrapped an item already near the nesting limit in groups of
 // its own (rustc takes such output; the lexer refuses it).
 void check_output_lexes(const TokenStream& out, const char* what) {
-  if (group_depth(out) > kMaxNestingDepth)
+  if (fuzz::group_depth(out) > kMaxNestingDepth)
     return;
   const std::string text = to_string(out);
   auto relexed = lex(text);
@@ -77,9 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Derive output crosses the wire intact (text spans become the call site).
+  // Whatever the input, derive(ULE)'s output is items that lex back to
+  // themselves, with sound errors.
   const TokenStream derived = ule_derive(*tokens);
-  check_output_lexes(derived, "derive(ULE) output does not lex");
-  if (group_depth(derived) <= kMaxNestingDepth) {
+  if (auto fault = fuzz::output_fault(derived, nullptr))
+    fuzz::fail("derive(ULE) output fault", *fault);
+  if (fuzz::group_depth(derived) <= kMaxNestingDepth) {
     auto decoded = decode_tokens(encode_tokens(derived));
     fuzz::check(decoded.ok() && fuzz::same_ignoring_spans(*decoded, derived),
                 "derive(ULE) output does not survive the wire", to_string(derived));
