@@ -523,6 +523,9 @@ pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
             let Ok(parsed) = T::ULE::parse_bytes(mutated) else {
                 return Ok(false);
             };
+            // Each field on its own first: a value that is not one may
+            // read back as anything.
+            check_values::<T::ULE>(mutated).map_err(|e| format!("accepted {e}"))?;
             let again: Vec<T::ULE> = parsed
                 .iter()
                 .map(|ule| T::from_unaligned(*ule).to_unaligned())
@@ -530,7 +533,6 @@ pub fn check_ule_shape<T: UleShape>(shape: &str, seed: u64, budget: Budget) {
             if T::ULE::slice_as_bytes(&again) != mutated {
                 return Err("accepted bytes re-encode otherwise".to_owned());
             }
-            check_values::<T::ULE>(mutated).map_err(|e| format!("accepted {e}"))?;
             // Reading the accepted values must not panic.
             for ule in parsed {
                 let _ = T::ule_debug(ule);
@@ -594,10 +596,10 @@ where
             if parsed.as_bytes() != mutated {
                 return Err("the view is not its bytes".to_owned());
             }
+            parsed.check_view().map_err(|e| format!("accepted {e}"))?;
             if S::read_back(parsed).iter().any(|again| again != mutated) {
                 return Err("accepted bytes re-encode otherwise".to_owned());
             }
-            parsed.check_view().map_err(|e| format!("accepted {e}"))?;
             let _ = S::ule_debug(parsed);
             Ok(true)
         });
