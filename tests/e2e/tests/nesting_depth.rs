@@ -176,12 +176,17 @@ fn wide_nodes_at_the_deepest_accepted_depth_fit_the_small_stack() {
             ..Wide::default()
         };
     }
-    let bytes = encode_varule_to_box::<_, WideULE>(&node).as_bytes().to_vec();
+    let bytes = encode_varule_to_box::<_, WideULE>(&node)
+        .as_bytes()
+        .to_vec();
     let levels = on_small_stack(move || {
         let mut levels = 0;
         let mut node = WideULE::parse_bytes(&bytes).unwrap();
         while let Some(child) = node.children.get(0) {
-            assert_eq!(Wide::from(node).f000, u32::try_from(deepest - 1 - levels).unwrap());
+            assert_eq!(
+                Wide::from(node).f000,
+                u32::try_from(deepest - 1 - levels).unwrap()
+            );
             node = child;
             levels += 1;
         }
