@@ -3,6 +3,7 @@
 #include <string>
 
 #include "syntax/quote/quote.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 #include "utils/offsets.hpp"
 
@@ -26,7 +27,7 @@ const Template kEncodedFieldSize = quote<"::core::mem::size_of::<#field_form>()"
 const Template kSizedFieldWrite = quote<R"(
     #[expect(clippy::indexing_slicing)]
     let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
-    let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.#accessor);
+    let __kestvec_unaligned = #to_unaligned(self.#accessor);
     let __kestvec_unaligned_slice = &[__kestvec_unaligned];
     let __kestvec_src =
         <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
@@ -146,6 +147,7 @@ TokenStream make_encode_impl(const VarExpansion& var) {
             {{"prev_offset", prev_offset},
              {"size_ident", size_ident},
              {"accessor", sized[i].accessor},
+             {"to_unaligned", byte_form_conversion(var.sized[i].field->ty, var.lt, "to_unaligned")},
              {"field_form", sized[i].ty},
              {"proof", companion_field_proof(sized[i], prev_offset, name, ule_name)}});
       });

@@ -1,15 +1,16 @@
 #include "make_varule/make_varule.hpp"
 #include "syntax/quote/quote.hpp"
 #include "syntax/quote/render.hpp"
+#include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
 
 namespace kestvec::make_varule {
 namespace {
 
 // A sized field is copied out of the packed companion by value (its `ULE`
-// form is `Copy`) and converted back.
-const Template kKestFromSizedInit =
-    quote<"#cfg #setter <#field_ty as kestvec::ule::AsULE>::from_unaligned(#other.#accessor)">();
+// form is `Copy`) and converted back, by the conversion of its byte form
+// (utils/bounds.hpp).
+const Template kKestFromSizedInit = quote<"#cfg #setter #from_unaligned(#other.#accessor)">();
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
@@ -54,11 +55,12 @@ TokenStream make_kf_and_from_impl(const VarExpansion& var) {
   std::vector<TokenStream> inits;
   inits.reserve(var.sized.size() + unsized.fields().size());
   for (const FieldInfo& field : var.sized) {
-    inits.push_back(kKestFromSizedInit.fill({{"cfg", cfg_attribute(field.cfg())},
-                                             {"setter", field.setter()},
-                                             {"field_ty", field.field->ty},
-                                             {"other", other},
-                                             {"accessor", field.accessor}}));
+    inits.push_back(kKestFromSizedInit.fill(
+        {{"cfg", cfg_attribute(field.cfg())},
+         {"setter", field.setter()},
+         {"from_unaligned", byte_form_conversion(field.field->ty, lt, "from_unaligned")},
+         {"other", other},
+         {"accessor", field.accessor}}));
   }
   unsized.push_kf_setters(lt_tokens, other, inits);
 

@@ -138,11 +138,21 @@ Expected<FieldSplit> split_fields(Fields& fields) {
 }
 
 const Template kCompanionStruct = quote<R"(
+  #cfg
   #[repr(#repr)]
   #[doc = #doc]
   #[allow(missing_docs)]
   #vis struct #ule_name #body
 )">();
+
+// The companion is compiled with its fields' byte forms named through
+// `FieldForm` (utils/bounds.hpp), which a reader of the documentation would
+// see as `<u16 as FieldForm<{ _ }>>::ULE`; the documentation is given the
+// same struct with `<u16 as AsULE>::ULE`. Nothing is compiled under
+// `cfg(doc)`, so the one declaration is what every item is checked against.
+const Template kCompiledOnly = quote<"#[cfg(not(doc))]">();
+
+const Template kDocumentedOnly = quote<"#[cfg(doc)]">();
 
 const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
 
@@ -167,35 +177,46 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
 
   const Ident& name = item.ident;
   const Ident& ule_name = expansion->ule_name;
+  const std::optional<Lifetime> lt = lifetime_of(item);
   const UnsizedFields unsized(std::move(split->unsized), expansion->options.format);
 
   // The companion: the sized fields as their byte forms, then the tail.
-  PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, item.fields, split->sized);
+  PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, item.fields, split->sized, lt);
   companion.tail = unsized.companion_tail(split->sized.size());
-  const TokenStream companion_tokens = kCompanionStruct.fill(
-      {{"repr", companion.repr()},
-       {"doc", make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
-                                   "`]. See [`" + name.text + "`] for documentation.")},
-       {"vis", item.vis},
-       {"ule_name", ule_name},
-       {"body", companion.body()}});
+  const Literal doc =
+      make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
+                          "`]. See [`" + name.text + "`] for documentation.");
+  auto declare = [&](const PlainBytesStruct& shown, TokenStream cfg) {
+    return kCompanionStruct.fill({{"cfg", std::move(cfg)},
+                                  {"repr", shown.repr()},
+                                  {"doc", doc},
+                                  {"vis", item.vis},
+                                  {"ule_name", ule_name},
+                                  {"body", shown.body()}});
+  };
 
-  // Every item carries the fields' bounds, so that a field type without a
-  // byte form is reported once, at the field: a sized one by its
-  // declaration in the companion, an unsized one by the check.
+  // A sized field without a byte form is reported once, at the field, by
+  // its byte form's check; an unsized one by the check of its bound, which
+  // every item carries.
   const std::vector<TypeBound> unsized_bounds = unsized.type_bounds();
-  std::vector<TypeBound> all_bounds = byte_form_bounds(split->sized);
-  all_bounds.insert(all_bounds.end(), unsized_bounds.begin(), unsized_bounds.end());
-  const TokenStream bounds = where_for_all(all_bounds);
+  const TokenStream bounds = where_for_all(unsized_bounds);
   TokenStream out = item.to_tokens();
   extend(out, check_bounds(unsized_bounds));
-  extend(out, companion_tokens);
+  if (split->sized.empty()) {
+    extend(out, declare(companion, {}));
+  } else {
+    PlainBytesStruct documented = companion;
+    for (std::size_t i = 0; i < split->sized.size(); ++i)
+      documented.fields[i].ty = documented_byte_form_of(split->sized[i].field->ty, lt);
+    extend(out, declare(companion, kCompiledOnly.fill({})));
+    extend(out, declare(documented, kDocumentedOnly.fill({})));
+  }
   if (auto getters = unsized.maybe_multi_getters()) {
     extend(out,
            kGettersBlock.fill(
                {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
   }
-  const VarExpansion var{*expansion, lifetime_of(item), split->sized, unsized, companion, bounds};
+  const VarExpansion var{*expansion, lt, split->sized, unsized, companion, bounds};
   extend(out, make_encode_impl(var));
   extend(out, make_kf_and_from_impl(var));
   extend(out, unsized.element_size_checks(name));

@@ -69,9 +69,11 @@ const Template kVarSerialize = quote<R"(
 )">();
 
 // A box is read from a human-readable format through the user's struct and
-// its encoder, from any other by borrowing the bytes and copying them. A
-// reference can only borrow: the bytes are validated, and a human-readable
-// format always fails.
+// its encoder, from any other by borrowing the bytes and copying them. The
+// encoder is the `try_` one: a value read from the input may hold a field
+// too long for the index format, which is the input's error (naming the
+// format that fits), never a panic. A reference can only borrow: the bytes
+// are validated, and a human-readable format always fails.
 const Template kVarDeserialize = quote<R"(
   #[allow(deprecated)]
   impl<'de> #serde::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<#ule_name> #bounds {
@@ -81,7 +83,9 @@ const Template kVarDeserialize = quote<R"(
       if <__KestvecD as #serde::Deserializer<'de>>::is_human_readable(&__kestvec_deserializer) {
         let __kestvec_this =
             <#name as #serde::Deserialize<'de>>::deserialize(__kestvec_deserializer)?;
-        ::core::result::Result::Ok(kestvec::ule::encode_varule_to_box(&__kestvec_this))
+        ::core::result::Result::map_err(
+            kestvec::ule::try_encode_varule_to_box(&__kestvec_this),
+            <<__KestvecD as #serde::Deserializer<'de>>::Error as #serde::de::Error>::custom)
       } else {
         let __kestvec_deserialized =
             <&#ule_name as #serde::Deserialize<'de>>::deserialize(__kestvec_deserializer)?;

@@ -30,9 +30,10 @@ PlainField PlainField::declared(std::size_t index, TokenStream vis, std::optiona
                     std::move(ty),       std::move(cfg),   span};
 }
 
-PlainField PlainField::byte_form(const FieldInfo& info, std::size_t index) {
+PlainField PlainField::byte_form(const FieldInfo& info, std::size_t index,
+                                 const std::optional<Lifetime>& lt) {
   const Field& field = *info.field;
-  return declared(index, to_tokens(field.vis), field.ident, byte_form_of(field.ty), info.cfg());
+  return declared(index, to_tokens(field.vis), field.ident, byte_form_of(field.ty, lt), info.cfg());
 }
 
 TokenStream PlainField::declaration() const {
@@ -67,12 +68,13 @@ PlainBytesStruct PlainBytesStruct::of_item(const DeriveInput& item, bool with_ta
 }
 
 PlainBytesStruct PlainBytesStruct::companion(Ident name, const Fields& item_fields,
-                                             const std::vector<FieldInfo>& sized) {
+                                             const std::vector<FieldInfo>& sized,
+                                             const std::optional<Lifetime>& lt) {
   PlainBytesStruct out{
       std::move(name), item_fields.style, item_fields.fields.size() == 1, {}, std::nullopt};
   out.fields.reserve(sized.size());
   for (std::size_t i = 0; i < sized.size(); ++i)
-    out.fields.push_back(PlainField::byte_form(sized[i], i));
+    out.fields.push_back(PlainField::byte_form(sized[i], i, lt));
   return out;
 }
 

@@ -49,10 +49,12 @@ struct PlainField {
   static PlainField declared(std::size_t index, TokenStream vis, std::optional<Ident> ident,
                              TokenStream ty, std::optional<TokenStream> cfg);
   // The field of a companion that holds the field `info` of the user's
-  // item as its byte form (`byte_form_of`, utils/bounds.hpp), at `index`
-  // of the companion; of the field's attributes only its `#[cfg]` comes
-  // along, so the declaration exists exactly where the field does.
-  static PlainField byte_form(const FieldInfo& info, std::size_t index);
+  // item as its byte form (`byte_form_of`, utils/bounds.hpp, with the
+  // item's lifetime `lt`), at `index` of the companion; of the field's
+  // attributes only its `#[cfg]` comes along, so the declaration exists
+  // exactly where the field does.
+  static PlainField byte_form(const FieldInfo& info, std::size_t index,
+                              const std::optional<Lifetime>& lt);
 
   // `#[cfg(#cfg)] #vis #setter #ty`: the field's declaration.
   TokenStream declaration() const;
@@ -102,12 +104,14 @@ struct PlainBytesStruct {
   // `with_tail`, its last field is the tail, checked by its own validator.
   static PlainBytesStruct of_item(const DeriveInput& item, bool with_tail);
   // The companion named `name` that an attribute macro declares for an
-  // item with the fields `item_fields`: the item's fields `sized`, in
-  // order, as their byte forms (`PlainField::byte_form`), and no tail yet.
-  // It is transparent when the item has a single field, which is then the
-  // companion's only field or its tail.
+  // item with the fields `item_fields` and the lifetime `lt`: the item's
+  // fields `sized`, in order, as their byte forms
+  // (`PlainField::byte_form`), and no tail yet. It is transparent when the
+  // item has a single field, which is then the companion's only field or
+  // its tail.
   static PlainBytesStruct companion(Ident name, const Fields& item_fields,
-                                    const std::vector<FieldInfo>& sized);
+                                    const std::vector<FieldInfo>& sized,
+                                    const std::optional<Lifetime>& lt = std::nullopt);
 
   // What the companion's `#[repr(...)]` holds: `transparent` or `C,
   // packed`.

@@ -32,7 +32,15 @@ const Template kVarUleDefaultTailCheck =
 // lies inside the value being validated, and validates the tail one level
 // deeper: validating a recursive type recurses once per level, and the bytes
 // choose the levels, so the runtime's depth limit is what bounds the stack.
-// `validate_bytes` starts at the top.
+// `validate_bytes` starts at the top. The recursion passes through
+// `validate_bytes_at` alone, so the sized fields, the cut of the tail and
+// the layout proof are in a closure called before it: an unoptimised build
+// gives every local of every field's check a slot of its own, and in the
+// closure's frame they are gone before the tail is validated, so the stack
+// a level takes does not grow with the number of fields.
+//
+// The size constant is only read by the code, never by the user: it is
+// hidden from the crate's documentation.
 //
 // `from_bytes_unchecked` gives the whole struct the tail's pointer
 // metadata. It reads that metadata with a pointer cast to `*const [u8]`,
@@ -42,6 +50,7 @@ const Template kVarUleDefaultTailCheck =
 // layout of fat pointers, which Rust does not promise.
 const Template kVarUleItems = quote<R"(
   #[allow(non_upper_case_globals)]
+  #[doc(hidden)]
   const #ule_size: usize = 0 #size_terms;
 
   #[automatically_derived]
@@ -56,14 +65,18 @@ const Template kVarUleItems = quote<R"(
     #[inline]
     fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
-      let ::core::option::Option::Some(#tail_bytes) =
-          __kestvec_bytes_one.get(#remaining_offset..) else {
-        return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
-      };
-      #validators
+      #[allow(clippy::redundant_closure_call)]
+      let #tail_bytes = (|| -> ::core::result::Result<&[u8], kestvec::ule::UleError> {
+        let ::core::option::Option::Some(#tail_bytes) =
+            __kestvec_bytes_one.get(#remaining_offset..) else {
+          return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
+        };
+        #validators
+        #layout_proof
+        ::core::result::Result::Ok(#tail_bytes)
+      })()?;
       let #tail_depth = kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?;
       #last_field_check
-      #layout_proof
       ::core::result::Result::Ok(())
     }
 

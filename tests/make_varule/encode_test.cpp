@@ -66,7 +66,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         const __KESTVEC_OFFSET_0: usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0];
-        let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.x);
+        let __kestvec_unaligned = <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::to_unaligned(self.x);
         let __kestvec_unaligned_slice = &[__kestvec_unaligned];
         let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);

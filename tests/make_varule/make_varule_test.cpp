@@ -199,8 +199,10 @@ const char* const kDoc =
     "#[doc = \"[`VarULE`](kestvec::ule::VarULE) type for [`Foo`]. See [`Foo`] for "
     "documentation.\"] #[allow(missing_docs)]";
 
+// The companion's declarations: compiled, then documented when it has
+// sized fields.
 std::string companion_of(const std::string& out) {
-  const std::size_t start = out.find("# [ repr (");
+  const std::size_t start = std::min(out.find("# [ repr ("), out.find("# [ cfg ( not ( doc"));
   const std::size_t end =
       std::min(out.find(flat("impl FooULE")),
                out.find(flat("#[allow(deprecated, single_use_lifetimes)] unsafe impl")));
@@ -213,24 +215,47 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
     std::string companion;
   };
   const std::string doc = kDoc;
+  const std::string compiled = "#[cfg(not(doc))] #[repr(C, packed)] " + doc;
+  const std::string documented = " #[cfg(doc)] #[repr(C, packed)] " + doc;
   const Case cases[] = {
       {"struct Foo<'a> { a: u32, s: Cow<'a, str> }",
-       "#[repr(C, packed)] " + doc +
+       compiled +
            " struct FooULE { a: <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, s: str }"},
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, s: str }" +
+           documented + " struct FooULE { a: <u32 as kestvec::ule::AsULE>::ULE, s: str }"},
       {"struct Foo<'a>(u32, Cow<'a, str>);",
-       "#[repr(C, packed)] " + doc +
+       compiled +
            " struct FooULE(<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, str);"},
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, str);" +
+           documented + " struct FooULE(<u32 as kestvec::ule::AsULE>::ULE, str);"},
+      // A sized field naming the struct's lifetime: `'static` where no
+      // lifetime is in scope, any lifetime in the check.
+      {"struct Foo<'a> { id: Id<'a>, pair: [Id<'a>; 2], other: Id<'static>, s: &'a str }",
+       compiled +
+           " struct FooULE { id: <Id<'static> as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'_>>() }>>::ULE, "
+           "pair: <[Id<'static>; 2] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<[Id<'_>; 2]>() }>>::ULE, "
+           "other: <Id<'static> as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'static>>() }>>::ULE, "
+           "s: str }" +
+           documented +
+           " struct FooULE { id: <Id<'static> as kestvec::ule::AsULE>::ULE, pair: <[Id<'static>; "
+           "2] as kestvec::ule::AsULE>::ULE, other: <Id<'static> as kestvec::ule::AsULE>::ULE, "
+           "s: str }"},
       {"pub struct Foo<'a> { pub s: &'a [u8] }",
        "#[repr(transparent)] " + doc + " pub struct FooULE { pub s: [u8] }"},
       // Named fields: the unsized ones anywhere, gathered at the end; two
       // fields are packed even when the companion has one.
       {"pub struct Foo { pub s: String, pub(crate) b: bool, t: Vec<u8> }",
-       "#[repr(C, packed)] " + doc +
+       compiled +
            " pub struct FooULE { pub(crate) b: <bool as "
            "kestvec::__kestvec_internal_reexport::FieldForm<{ "
            "kestvec::__kestvec_internal_reexport::has_byte_form::<bool>() }>>::ULE, "
+           "__kestvec_unsized_fields: kestvec::ule::MultiFieldsULE::<2usize, "
+           "kestvec::vecs::Index16> }" +
+           documented +
+           " pub struct FooULE { pub(crate) b: <bool as kestvec::ule::AsULE>::ULE, "
            "__kestvec_unsized_fields: kestvec::ule::MultiFieldsULE::<2usize, "
            "kestvec::vecs::Index16> }"},
       {"#[kestvec::format(kestvec::vecs::Index8)] struct Foo { s: String, t: Vec<u8> }",
@@ -254,7 +279,7 @@ TEST(MakeVaruleTest, OptionAttributesLeaveTheItemAndItsFields) {
                   "#[kestvec::skip_derive(Ord)]\nstruct Foo<'a> { /// A.\n a: u8, "
                   "#[kestvec::varule(BarULE)] #[serde(borrow)] b: Bar<'a> }"));
   // The item ends where the field check or the companion starts.
-  EXPECT_EQ(out.substr(0, std::min(out.find("const _ :"), out.find("# [ repr ("))),
+  EXPECT_EQ(out.substr(0, std::min(out.find("const _ :"), out.find("# [ cfg ("))),
             flat("#[doc = \" Docs.\"] #[derive(Clone)] struct Foo<'a> { #[doc = \" A.\"] a: u8, "
                  "#[serde(borrow)] b: Bar<'a> }") +
                 " ")
@@ -273,9 +298,11 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
   const std::string named = flat(expand("struct Foo<'data> { s: &'data str, n: u16 }"));
   EXPECT_NE(named.find(flat(
                 "impl<'data> kestvec::__kestvec_internal_reexport::KestFrom<'data, FooULE> for "
-                "Foo<'data> where for<'__kestvec> u16: kestvec::ule::AsULE { "
+                "Foo<'data> { "
                 "fn kest_from(__kestvec_other: &'data FooULE) -> Self { Self { n: "
-                "<u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n), s: <&'data str "
+                "<u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::from_unaligned("
+                "__kestvec_other.n), s: <&'data str "
                 "as kestvec::__kestvec_internal_reexport::KestFrom<'data, str>>::kest_from(&"
                 "__kestvec_other.s) } } }")),
             std::string::npos)
@@ -284,10 +311,27 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
             std::string::npos);
 
   const std::string tuple = flat(expand("struct Foo<'a>(u32, &'a str, &'a [u8]);"));
-  EXPECT_NE(tuple.find("Self ( " + flat("<u32 as kestvec::ule::AsULE>::from_unaligned("
-                                        "__kestvec_other.0), <&'a str as")),
+  EXPECT_NE(tuple.find("Self ( " + flat("<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                                        "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>"
+                                        "() }>>::from_unaligned(__kestvec_other.0), <&'a str as")),
             std::string::npos)
       << tuple;
+
+  // A field type naming the lifetime is converted as written, its check
+  // naming any lifetime; no item carries a bound of the sized fields.
+  const std::string lt = flat(expand("struct Foo<'a> { id: Id<'a>, s: &'a str }"));
+  EXPECT_NE(lt.find(flat("id: <Id<'a> as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                         "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'_>>() "
+                         "}>>::from_unaligned(__kestvec_other.id)")),
+            std::string::npos)
+      << lt;
+  EXPECT_NE(lt.find(flat("let __kestvec_unaligned = <Id<'a> as "
+                         "kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                         "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'_>>() "
+                         "}>>::to_unaligned(self.id);")),
+            std::string::npos)
+      << lt;
+  EXPECT_EQ(lt.find(flat("for<'__kestvec>")), std::string::npos) << lt;
   EXPECT_NE(tuple.find(flat("kest_from(&__kestvec_other.field_1())")), std::string::npos) << tuple;
 
   // Without sized fields, the unsized initialisers alone.
@@ -311,7 +355,9 @@ TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE, s: str }"),
            flat("fn encode_var_ule_len(&self) -> usize") + " { " + size + " +",
            flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: usize = 0 +") + " " + size + " ;",
-           flat("#[cfg(x)] n: <u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n)"),
+           flat("#[cfg(x)] n: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::from_unaligned("
+                "__kestvec_other.n)"),
            flat("#[cfg(not(x))] const __KESTVEC_SIZE_0: usize = 0;"),
        }) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;

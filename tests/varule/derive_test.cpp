@@ -47,9 +47,11 @@ TEST(VarUleDeriveTest, SizeConstantSumsTheSizedFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     const std::string out = expand(c.item);
-    // The constant comes first; it is not upper case.
-    EXPECT_EQ(out.substr(0, out.find("# [ automatically_derived ]")),
-              normalized("#[allow(non_upper_case_globals)] " + std::string(c.constant)) + " ");
+    // The constant comes first, hidden from the docs; it is not upper case.
+    EXPECT_EQ(
+        out.substr(0, out.find("# [ automatically_derived ]")),
+        normalized("#[allow(non_upper_case_globals)] #[doc(hidden)] " + std::string(c.constant)) +
+            " ");
     // The impl is for the struct as written, raw prefix included.
     EXPECT_TRUE(
         holds(out, "unsafe impl kestvec::ule::VarULE for " + item_of(c.item).ident.spelling()));
@@ -76,6 +78,18 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   const auto ok = find(out, "::core::result::Result::Ok(())");
   ASSERT_NE(cut, std::string::npos) << out;
   ASSERT_NE(tail, std::string::npos) << out;
+  // The cut, the sized fields and the proof are in a closure of their own,
+  // left before the tail is validated: the frame that a recursive type
+  // recurses through does not grow with the fields.
+  const auto closure = find(out,
+                            "#[allow(clippy::redundant_closure_call)] let "
+                            "__kestvec_last_field_bytes =");
+  EXPECT_TRUE(holds(out, "|| -> ::core::result::Result<&[u8], kestvec::ule::UleError>"));
+  const auto closure_end = find(out, "::core::result::Result::Ok(__kestvec_last_field_bytes)");
+  EXPECT_LT(closure, cut);
+  EXPECT_LT(second, closure_end);
+  EXPECT_LT(find(out, "kestvec::ule::__prove_starts"), closure_end);
+  EXPECT_LT(closure_end, deeper);
   EXPECT_LT(cut, first);
   EXPECT_LT(first, second);
   EXPECT_LT(second, deeper);
@@ -109,8 +123,9 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
 TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
   EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(__KESTVEC_ZERO..) else"));
+  EXPECT_TRUE(holds(out, "const __KESTVEC_ZERO: usize = 0; const _: () = unsafe")) << out;
   EXPECT_TRUE(holds(out,
-                    "const __KESTVEC_ZERO: usize = 0; let __kestvec_parts_depth = "
+                    "let __kestvec_parts_depth = "
                     "kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?; "
                     "<str as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_last_field_bytes, "
                     "__kestvec_parts_depth)?;"))

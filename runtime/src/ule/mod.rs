@@ -276,22 +276,40 @@ pub trait AsULE: Copy {
     fn from_unaligned(unaligned: Self::ULE) -> Self;
 }
 
-/// The byte form of `T` as generated companions name their fields:
-/// `<T as FieldForm<{ has_byte_form::<T>() }>>::ULE` is `<T as AsULE>::ULE`.
+/// The byte form of `T` and its conversions as generated code names them:
+/// `<T as FieldForm<{ has_byte_form::<T>() }>>::ULE` is `<T as AsULE>::ULE`,
+/// and `to_unaligned` and `from_unaligned` are those of [`AsULE`].
 ///
 /// When `T` has no byte form, the constant argument does not compile, which
-/// is the error at the field; the compiler then takes the field's type for
-/// an error and reports nothing else that names it, where a plain
-/// `<T as AsULE>::ULE` would be reported again by every item that uses the
-/// companion. The constant's value plays no part.
+/// is the error at the field; the compiler then takes the form (or the
+/// conversion) for an error and reports nothing else that names it, where a
+/// plain `<T as AsULE>::ULE` would be reported again by every item that uses
+/// the companion. So generated items need no `T: AsULE` bound of their own.
+/// The constant's value plays no part.
 #[doc(hidden)]
-pub trait FieldForm<const CHECKED: bool> {
+pub trait FieldForm<const CHECKED: bool>: Sized {
     /// `<Self as AsULE>::ULE`.
     type ULE: ULE;
+
+    /// `<Self as AsULE>::to_unaligned`.
+    fn to_unaligned(self) -> Self::ULE;
+
+    /// `<Self as AsULE>::from_unaligned`.
+    fn from_unaligned(unaligned: Self::ULE) -> Self;
 }
 
 impl<T: AsULE, const CHECKED: bool> FieldForm<CHECKED> for T {
     type ULE = <T as AsULE>::ULE;
+
+    #[inline]
+    fn to_unaligned(self) -> Self::ULE {
+        <T as AsULE>::to_unaligned(self)
+    }
+
+    #[inline]
+    fn from_unaligned(unaligned: Self::ULE) -> Self {
+        <T as AsULE>::from_unaligned(unaligned)
+    }
 }
 
 /// The constant argument of [`FieldForm`]: compiles exactly when `T` has a

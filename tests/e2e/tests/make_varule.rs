@@ -10,9 +10,12 @@ use std::borrow::Cow;
 use std::collections::hash_map::DefaultHasher;
 use std::collections::BTreeSet;
 use std::hash::{Hash, Hasher};
+use std::marker::PhantomData;
 
 use kestvec::maps::KestMapKV;
-use kestvec::ule::{encode_varule_to_box, EncodeAsVarULE, MultiFieldsULE, UleError, VarULE};
+use kestvec::ule::{
+    encode_varule_to_box, AsULE, EncodeAsVarULE, MultiFieldsULE, RawBytesULE, UleError, VarULE,
+};
 use kestvec::vecs::{Index32, Index8};
 use kestvec::{KestFrom, KestVec, VarKestCow, VarKestSlice, VarKestVec};
 use kestvec_derive::make_varule;
@@ -74,6 +77,42 @@ pub struct Note<'a> {
 #[kestvec::skip_derive(From)]
 #[derive(Debug, PartialEq, Eq, PartialOrd, Ord)]
 pub struct Word<'a>(pub &'a str);
+
+/// A fixed-size value that carries a lifetime, with a byte form for every
+/// lifetime.
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Id<'a> {
+    pub raw: u32,
+    pub origin: PhantomData<&'a str>,
+}
+
+impl AsULE for Id<'_> {
+    type ULE = RawBytesULE<4>;
+    fn to_unaligned(self) -> RawBytesULE<4> {
+        self.raw.to_unaligned()
+    }
+    fn from_unaligned(unaligned: RawBytesULE<4>) -> Self {
+        Id {
+            raw: u32::from_unaligned(unaligned),
+            origin: PhantomData,
+        }
+    }
+}
+
+/// Fixed-size fields whose types name the struct's lifetime, in single and
+/// multi mode, with every conversion and trait.
+#[make_varule(TaggedULE)]
+#[kestvec::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Tagged<'a> {
+    pub id: Id<'a>,
+    pub ids: [Id<'a>; 2],
+    pub name: &'a str,
+}
+
+#[make_varule(TaggedPairULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct TaggedPair<'a>(pub Id<'a>, pub &'a str, pub Cow<'a, str>);
 
 fn hash_of<T: Hash + ?Sized>(value: &T) -> u64 {
     let mut hasher = DefaultHasher::new();
@@ -349,4 +388,33 @@ fn ordering_equality_and_map_types() {
         who: person(1, ""),
     }]);
     assert_eq!(records.get(0).map(|r| r.title()), Some("t"));
+}
+
+#[test]
+fn fixed_size_fields_naming_the_lifetime_round_trip() {
+    let id = |raw| Id {
+        raw,
+        origin: PhantomData,
+    };
+    let tagged = Tagged {
+        id: id(7),
+        ids: [id(8), id(0x0102_0304)],
+        name: "seven",
+    };
+    let bytes = encode::<_, TaggedULE>(&tagged);
+    assert_eq!(bytes[..12], [7, 0, 0, 0, 8, 0, 0, 0, 4, 3, 2, 1]);
+    let companion = TaggedULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(Tagged::from(companion), tagged);
+    assert_eq!(format!("{companion:?}"), format!("{tagged:?}"));
+    let boxed: Box<TaggedULE> = encode_varule_to_box(&tagged);
+    assert_eq!(hash_of(companion), hash_of(&*boxed));
+
+    let pair = TaggedPair(id(9), "a", Cow::Borrowed("b"));
+    let bytes = encode::<_, TaggedPairULE>(&pair);
+    let companion = TaggedPairULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(TaggedPair::from(companion), pair);
+    assert_eq!((companion.field_1(), companion.field_2()), ("a", "b"));
+    let bigger =
+        encode_varule_to_box::<_, TaggedPairULE>(&TaggedPair(id(10), "a", Cow::Borrowed("b")));
+    assert!(companion < &*bigger);
 }

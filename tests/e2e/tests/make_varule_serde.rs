@@ -30,6 +30,20 @@ pub struct Entry<'a> {
     pub note: Cow<'a, str>,
 }
 
+/// Two strings behind the smallest index: the second starts where the
+/// first ends, which must fit in one byte.
+#[make_varule(PairULE)]
+#[kestvec::derive(Deserialize)]
+#[kestvec::format(kestvec::vecs::Index8)]
+#[kestvec::skip_derive(Ord)]
+#[derive(Deserialize)]
+pub struct Pair<'a> {
+    #[serde(borrow)]
+    pub first: Cow<'a, str>,
+    #[serde(borrow)]
+    pub second: Cow<'a, str>,
+}
+
 fn ada() -> Author<'static> {
     Author {
         id: 36,
@@ -61,6 +75,44 @@ fn human_readable_formats_see_the_struct() {
             .contains("&AuthorULE can only deserialize in zero-copy ways"),
         "{err}"
     );
+}
+
+/// A value read from a human-readable format whose field does not fit the
+/// index format is the format's error, naming the format that fits, never
+/// a panic; one byte less fits.
+#[test]
+fn human_readable_values_too_long_for_the_index_are_errors() {
+    let entry = |key_len: usize| {
+        let key = "k".repeat(key_len);
+        format!(r#"{{"key":"{key}","rank":1,"note":"n"}}"#)
+    };
+    let pair = |first_len: usize| {
+        let first = "f".repeat(first_len);
+        format!(r#"{{"first":"{first}","second":"s"}}"#)
+    };
+    let cases = [
+        (
+            serde_json::from_str::<Box<EntryULE>>(&entry(65_536)).map(|_| ()),
+            "Index32",
+        ),
+        (
+            serde_json::from_str::<Box<PairULE>>(&pair(256)).map(|_| ()),
+            "Index16",
+        ),
+    ];
+    for (result, fits) in cases {
+        let err = result.unwrap_err().to_string();
+        assert!(
+            err.contains(&format!(
+                "write #[kestvec::format(kestvec::vecs::{fits})] on the #[make_varule] struct"
+            )),
+            "{err}"
+        );
+    }
+    let entry = serde_json::from_str::<Box<EntryULE>>(&entry(65_535)).unwrap();
+    assert_eq!(entry.key().len(), 65_535);
+    let pair = serde_json::from_str::<Box<PairULE>>(&pair(255)).unwrap();
+    assert_eq!((pair.first().len(), pair.second()), (255, "s"));
 }
 
 #[test]

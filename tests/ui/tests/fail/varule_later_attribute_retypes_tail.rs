@@ -1,10 +1,9 @@
 // An attribute macro after the derive changes the type of the unsized last
 // field: text the derive validates as any bytes would be read as `str`, a
-// slice of bools as a slice of 64-byte values, far past the bytes
+// slice of bools as a slice of 8-byte values, far past the bytes
 // validated, and a byte slice as a sized array, which passes every offset
 // and alignment check and would coerce to the slice it replaced. The proof
 // that the tail has exactly the type it is validated as catches all three.
-use kestvec::ule::RawBytesULE;
 use kestvec_derive::VarULE;
 use strip_repr::retype_tail;
 
@@ -17,7 +16,7 @@ pub struct Text {
 }
 
 #[derive(VarULE)]
-#[retype_tail([RawBytesULE<64>])]
+#[retype_tail([u64])]
 #[repr(C, packed)]
 pub struct Words {
     pub words: [bool],
