@@ -176,6 +176,7 @@ const Template kMakeUleEnumAsUle = quote<R"(
     }
     fn from_unaligned(__kestvec_unaligned: Self::ULE) -> Self {
       #discriminant_proof
+      #variant_set_proof
       match __kestvec_unaligned.0 {
         #from_arms
         _ => ::core::panic!(#invalid_message),
@@ -183,6 +184,31 @@ const Template kMakeUleEnumAsUle = quote<R"(
     }
   }
 )">();
+
+namespace {
+
+// The proofs above cover the variants this macro saw; an attribute applied
+// after it may add one, whose byte the validator would refuse. A match over
+// the enum that lists exactly those variants, with no wildcard, compiles
+// only while they are all there is.
+const Template kMakeUleEnumVariantSet = quote<
+    "const _: fn(#name) -> ::core::primitive::u8 = |__kestvec_value| match __kestvec_value { "
+    "#arms };">();
+
+const Template kMakeUleEnumVariantArm = quote<"#cfg #name::#variant => #value,">();
+
+TokenStream variant_set_proof(const Ident& name, const std::vector<Discriminant>& discriminants) {
+  TokenStream arms;
+  for (const Discriminant& d : discriminants) {
+    extend(arms, kMakeUleEnumVariantArm.fill({{"cfg", cfg_attribute(d.cfg)},
+                                              {"name", name},
+                                              {"variant", d.variant->ident},
+                                              {"value", make_int_literal(d.value, "u8")}}));
+  }
+  return kMakeUleEnumVariantSet.fill({{"name", name}, {"arms", std::move(arms)}});
+}
+
+}  // namespace
 
 const Template kMakeUleEnumFromArm = quote<"#cfg #value => Self::#variant,">();
 
@@ -238,6 +264,7 @@ TokenStream make_ule_enum_impl(const Expansion& expansion) {
           {{"name", name},
            {"ule_name", ule_name},
            {"discriminant_proof", discriminant_proof(name, *discriminants)},
+           {"variant_set_proof", variant_set_proof(name, *discriminants)},
            {"from_arms", from_arms(*discriminants)},
            {"invalid_message", make_string_literal("`" + ule_name.text +
                                                    "` holds a byte that is no discriminant of `" +

@@ -1,5 +1,7 @@
 #include "make_ule/make_ule.hpp"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "syntax/quote/quote.hpp"
@@ -14,6 +16,15 @@ Expected<Expansion> check_and_read_options(Ident ule_name, DeriveInput input) {
   if (!input.generics.params.empty()) {
     return error_spanning(input.generics.tokens,
                           "#[make_ule] must be applied to a struct without any generics");
+  }
+  if (ule_name.text == input.ident.text) {
+    // The companion would be a second item of that name: every item made
+    // for it would then clash with the user's own.
+    const std::string_view kind = input.kind == DeriveInput::Kind::kEnum ? "enum" : "struct";
+    return Error(ule_name.span, "#[make_ule(" + ule_name.text +
+                                    ")] gives the companion the name of the " + std::string(kind) +
+                                    " itself; name it apart, such as #[make_ule(" + ule_name.text +
+                                    "ULE)]");
   }
   KV_TRY_ASSIGN(expansion,
                 Expansion::read(std::move(ule_name), std::move(input), AttributeMacro::kMakeUle));
@@ -69,7 +80,7 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
     companion = make_ule_enum_impl(*expansion);
   } else {
     companion = make_ule_struct_impl(*expansion);
-    bounds = field_bounds(item.fields);
+    bounds = struct_bounds(name, item.fields);
   }
   // Without a companion, the shared items would only repeat the error as
   // a missing `AsULE` implementation.

@@ -31,10 +31,10 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
 // non-empty-struct error.
 TokenStream make_ule_struct_impl(const Expansion& expansion);
 
-// The where clause every item made for a struct carries (utils/bounds.hpp):
-// `T: AsULE` for each field type `T`, spanned at the field's type; empty for
-// a struct without fields.
-TokenStream field_bounds(const Fields& fields);
+// The where clause every item made for the struct `name` carries
+// (utils/bounds.hpp): `T: AsULE` for each field type `T`, spanned at the
+// field's type, and `name: Copy`, spanned at the name.
+TokenStream struct_bounds(const Ident& name, const Fields& fields);
 
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation
 // over the declared discriminants, the `AsULE` conversion and

@@ -52,6 +52,12 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 
 }  // namespace
 
+const Template kCopyTrait = quote<"kestvec::__kestvec_internal_reexport::CopyValue">();
+
+// The one report of a struct without `Copy`, at its name.
+const Template kMakeUleStructCopyCheck =
+    quote<"const _: fn() = kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
+
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
 const Template kMakeUleStructCompanion = quote<R"(
@@ -75,7 +81,9 @@ const Template kMakeUleStructAsUle = quote<R"(
   }
 )">();
 
-// Companions order as the values they convert back to.
+// Companions order as the values they convert back to; `cmp_values` is
+// `Ord::cmp` with a message, for a struct without `Ord`, that names
+// `#[kestvec::skip_derive(Ord)]`.
 const Template kMakeUleStructOrd = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
@@ -87,7 +95,7 @@ const Template kMakeUleStructOrd = quote<R"(
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
       let __kestvec_other = <#name as kestvec::ule::AsULE>::from_unaligned(*__kestvec_other);
-      <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
+      kestvec::__kestvec_internal_reexport::cmp_values::<#name>(&__kestvec_this, &__kestvec_other)
     }
   }
 )">();
@@ -102,8 +110,20 @@ const Template kMakeUleStructHash = quote<R"(
   }
 )">();
 
-TokenStream field_bounds(const Fields& fields) {
-  return where_for_all(byte_form_bounds(FieldInfo::make_list(fields.fields)));
+namespace {
+
+// `#name: Copy`, which `AsULE` requires of the struct, spanned at its name,
+// through the runtime's `CopyValue`, whose message says what to derive.
+TypeBound copy_bound(const Ident& name) {
+  return TypeBound{{name}, spanned_at(kCopyTrait.fill({}), name.span), name.span};
+}
+
+}  // namespace
+
+TokenStream struct_bounds(const Ident& name, const Fields& fields) {
+  std::vector<TypeBound> bounds = byte_form_bounds(FieldInfo::make_list(fields.fields));
+  bounds.push_back(copy_bound(name));
+  return where_for_all(bounds);
 }
 
 // A companion of no bytes would be a value that a `KestVec` stores as
@@ -125,7 +145,9 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
-  const TokenStream bounds = field_bounds(fields);
+  // A struct without `Copy` has no `AsULE` implementation: the items carry
+  // the bound, so that only its check reports it, at the struct's name.
+  const TokenStream bounds = struct_bounds(name, fields);
   // The companion: each field as its byte form.
   const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
@@ -135,12 +157,13 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
        {"ule_name", ule_name},
        {"body", companion.body()}});
 
-  TokenStream out = kMakeUleStructAsUle.fill(
-      {{"name", name},
-       {"bounds", bounds},
-       {"ule_name", ule_name},
-       {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
-       {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
+  TokenStream out = kMakeUleStructCopyCheck.fill({{"name", name}});
+  extend(out, kMakeUleStructAsUle.fill(
+                  {{"name", name},
+                   {"bounds", bounds},
+                   {"ule_name", ule_name},
+                   {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
+                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}}));
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(

@@ -189,6 +189,7 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
   const TokenStream bounds = where_for_all(all_bounds);
   TokenStream out = item.to_tokens();
   extend(out, check_bounds(unsized_bounds));
+  extend(out, format_check(expansion->options));
   extend(out, companion_tokens);
   if (auto getters = unsized.maybe_multi_getters()) {
     extend(out,

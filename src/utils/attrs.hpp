@@ -39,9 +39,18 @@ struct KestVecAttrs {
   // `format(...)`, `#[make_varule]` only: the index format of several
   // variable-length fields, as written; always one type.
   std::optional<TokenStream> format;
+  // A format of the runtime written by its name alone (`Index32`): `format`
+  // is then its path (`kestvec::vecs::Index32`) and this the name as
+  // written, which `format_check` ties to it.
+  std::optional<TokenStream> format_as_written;
 
   friend bool operator==(const KestVecAttrs&, const KestVecAttrs&) = default;
 };
+
+// For a format written by its name alone, the item checking that the name
+// is the runtime's format (one error where it is not in scope); empty
+// otherwise.
+TokenStream format_check(const KestVecAttrs& attrs);
 
 // Whether `attr` is an option attribute (`kestvec::NAME`, optionally with a
 // leading `::`).

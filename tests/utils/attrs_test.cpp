@@ -99,7 +99,14 @@ TEST(OptionAttributesTest, ItemOptionErrorsAtTheirSpans) {
       {"#[kestvec::format(a::B)] #[kestvec::format(C)]", true,
        "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]", "1:26", "1:27"},
       {"#[kestvec::format]", true,
-       "#[kestvec::format(..)] takes in a comma separated list of identifiers", "1:1", "1:2"},
+       "#[kestvec::format(..)] takes the index format as a type in parentheses: write "
+       "#[kestvec::format(kestvec::vecs::Index8)], #[kestvec::format(kestvec::vecs::Index16)] or "
+       "#[kestvec::format(kestvec::vecs::Index32)]",
+       "1:1", "1:2"},
+      {"#[kestvec::format = \"Index8\"]", true,
+       "#[kestvec::format(..)] takes the index format as a type in parentheses: write "
+       "#[kestvec::format(kestvec::vecs::Index8)]",
+       "1:1", "1:2"},
       // The format stands as a type argument in the companion: anything but
       // one type is an error at its tokens, an empty one at the attribute.
       {"#[kestvec::format(kestvec::vecs::Index8 as Index16)]", true, kFormatNotAType, "1:19",
