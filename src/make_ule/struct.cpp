@@ -55,8 +55,9 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 const Template kCopyTrait = quote<"kestvec::__kestvec_internal_reexport::CopyValue">();
 
 // The one report of a struct without `Copy`, at its name.
-const Template kMakeUleStructCopyCheck =
-    quote<"const _: fn() = kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
+const Template kMakeUleStructCopyCheck = quote<
+    "#[allow(deprecated)] const _: fn() = "
+    "kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
 
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
@@ -85,6 +86,7 @@ const Template kMakeUleStructAsUle = quote<R"(
 // `Ord::cmp` with a message, for a struct without `Ord`, that names
 // `#[kestvec::skip_derive(Ord)]`.
 const Template kMakeUleStructOrd = quote<R"(
+  #[allow(deprecated)]
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
@@ -103,6 +105,7 @@ const Template kMakeUleStructOrd = quote<R"(
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
 const Template kMakeUleStructHash = quote<R"(
+  #[allow(deprecated)]
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
@@ -147,6 +150,8 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
 
   // A struct without `Copy` has no `AsULE` implementation: the items carry
   // the bound, so that only its check reports it, at the struct's name.
+  // Each item naming the struct allows `deprecated`: a deprecated struct
+  // builds warning-free.
   const TokenStream bounds = struct_bounds(name, fields);
   // The companion: each field as its byte form.
   const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
