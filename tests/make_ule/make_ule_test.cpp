@@ -252,9 +252,9 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   const TokenStream out = make_ule::make_ule_impl(Ident{"FooULE", false, Span::text(9, 9)},
                                                   item_of("struct S {\n  pub a: u32,\n}"));
   const std::string text = to_string(out);
-  // `struct S { pub a : u32 , }`, then `const _: fn() = ...`.
+  // `struct S { pub a : u32 , }`, then `#[allow(deprecated)] const _: ...`.
   ASSERT_GT(out.size(), 6u);
-  EXPECT_TRUE(out[3].is_ident("const"));
+  EXPECT_TRUE(out[3].is_punct('#'));
   EXPECT_TRUE(out[3].span().is_call_site());
   // Template tokens are at the call site, except those of the field's
   // byte form and bounds (`<u32 as ...FieldForm<...>>::ULE`,
