@@ -169,7 +169,7 @@ const Template kMakeUleEnumUle = quote<R"(
 // bytes `to_unaligned` stores are the ones matched here.
 const Template kMakeUleEnumAsUle = quote<R"(
   #[allow(deprecated)]
-  impl kestvec::ule::AsULE for #name {
+  impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
     fn to_unaligned(self) -> Self::ULE {
       #ule_name(self as ::core::primitive::u8)
@@ -227,7 +227,7 @@ TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
 // must still compile warning-free.
 const Template kMakeUleEnumNewFromU8 = quote<R"(
   #[allow(deprecated)]
-  impl #name {
+  impl #name #bounds {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]
     #[doc = r" returning `None` if not possible"]
     #[allow(dead_code)]
@@ -251,17 +251,22 @@ TokenStream make_ule_enum_impl(const Expansion& expansion) {
     return render_error(discriminants.error());
 
   const Literal doc = make_string_literal("[`ULE`](kestvec::ule::ULE) type for " + name.text);
-  TokenStream out = kMakeUleEnumCompanion.fill(
-      {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
-       {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
-       {"doc", doc},
-       {"vis", expansion.item.vis},
-       {"ule_name", ule_name}});
+  // An enum without `Copy` has no `AsULE` implementation: the check alone
+  // reports it.
+  const TokenStream bounds = item_bounds(expansion.item);
+  TokenStream out = copy_check(name);
+  extend(out, kMakeUleEnumCompanion.fill(
+                  {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
+                   {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
+                   {"doc", doc},
+                   {"vis", expansion.item.vis},
+                   {"ule_name", ule_name}}));
   extend(out, kMakeUleEnumUle.fill({{"ule_name", ule_name}, {"arms", match_arms(*discriminants)}}));
   extend(
       out,
       kMakeUleEnumAsUle.fill(
           {{"name", name},
+           {"bounds", bounds},
            {"ule_name", ule_name},
            {"discriminant_proof", discriminant_proof(name, *discriminants)},
            {"variant_set_proof", variant_set_proof(name, *discriminants)},
@@ -269,7 +274,8 @@ TokenStream make_ule_enum_impl(const Expansion& expansion) {
            {"invalid_message", make_string_literal("`" + ule_name.text +
                                                    "` holds a byte that is no discriminant of `" +
                                                    name.text + "`")}}));
-  extend(out, kMakeUleEnumNewFromU8.fill({{"name", name}, {"ule_name", ule_name}}));
+  extend(out,
+         kMakeUleEnumNewFromU8.fill({{"name", name}, {"bounds", bounds}, {"ule_name", ule_name}}));
   return out;
 }
 

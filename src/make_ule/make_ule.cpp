@@ -6,6 +6,8 @@
 
 #include "syntax/quote/quote.hpp"
 #include "syntax/quote/render.hpp"
+#include "utils/bounds.hpp"
+#include "utils/fields.hpp"
 
 namespace kestvec::make_ule {
 namespace {
@@ -63,7 +65,31 @@ TokenStream map_glue_item(const Ident& name, const Ident& ule_name, const TokenS
   return kMakeUleMapGlue.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
+const Template kCopyValue = quote<"kestvec::__kestvec_internal_reexport::CopyValue">();
+
+// `#name: Copy`, which `AsULE` requires of the item, spanned at its name,
+// through the runtime's `CopyValue`, whose message says what to derive.
+TypeBound copy_bound(const Ident& name) {
+  return TypeBound{{name}, spanned_at(kCopyValue.fill({}), name.span), name.span};
+}
+
+const Template kMakeUleCopyCheck = quote<
+    "#[allow(deprecated)] const _: fn() = "
+    "kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
+
 }  // namespace
+
+TokenStream item_bounds(const DeriveInput& item) {
+  std::vector<TypeBound> bounds;
+  if (item.kind != DeriveInput::Kind::kEnum)
+    bounds = byte_form_bounds(FieldInfo::make_list(item.fields.fields));
+  bounds.push_back(copy_bound(item.ident));
+  return where_for_all(bounds);
+}
+
+TokenStream copy_check(const Ident& name) {
+  return kMakeUleCopyCheck.fill({{"name", name}});
+}
 
 TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
   auto expansion = check_and_read_options(std::move(ule_name), std::move(input));
@@ -74,18 +100,14 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
   const Ident& name = item.ident;
   const KestVecAttrs& attrs = expansion->options;
   TokenStream out = item.to_tokens();
-  TokenStream companion;
-  TokenStream bounds;
-  if (item.kind == DeriveInput::Kind::kEnum) {
-    companion = make_ule_enum_impl(*expansion);
-  } else {
-    companion = make_ule_struct_impl(*expansion);
-    bounds = struct_bounds(name, item.fields);
-  }
+  const TokenStream companion = item.kind == DeriveInput::Kind::kEnum
+                                    ? make_ule_enum_impl(*expansion)
+                                    : make_ule_struct_impl(*expansion);
+  const TokenStream bounds = item_bounds(item);
   // Without a companion, the shared items would only repeat the error as
   // a missing `AsULE` implementation.
   const bool failed = read_rendered_error(companion).has_value();
-  extend(out, std::move(companion));
+  extend(out, companion);
   if (failed)
     return out;
   if (attrs.debug)

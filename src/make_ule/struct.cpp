@@ -52,13 +52,6 @@ std::optional<Error> check_field_cfg(const Field& field, const Fields& fields) {
 
 }  // namespace
 
-const Template kCopyTrait = quote<"kestvec::__kestvec_internal_reexport::CopyValue">();
-
-// The one report of a struct without `Copy`, at its name.
-const Template kMakeUleStructCopyCheck = quote<
-    "#[allow(deprecated)] const _: fn() = "
-    "kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
-
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
 const Template kMakeUleStructCompanion = quote<R"(
@@ -113,22 +106,6 @@ const Template kMakeUleStructHash = quote<R"(
   }
 )">();
 
-namespace {
-
-// `#name: Copy`, which `AsULE` requires of the struct, spanned at its name,
-// through the runtime's `CopyValue`, whose message says what to derive.
-TypeBound copy_bound(const Ident& name) {
-  return TypeBound{{name}, spanned_at(kCopyTrait.fill({}), name.span), name.span};
-}
-
-}  // namespace
-
-TokenStream struct_bounds(const Ident& name, const Fields& fields) {
-  std::vector<TypeBound> bounds = byte_form_bounds(FieldInfo::make_list(fields.fields));
-  bounds.push_back(copy_bound(name));
-  return where_for_all(bounds);
-}
-
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
 // struct (only the empty slice is valid), so the companion is refused here.
@@ -148,11 +125,9 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
-  // A struct without `Copy` has no `AsULE` implementation: the items carry
-  // the bound, so that only its check reports it, at the struct's name.
-  // Each item naming the struct allows `deprecated`: a deprecated struct
-  // builds warning-free.
-  const TokenStream bounds = struct_bounds(name, fields);
+  // Each item naming the struct, in its bounds too, allows `deprecated`: a
+  // deprecated struct builds warning-free.
+  const TokenStream bounds = item_bounds(expansion.item);
   // The companion: each field as its byte form.
   const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
@@ -162,7 +137,7 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
        {"ule_name", ule_name},
        {"body", companion.body()}});
 
-  TokenStream out = kMakeUleStructCopyCheck.fill({{"name", name}});
+  TokenStream out = copy_check(name);
   extend(out, kMakeUleStructAsUle.fill(
                   {{"name", name},
                    {"bounds", bounds},

@@ -136,7 +136,9 @@ TEST(MakeUleTest, OptionAttributesLeaveTheItemOthersStay) {
       "/// Docs.\n#[kestvec::derive(Debug)]\n#[derive(Clone, Copy)]\n#[::kestvec::skip_derive(Ord)]"
       "\n#[kestvec::a::b]\n#[repr(u8)]\nenum E { #[kestvec::x] A = 0 }");
   const std::string text = to_string(out);
-  const std::string item = text.substr(0, text.find(to_string(tokens_of("#[repr(transparent)]"))));
+  // The item, up to the first generated item (the check of its `Copy`).
+  const std::string item =
+      text.substr(0, text.find(to_string(tokens_of("#[allow(deprecated)] const _"))));
   EXPECT_EQ(item,
             to_string(tokens_of("#[doc = \" Docs.\"] #[derive(Clone, Copy)] "
                                 "#[kestvec::a::b] #[repr(u8)] enum E { #[kestvec::x] A = 0 }")) +

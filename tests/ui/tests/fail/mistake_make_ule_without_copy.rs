@@ -1,5 +1,5 @@
-// `AsULE` converts values by copy: a struct without `Copy` is one error, at
-// its name, with the compiler's advice to derive it.
+// `AsULE` converts values by copy: a struct or enum without `Copy` is one
+// error, at its name, saying what to derive.
 use kestvec_derive::make_ule;
 
 #[make_ule(SampleULE)]
@@ -7,6 +7,14 @@ use kestvec_derive::make_ule;
 pub struct Sample {
     pub station: u16,
     pub value: i32,
+}
+
+#[make_ule(KindULE)]
+#[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
+#[repr(u8)]
+pub enum Kind {
+    A = 1,
+    B = 2,
 }
 
 fn main() {}
