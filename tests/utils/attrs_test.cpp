@@ -43,6 +43,10 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
       {"#[kestvec::skip_derive(Ord, Ord)] #[kestvec::derive()]", false, "01000000", nullptr, ""},
       {"#[::kestvec::format(kestvec::vecs::Index32)]", true, "00000000",
        "kestvec :: vecs :: Index32", ""},
+      // A runtime format by its name alone is named by its path, and checked
+      // against the name as written; other names are taken as written.
+      {"#[kestvec::format(Index8)]", true, "00000000", "kestvec :: vecs :: Index8", ""},
+      {"#[kestvec::format(MyIndex)]", true, "00000000", "MyIndex", ""},
       {"#[r#kestvec::derive(Debug)]", false, "00000010", nullptr, ""},
       // Not option attributes: one segment, three segments, another crate.
       {"#[kestvec] #[kestvec::a::b] #[serde(rename = \"x\")] #[other::derive(Clone)]", true,
@@ -61,6 +65,14 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
     ASSERT_EQ(result->format.has_value(), c.format != nullptr);
     if (c.format) {
       EXPECT_EQ(to_string(*result->format), c.format);
+    }
+    const std::string check = to_string(format_check(*result));
+    if (std::string_view(c.attrs).find("format(Index") != std::string_view::npos) {
+      EXPECT_EQ(check, to_string(testing::tokens_of(
+                           "const _: ::core::marker::PhantomData<Index8> = "
+                           "::core::marker::PhantomData::<kestvec::vecs::Index8>;")));
+    } else {
+      EXPECT_EQ(check, "");
     }
     EXPECT_EQ(printed(item.attrs), c.left);
   }
