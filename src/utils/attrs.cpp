@@ -123,8 +123,15 @@ const Template kFormatCheck = quote<
 
 }  // namespace
 
+std::string companion_name_clash(const Ident& ule_name, std::string_view kind,
+                                 AttributeMacro macro) {
+  const std::string call = macro == AttributeMacro::kMakeUle ? "#[make_ule(" : "#[make_varule(";
+  return call + ule_name.text + ")] gives the companion the name of the " + std::string(kind) +
+         " itself; name it apart, such as " + call + ule_name.text + "ULE)]";
+}
+
 TokenStream format_check(const KestVecAttrs& attrs) {
-  if (!attrs.format_as_written)
+  if (!attrs.format_as_written || !attrs.format)
     return {};
   return kFormatCheck.fill({{"written", *attrs.format_as_written}, {"format", *attrs.format}});
 }

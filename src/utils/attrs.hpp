@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,15 @@ struct KestVecAttrs {
   friend bool operator==(const KestVecAttrs&, const KestVecAttrs&) = default;
 };
 
+// The attribute macro whose options are read.
+enum class AttributeMacro { kMakeUle, kMakeVarule };
+
+// The message for a companion named like the item it is made for (it would
+// be a second item of that name), to report at the name.
+// `kind` is "struct" or "enum".
+std::string companion_name_clash(const Ident& ule_name, std::string_view kind,
+                                 AttributeMacro macro);
+
 // For a format written by its name alone, the item checking that the name
 // is the runtime's format (one error where it is not in scope); empty
 // otherwise.
@@ -81,9 +91,6 @@ struct TokensOption {
 // without parentheses, is an error at that attribute (the last one wins).
 Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
                                                              std::string_view name);
-
-// The attribute macro whose options are read.
-enum class AttributeMacro { kMakeUle, kMakeVarule };
 
 // The item-level reader: removes the option attributes from `item_attrs`
 // and validates them. `item_first` and `item_last` span the whole item.
