@@ -39,8 +39,10 @@
 //! they start at once, and the first one that fails (or cannot be started)
 //! has the compiler probed, with a small program in the C++20 the core needs
 //! and the same flags. If the probe fails too, the other units are stopped and
-//! only the probe's message is printed; if it passes, the failure is the
-//! core's and is handled as above. A build that succeeds never runs the
+//! only the probe's message is printed (when the probe compiles without
+//! `CXXFLAGS`, the message names the flags as the cause instead of the
+//! compiler); if it passes, the failure is the core's and is handled as
+//! above. A build that succeeds never runs the
 //! probe. The MSVC toolchain is refused up front for the same reason: the
 //! core is built with a GCC-style driver (`g++`, `clang++`) and `ar`.
 //!
@@ -739,12 +741,51 @@ fn probe_failure(compiler: &Compiler, dir: &Path) -> String {
         }
         shown.push_str(&flag.to_string_lossy());
     }
+    let error = first_error(&output).unwrap_or("no error line");
+    if let Some(message) = flags_failure(compiler, dir, error) {
+        return message;
+    }
     format!(
-        "needs {NEEDED}, and {} with the flags `{shown}` does not compile C++20 ({}). \
+        "needs {NEEDED}, and {} with the flags `{shown}` does not compile C++20 ({error}). \
          {HOW_TO_INSTALL}",
         which_compiler(),
-        first_error(&output).unwrap_or("no error line")
     )
+}
+
+/// When the probe compiles without `CXXFLAGS`, the flags are the cause,
+/// not the compiler: the message for that, naming a `-std=` among them.
+/// `None` when there are no such flags or the probe fails without them too.
+fn flags_failure(compiler: &Compiler, dir: &Path, error: &str) -> Option<String> {
+    let cxxflags = env::var("CXXFLAGS").ok()?;
+    let extra = words(&cxxflags);
+    if extra.is_empty() || extra.len() > compiler.flags.len() {
+        return None;
+    }
+    let without = Compiler {
+        cxx: compiler.cxx.clone(),
+        flags: compiler.flags[..compiler.flags.len() - extra.len()].to_vec(),
+    };
+    let mut command = without.command();
+    command
+        .arg("-fsyntax-only")
+        .arg(dir.join("probe.cpp"))
+        .stdout(Stdio::null())
+        .stderr(Stdio::null());
+    if !command.status().is_ok_and(|status| status.success()) {
+        return None;
+    }
+    let advice = match extra.iter().rev().find(|flag| flag.starts_with("-std=")) {
+        Some(std) => format!(
+            "`{std}` in CXXFLAGS comes after the build's `-std=c++20` and replaces it: remove it \
+             (or write `-std=c++20` or later)"
+        ),
+        None => "remove from CXXFLAGS the flag that stops it".to_owned(),
+    };
+    Some(format!(
+        "needs {NEEDED}: {} compiles C++20, but not with CXXFLAGS (`{cxxflags}`), which the \
+         build passes after its own flags ({error}). {advice}",
+        which_compiler(),
+    ))
 }
 
 fn run(command: &mut Command, what: &str) {

@@ -39,7 +39,7 @@ section "build script: the compiler probe"
 # `probe VAR=VALUE`: builds the macro crate with that setting, which must fail
 # with one message that names CXX and the C++ standard.
 probe() {
-  local out status
+  local status
   set +e
   out="$(env "$1" cargo build --offline --quiet --lib --manifest-path "$ROOT/Cargo.toml" \
     --target-dir "$work/probe" 2>&1)"
@@ -57,6 +57,10 @@ $out"
 }
 probe CXX=/nonexistent/c++
 probe CXXFLAGS=-std=c++17
+# A compiler that does C++20 is not told to install one: the flag is named.
+[[ $out == *'`-std=c++17` in CXXFLAGS'* && $out != *'Install one'* ]] ||
+  fail "CXXFLAGS=-std=c++17: the message does not name the flag:
+$out"
 
 section "packages: cargo package, unpacked"
 # Each crate names the other by version, and neither is in a registry here:

@@ -145,6 +145,11 @@ pub use kestvec_derive::{make_ule, make_varule};
 /// needs of the macros.
 #[doc(hidden)]
 pub mod __kestvec_internal_reexport {
+    /// The `Copy` that `#[make_ule]` needs, with the message that says so.
+    pub use crate::ule::{check_copy, CopyValue};
+    /// How a companion orders as the values it converts back to, with the
+    /// message that names `#[kestvec::skip_derive(Ord)]`.
+    pub use crate::ule::{cmp_values, OrderedValue};
     /// How companions name a field's byte form, and its check
     /// (`<T as FieldForm<{ has_byte_form::<T>() }>>::ULE`).
     pub use crate::ule::{has_byte_form, FieldForm};

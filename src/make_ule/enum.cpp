@@ -169,13 +169,14 @@ const Template kMakeUleEnumUle = quote<R"(
 // bytes `to_unaligned` stores are the ones matched here.
 const Template kMakeUleEnumAsUle = quote<R"(
   #[allow(deprecated)]
-  impl kestvec::ule::AsULE for #name {
+  impl kestvec::ule::AsULE for #name #bounds {
     type ULE = #ule_name;
     fn to_unaligned(self) -> Self::ULE {
       #ule_name(self as ::core::primitive::u8)
     }
     fn from_unaligned(__kestvec_unaligned: Self::ULE) -> Self {
       #discriminant_proof
+      #variant_set_proof
       match __kestvec_unaligned.0 {
         #from_arms
         _ => ::core::panic!(#invalid_message),
@@ -183,6 +184,31 @@ const Template kMakeUleEnumAsUle = quote<R"(
     }
   }
 )">();
+
+namespace {
+
+// The proofs above cover the variants this macro saw; an attribute applied
+// after it may add one, whose byte the validator would refuse. A match over
+// the enum that lists exactly those variants, with no wildcard, compiles
+// only while they are all there is.
+const Template kMakeUleEnumVariantSet = quote<
+    "const _: fn(#name) -> ::core::primitive::u8 = |__kestvec_value| match __kestvec_value { "
+    "#arms };">();
+
+const Template kMakeUleEnumVariantArm = quote<"#cfg #name::#variant => #value,">();
+
+TokenStream variant_set_proof(const Ident& name, const std::vector<Discriminant>& discriminants) {
+  TokenStream arms;
+  for (const Discriminant& d : discriminants) {
+    extend(arms, kMakeUleEnumVariantArm.fill({{"cfg", cfg_attribute(d.cfg)},
+                                              {"name", name},
+                                              {"variant", d.variant->ident},
+                                              {"value", make_int_literal(d.value, "u8")}}));
+  }
+  return kMakeUleEnumVariantSet.fill({{"name", name}, {"arms", std::move(arms)}});
+}
+
+}  // namespace
 
 const Template kMakeUleEnumFromArm = quote<"#cfg #value => Self::#variant,">();
 
@@ -201,7 +227,7 @@ TokenStream from_arms(const std::vector<Discriminant>& discriminants) {
 // must still compile warning-free.
 const Template kMakeUleEnumNewFromU8 = quote<R"(
   #[allow(deprecated)]
-  impl #name {
+  impl #name #bounds {
     #[doc = r" Attempt to construct the value from its corresponding integer,"]
     #[doc = r" returning `None` if not possible"]
     #[allow(dead_code)]
@@ -225,24 +251,31 @@ TokenStream make_ule_enum_impl(const Expansion& expansion) {
     return render_error(discriminants.error());
 
   const Literal doc = make_string_literal("[`ULE`](kestvec::ule::ULE) type for " + name.text);
-  TokenStream out = kMakeUleEnumCompanion.fill(
-      {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
-       {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
-       {"doc", doc},
-       {"vis", expansion.item.vis},
-       {"ule_name", ule_name}});
+  // An enum without `Copy` has no `AsULE` implementation: the check alone
+  // reports it.
+  const TokenStream bounds = item_bounds(expansion.item);
+  TokenStream out = copy_check(name);
+  extend(out, kMakeUleEnumCompanion.fill(
+                  {{"ord_derive", attrs.skip_ord ? TokenStream{} : kMakeUleEnumOrdDerive.fill({})},
+                   {"hash_derive", attrs.hash ? kMakeUleEnumHashDerive.fill({}) : TokenStream{}},
+                   {"doc", doc},
+                   {"vis", expansion.item.vis},
+                   {"ule_name", ule_name}}));
   extend(out, kMakeUleEnumUle.fill({{"ule_name", ule_name}, {"arms", match_arms(*discriminants)}}));
   extend(
       out,
       kMakeUleEnumAsUle.fill(
           {{"name", name},
+           {"bounds", bounds},
            {"ule_name", ule_name},
            {"discriminant_proof", discriminant_proof(name, *discriminants)},
+           {"variant_set_proof", variant_set_proof(name, *discriminants)},
            {"from_arms", from_arms(*discriminants)},
            {"invalid_message", make_string_literal("`" + ule_name.text +
                                                    "` holds a byte that is no discriminant of `" +
                                                    name.text + "`")}}));
-  extend(out, kMakeUleEnumNewFromU8.fill({{"name", name}, {"ule_name", ule_name}}));
+  extend(out,
+         kMakeUleEnumNewFromU8.fill({{"name", name}, {"bounds", bounds}, {"ule_name", ule_name}}));
   return out;
 }
 

@@ -1,9 +1,13 @@
 #include "make_ule/make_ule.hpp"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "syntax/quote/quote.hpp"
 #include "syntax/quote/render.hpp"
+#include "utils/bounds.hpp"
+#include "utils/fields.hpp"
 
 namespace kestvec::make_ule {
 namespace {
@@ -14,6 +18,15 @@ Expected<Expansion> check_and_read_options(Ident ule_name, DeriveInput input) {
   if (!input.generics.params.empty()) {
     return error_spanning(input.generics.tokens,
                           "#[make_ule] must be applied to a struct without any generics");
+  }
+  if (ule_name.text == input.ident.text) {
+    // The companion would be a second item of that name: every item made
+    // for it would then clash with the user's own.
+    const std::string_view kind = input.kind == DeriveInput::Kind::kEnum ? "enum" : "struct";
+    return Error(ule_name.span, "#[make_ule(" + ule_name.text +
+                                    ")] gives the companion the name of the " + std::string(kind) +
+                                    " itself; name it apart, such as #[make_ule(" + ule_name.text +
+                                    "ULE)]");
   }
   KV_TRY_ASSIGN(expansion,
                 Expansion::read(std::move(ule_name), std::move(input), AttributeMacro::kMakeUle));
@@ -52,7 +65,31 @@ TokenStream map_glue_item(const Ident& name, const Ident& ule_name, const TokenS
   return kMakeUleMapGlue.fill({{"name", name}, {"ule_name", ule_name}, {"bounds", bounds}});
 }
 
+const Template kCopyValue = quote<"kestvec::__kestvec_internal_reexport::CopyValue">();
+
+// `#name: Copy`, which `AsULE` requires of the item, spanned at its name,
+// through the runtime's `CopyValue`, whose message says what to derive.
+TypeBound copy_bound(const Ident& name) {
+  return TypeBound{{name}, spanned_at(kCopyValue.fill({}), name.span), name.span};
+}
+
+const Template kMakeUleCopyCheck = quote<
+    "#[allow(deprecated)] const _: fn() = "
+    "kestvec::__kestvec_internal_reexport::check_copy::<#name>;">();
+
 }  // namespace
+
+TokenStream item_bounds(const DeriveInput& item) {
+  std::vector<TypeBound> bounds;
+  if (item.kind != DeriveInput::Kind::kEnum)
+    bounds = byte_form_bounds(FieldInfo::make_list(item.fields.fields));
+  bounds.push_back(copy_bound(item.ident));
+  return where_for_all(bounds);
+}
+
+TokenStream copy_check(const Ident& name) {
+  return kMakeUleCopyCheck.fill({{"name", name}});
+}
 
 TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
   auto expansion = check_and_read_options(std::move(ule_name), std::move(input));
@@ -63,18 +100,14 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input) {
   const Ident& name = item.ident;
   const KestVecAttrs& attrs = expansion->options;
   TokenStream out = item.to_tokens();
-  TokenStream companion;
-  TokenStream bounds;
-  if (item.kind == DeriveInput::Kind::kEnum) {
-    companion = make_ule_enum_impl(*expansion);
-  } else {
-    companion = make_ule_struct_impl(*expansion);
-    bounds = field_bounds(item.fields);
-  }
+  const TokenStream companion = item.kind == DeriveInput::Kind::kEnum
+                                    ? make_ule_enum_impl(*expansion)
+                                    : make_ule_struct_impl(*expansion);
+  const TokenStream bounds = item_bounds(item);
   // Without a companion, the shared items would only repeat the error as
   // a missing `AsULE` implementation.
   const bool failed = read_rendered_error(companion).has_value();
-  extend(out, std::move(companion));
+  extend(out, companion);
   if (failed)
     return out;
   if (attrs.debug)

@@ -31,10 +31,16 @@ TokenStream make_ule_impl(Ident ule_name, DeriveInput input);
 // non-empty-struct error.
 TokenStream make_ule_struct_impl(const Expansion& expansion);
 
-// The where clause every item made for a struct carries (utils/bounds.hpp):
-// `T: AsULE` for each field type `T`, spanned at the field's type; empty for
-// a struct without fields.
-TokenStream field_bounds(const Fields& fields);
+// The where clause every item made for `item` carries (utils/bounds.hpp):
+// for a struct, `T: AsULE` for each field type `T`, spanned at the field's
+// type; for both kinds, the item's own `Copy` (which `AsULE` requires),
+// spanned at its name. An item without `Copy` then has no `AsULE`
+// implementation, and only `copy_check` reports it.
+TokenStream item_bounds(const DeriveInput& item);
+
+// The one report of an item `name` without `Copy`, at its name, with the
+// runtime's message saying what to derive.
+TokenStream copy_check(const Ident& name);
 
 // The one-byte companion of a `#[repr(u8)]` enum, its `ULE` implementation
 // over the declared discriminants, the `AsULE` conversion and

@@ -75,8 +75,11 @@ const Template kMakeUleStructAsUle = quote<R"(
   }
 )">();
 
-// Companions order as the values they convert back to.
+// Companions order as the values they convert back to; `cmp_values` is
+// `Ord::cmp` with a message, for a struct without `Ord`, that names
+// `#[kestvec::skip_derive(Ord)]`.
 const Template kMakeUleStructOrd = quote<R"(
+  #[allow(deprecated)]
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
       ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __kestvec_other))
@@ -87,7 +90,7 @@ const Template kMakeUleStructOrd = quote<R"(
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = <#name as kestvec::ule::AsULE>::from_unaligned(*self);
       let __kestvec_other = <#name as kestvec::ule::AsULE>::from_unaligned(*__kestvec_other);
-      <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
+      kestvec::__kestvec_internal_reexport::cmp_values::<#name>(&__kestvec_this, &__kestvec_other)
     }
   }
 )">();
@@ -95,16 +98,13 @@ const Template kMakeUleStructOrd = quote<R"(
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
 const Template kMakeUleStructHash = quote<R"(
+  #[allow(deprecated)]
   impl ::core::hash::Hash for #ule_name #bounds {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
       <__KestvecH as ::core::hash::Hasher>::write(__kestvec_state, <#ule_name as kestvec::ule::ULE>::slice_as_bytes(&[*self]));
     }
   }
 )">();
-
-TokenStream field_bounds(const Fields& fields) {
-  return where_for_all(byte_form_bounds(FieldInfo::make_list(fields.fields)));
-}
 
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
@@ -125,7 +125,9 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
   }
   const std::vector<FieldInfo> infos = FieldInfo::make_list(fields.fields);
 
-  const TokenStream bounds = field_bounds(fields);
+  // Each item naming the struct, in its bounds too, allows `deprecated`: a
+  // deprecated struct builds warning-free.
+  const TokenStream bounds = item_bounds(expansion.item);
   // The companion: each field as its byte form.
   const PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, fields, infos);
   const TokenStream companion_tokens = kMakeUleStructCompanion.fill(
@@ -135,12 +137,13 @@ TokenStream make_ule_struct_impl(const Expansion& expansion) {
        {"ule_name", ule_name},
        {"body", companion.body()}});
 
-  TokenStream out = kMakeUleStructAsUle.fill(
-      {{"name", name},
-       {"bounds", bounds},
-       {"ule_name", ule_name},
-       {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
-       {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}});
+  TokenStream out = copy_check(name);
+  extend(out, kMakeUleStructAsUle.fill(
+                  {{"name", name},
+                   {"bounds", bounds},
+                   {"ule_name", ule_name},
+                   {"to_body", wrap_field_inits(conversions(infos, "to"), fields)},
+                   {"from_body", wrap_field_inits(conversions(infos, "from"), fields)}}));
   extend(out, companion_tokens);
   extend(out, ule::derive_impl(companion, bounds));
   extend(out, kMakeUleStructHoldsBytes.fill(

@@ -46,6 +46,9 @@ Expected<Expansion> check_item(Ident ule_name, DeriveInput input) {
   if (generics.has_type_params() || generics.has_const_params() || lifetimes > 1)
     return error_spanning(generics.tokens, kGenericsMessage);
 
+  if (ule_name.text == input.ident.text)
+    return Error(ule_name.span,
+                 companion_name_clash(ule_name, "struct", AttributeMacro::kMakeVarule));
   KV_TRY_ASSIGN(expansion, Expansion::read(std::move(ule_name), std::move(input),
                                            AttributeMacro::kMakeVarule));
   const DeriveInput& item = expansion.item;
@@ -202,6 +205,7 @@ TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
   const TokenStream bounds = where_for_all(unsized_bounds);
   TokenStream out = item.to_tokens();
   extend(out, check_bounds(unsized_bounds));
+  extend(out, format_check(expansion->options));
   if (split->sized.empty()) {
     extend(out, declare(companion, {}));
   } else {

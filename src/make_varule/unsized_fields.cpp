@@ -276,6 +276,89 @@ Classified<UnsizedFieldKind> classify_single_segment(const PathSegment& segment)
   return path_type_identity_error();
 }
 
+// The paths a container of the table is reached by, besides its bare name:
+// the standard library's and the runtime's own. The leading `::` is
+// optional; each prefix segment is a bare identifier.
+struct StandardPath {
+  std::string_view prefix[2];
+  std::string_view word;
+};
+
+constexpr StandardPath kStandardPaths[] = {
+    {{"std", "borrow"}, "Cow"},      {{"alloc", "borrow"}, "Cow"},
+    {{"std", "vec"}, "Vec"},         {{"alloc", "vec"}, "Vec"},
+    {{"std", "string"}, "String"},   {{"alloc", "string"}, "String"},
+    {{"std", "boxed"}, "Box"},       {{"alloc", "boxed"}, "Box"},
+    {{"kestvec", ""}, "KestVec"},    {{"kestvec", ""}, "VarKestVec"},
+    {{"kestvec", ""}, "VarKestCow"},
+};
+
+// Whether `path` is one of the standard paths: `std::vec::Vec<u8>`,
+// `::std::borrow::Cow<'a, str>`, `kestvec::KestVec<'a, u16>`.
+bool is_standard_path(const Path& path) {
+  const std::vector<PathSegment>& segments = path.segments;
+  for (const StandardPath& standard : kStandardPaths) {
+    const std::size_t prefix_len = standard.prefix[1].empty() ? 1 : 2;
+    if (segments.size() != prefix_len + 1 ||
+        !is_plain_ident(segments.back().ident, standard.word)) {
+      continue;
+    }
+    bool matches = true;
+    for (std::size_t i = 0; i < prefix_len; ++i) {
+      matches = matches && segments[i].arguments.kind == PathArguments::Kind::kNone &&
+                is_plain_ident(segments[i].ident, standard.prefix[i]);
+    }
+    if (matches)
+      return true;
+  }
+  return false;
+}
+
+// Element types whose values are not bytes of their own: a slice of them
+// is no byte form, where a `KestVec` of them is (it stores each value's
+// byte form). `usize` and `isize` have no byte form at all.
+constexpr std::string_view kWideElements[] = {"u16",  "u32", "u64", "u128", "i16",   "i32",  "i64",
+                                              "i128", "f32", "f64", "char", "usize", "isize"};
+
+// The classification's kind of a field, before the checks of `unfit_field`.
+Classified<UnsizedFieldKind> classify_written(const Type& outer, std::optional<Ident> custom);
+
+// Why a recognised field is not one after all, and what to write instead:
+// a slice kind of wide elements (`Vec<u32>`, `&'a [u32]`), or a reference
+// without a lifetime (`&str`), which no struct field may be.
+std::optional<std::string> unfit_field(const Type& outer, const UnsizedFieldKind& kind) {
+  const Type& ty = look_through_groups(outer);
+  if (ty.kind == Type::Kind::kReference && !ty.lifetime) {
+    return "a reference field needs the struct's lifetime: write `&'a " +
+           to_string(ty.elem->tokens) + "`, with `'a` declared on the struct (`struct Name<'a>`)";
+  }
+  if (kind.kind == Kind::kKestVec || kind.kind == Kind::kVarKestVec || kind.kind == Kind::kCustom ||
+      kind.own.kind != OwnULETy::Kind::kSlice) {
+    return std::nullopt;
+  }
+  const Type& elem = look_through_groups(*kind.own.elem);
+  if (elem.kind != Type::Kind::kPath || elem.qself || elem.path.segments.size() != 1 ||
+      elem.path.segments.front().arguments.kind != PathArguments::Kind::kNone) {
+    return std::nullopt;
+  }
+  const Ident& name = elem.path.segments.front().ident;
+  for (std::string_view wide : kWideElements) {
+    if (!is_plain_ident(name, wide))
+      continue;
+    const std::string element(wide);
+    if (wide == "usize" || wide == "isize") {
+      const std::string fixed = wide == "usize" ? "u64" : "i64";
+      return "`" + element + "` has no byte form, its size depends on the target: store `" + fixed +
+             "` values, written `KestVec<'a, " + fixed + ">` (`'a` the struct's lifetime)";
+    }
+    return "a sequence of `" + element + "` is written `KestVec<'a, " + element +
+           ">` (`'a` the struct's lifetime), which stores each value as its byte form; `Vec`, "
+           "slices, and `Cow` or `Box` of a slice hold byte types only, such as `u8`, `bool` or a "
+           "#[make_ule] companion";
+  }
+  return std::nullopt;
+}
+
 Literal usize_literal(std::size_t value) {
   return make_int_literal(value, "usize");
 }
@@ -320,6 +403,17 @@ std::string OwnULETy::debug_string() const {
 
 Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
                                                         std::optional<Ident> custom) {
+  Classified<UnsizedFieldKind> kind = classify_written(outer, std::move(custom));
+  if (const auto* recognised = std::get_if<UnsizedFieldKind>(&kind)) {
+    if (auto message = unfit_field(outer, *recognised))
+      return std::move(*message);
+  }
+  return kind;
+}
+
+namespace {
+
+Classified<UnsizedFieldKind> classify_written(const Type& outer, std::optional<Ident> custom) {
   const Type& ty = look_through_groups(outer);
   switch (ty.kind) {
     case Type::Kind::kPath: {
@@ -328,9 +422,9 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
         out.custom = std::move(custom);
         return out;
       }
-      if (ty.path.segments.size() != 1)
+      if (ty.path.segments.size() != 1 && (ty.qself || !is_standard_path(ty.path)))
         return std::string(kNotSingleSegment);
-      return classify_single_segment(ty.path.segments.front());
+      return classify_single_segment(ty.path.segments.back());
     }
     case Type::Kind::kReference:
       // The lifetime and mutability are not examined; a custom identifier
@@ -342,6 +436,8 @@ Classified<UnsizedFieldKind> UnsizedFieldKind::classify(const Type& outer,
       return std::string(kNotPathOrReference);
   }
 }
+
+}  // namespace
 
 TokenStream UnsizedFieldKind::varule_ty() const {
   const KindRow& row = row_of(kind);
@@ -411,6 +507,13 @@ Classified<UnsizedField> UnsizedField::new_for_field(const Field& field, std::si
 }
 
 std::optional<std::string> UnsizedField::rejected(const Field& field) {
+  // A field of a variable-length container that `classify` refused for
+  // what it holds or how it borrows cannot be sized either.
+  Classified<UnsizedFieldKind> written = classify_written(field.ty, std::nullopt);
+  if (const auto* recognised = std::get_if<UnsizedFieldKind>(&written)) {
+    if (auto message = unfit_field(field.ty, *recognised))
+      return message;
+  }
   // A `VarKestCow` is never `AsULE`: taken for a sized field, it would fail
   // far from here (its lifetime is undeclared in the companion).
   const Type& ty = look_through_groups(field.ty);

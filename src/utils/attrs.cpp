@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "syntax/quote/quote.hpp"
 #include "syntax/tokens/printer.hpp"
 #include "syntax/tree/parse.hpp"
 #include "utils/ident_list.hpp"
@@ -25,6 +26,34 @@ Error attribute_error(const Attribute& attr, std::string_view message) {
 
 std::string list_message(std::string_view name) {
   return "#[kestvec::" + std::string(name) + "(..)] takes in a comma separated list of identifiers";
+}
+
+constexpr std::string_view kIndexFormats[] = {"Index8", "Index16", "Index32"};
+
+// `#[kestvec::format = "Index8"]` or `#[kestvec::format]`: the format goes
+// in parentheses, as a type. A string naming one of the runtime's formats
+// is turned into the attribute to write.
+std::string format_form_message(const Attribute& attr) {
+  std::string written;
+  if (attr.kind == Attribute::Kind::kNameValue && attr.value.size() == 1) {
+    if (const Literal* literal = attr.value.front().literal()) {
+      const std::string& text = literal->text;
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        written = text.substr(1, text.size() - 2);
+    }
+  }
+  std::string suggestion;
+  for (std::string_view format : kIndexFormats) {
+    if (written == format)
+      suggestion = "#[kestvec::format(kestvec::vecs::" + written + ")]";
+  }
+  if (suggestion.empty()) {
+    suggestion =
+        "#[kestvec::format(kestvec::vecs::Index8)], #[kestvec::format(kestvec::vecs::Index16)] "
+        "or #[kestvec::format(kestvec::vecs::Index32)]";
+  }
+  return "#[kestvec::format(..)] takes the index format as a type in parentheses: write " +
+         suggestion;
 }
 
 // Moves the attributes for which `take` holds out of `attrs`, in order.
@@ -87,7 +116,25 @@ const OptionWord* find_option_word(std::string_view list, std::string_view word,
   return nullptr;
 }
 
+const Template kRuntimeFormat = quote<"kestvec::vecs::#format">();
+
+const Template kFormatCheck = quote<
+    "const _: ::core::marker::PhantomData<#written> = ::core::marker::PhantomData::<#format>;">();
+
 }  // namespace
+
+std::string companion_name_clash(const Ident& ule_name, std::string_view kind,
+                                 AttributeMacro macro) {
+  const std::string call = macro == AttributeMacro::kMakeUle ? "#[make_ule(" : "#[make_varule(";
+  return call + ule_name.text + ")] gives the companion the name of the " + std::string(kind) +
+         " itself; name it apart, such as " + call + ule_name.text + "ULE)]";
+}
+
+TokenStream format_check(const KestVecAttrs& attrs) {
+  if (!attrs.format_as_written || !attrs.format)
+    return {};
+  return kFormatCheck.fill({{"written", *attrs.format_as_written}, {"format", *attrs.format}});
+}
 
 bool is_kestvec_attribute(const Attribute& attr) {
   // The segment is compared by its name, as rustc resolves it: `r#kestvec`
@@ -132,7 +179,8 @@ Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribu
                attr.args->delimiter == Delimiter::kParenthesis) {
       value = TokensOption{attr.args->stream, attr.first_span(), attr.last_span()};
     } else {
-      error = attribute_error(attr, list_message(name));
+      error =
+          attribute_error(attr, name == "format" ? format_form_message(attr) : list_message(name));
     }
   }
   if (error)
@@ -183,6 +231,19 @@ Expected<KestVecAttrs> extract_attributes_common(std::vector<Attribute>& item_at
           "kestvec::vecs::Index16 or kestvec::vecs::Index32");
     }
     attrs.format = tokens;
+    // A runtime format named without its path (`Index32`) resolves only
+    // where it is imported, and stands in several generated items: each of
+    // them would report it missing. The items name it by its path, and one
+    // check ties that to the name as written.
+    if (tokens.size() == 1) {
+      for (std::string_view format_name : kIndexFormats) {
+        if (tokens.front().is_ident(format_name)) {
+          attrs.format =
+              spanned_at(kRuntimeFormat.fill({{"format", tokens}}), tokens.front().span());
+          attrs.format_as_written = tokens;
+        }
+      }
+    }
   }
   // A word refused at the item is reported after every option has been
   // read, so that an unknown word or a bad format is reported first.

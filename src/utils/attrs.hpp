@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,9 +40,27 @@ struct KestVecAttrs {
   // `format(...)`, `#[make_varule]` only: the index format of several
   // variable-length fields, as written; always one type.
   std::optional<TokenStream> format;
+  // A format of the runtime written by its name alone (`Index32`): `format`
+  // is then its path (`kestvec::vecs::Index32`) and this the name as
+  // written, which `format_check` ties to it.
+  std::optional<TokenStream> format_as_written;
 
   friend bool operator==(const KestVecAttrs&, const KestVecAttrs&) = default;
 };
+
+// The attribute macro whose options are read.
+enum class AttributeMacro { kMakeUle, kMakeVarule };
+
+// The message for a companion named like the item it is made for (it would
+// be a second item of that name), to report at the name.
+// `kind` is "struct" or "enum".
+std::string companion_name_clash(const Ident& ule_name, std::string_view kind,
+                                 AttributeMacro macro);
+
+// For a format written by its name alone, the item checking that the name
+// is the runtime's format (one error where it is not in scope); empty
+// otherwise.
+TokenStream format_check(const KestVecAttrs& attrs);
 
 // Whether `attr` is an option attribute (`kestvec::NAME`, optionally with a
 // leading `::`).
@@ -72,9 +91,6 @@ struct TokensOption {
 // without parentheses, is an error at that attribute (the last one wins).
 Expected<std::optional<TokensOption>> extract_single_tt_attr(std::vector<Attribute>& option_attrs,
                                                              std::string_view name);
-
-// The attribute macro whose options are read.
-enum class AttributeMacro { kMakeUle, kMakeVarule };
 
 // The item-level reader: removes the option attributes from `item_attrs`
 // and validates them. `item_first` and `item_last` span the whole item.

@@ -14,7 +14,8 @@ struct ReprInfo {
   bool packed = false;
 
   // Reads every attribute whose path is exactly `repr` and whose argument is
-  // a plain identifier list; any other `repr` attribute (`#[repr]`,
+  // a plain identifier list (`packed(1)`, the layout of `packed`, counts as
+  // `packed`); any other `repr` attribute (`#[repr]`,
   // `#[repr(C, packed(2))]`) counts for nothing, silently. Flags accumulate
   // over several attributes.
   static ReprInfo compute(const std::vector<Attribute>& attrs);

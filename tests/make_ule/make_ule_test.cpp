@@ -136,7 +136,9 @@ TEST(MakeUleTest, OptionAttributesLeaveTheItemOthersStay) {
       "/// Docs.\n#[kestvec::derive(Debug)]\n#[derive(Clone, Copy)]\n#[::kestvec::skip_derive(Ord)]"
       "\n#[kestvec::a::b]\n#[repr(u8)]\nenum E { #[kestvec::x] A = 0 }");
   const std::string text = to_string(out);
-  const std::string item = text.substr(0, text.find(to_string(tokens_of("#[repr(transparent)]"))));
+  // The item, up to the first generated item (the check of its `Copy`).
+  const std::string item =
+      text.substr(0, text.find(to_string(tokens_of("#[allow(deprecated)] const _"))));
   EXPECT_EQ(item,
             to_string(tokens_of("#[doc = \" Docs.\"] #[derive(Clone, Copy)] "
                                 "#[kestvec::a::b] #[repr(u8)] enum E { #[kestvec::x] A = 0 }")) +
@@ -252,16 +254,18 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   const TokenStream out = make_ule::make_ule_impl(Ident{"FooULE", false, Span::text(9, 9)},
                                                   item_of("struct S {\n  pub a: u32,\n}"));
   const std::string text = to_string(out);
-  // `struct S { pub a : u32 , }`, then `#[allow(deprecated)] impl`.
+  // `struct S { pub a : u32 , }`, then `#[allow(deprecated)] const _: ...`.
   ASSERT_GT(out.size(), 6u);
   EXPECT_TRUE(out[3].is_punct('#'));
   EXPECT_TRUE(out[3].span().is_call_site());
   // Template tokens are at the call site, except those of the field's
   // byte form and bounds (`<u32 as ...FieldForm<...>>::ULE`,
-  // `for<'__kestvec> u32: kestvec::ule::AsULE`): they are at the field's
-  // type, where a missing byte form is reported.
+  // `for<'__kestvec> u32: kestvec::ule::AsULE`), at the field's type, where
+  // a missing byte form is reported, and those of the struct's `Copy`
+  // bound, at its name.
   std::size_t at_call_site = 0;
   std::size_t at_field_type = 0;
+  std::size_t at_name = 0;
   bool saw_name = false;
   std::function<void(const TokenStream&)> walk = [&](const TokenStream& tokens) {
     for (const TokenTree& token : tokens) {
@@ -273,6 +277,8 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
       } else if (token.is_ident("kestvec")) {
         if (token.span().is_call_site()) {
           ++at_call_site;
+        } else if (position(token.span()) == "1:8") {
+          ++at_name;
         } else {
           EXPECT_EQ(position(token.span()), "2:10");
           ++at_field_type;
@@ -286,6 +292,7 @@ TEST(MakeUleTest, TemplateTokensAtCallSiteUserTokensKeepTheirSpans) {
   EXPECT_TRUE(saw_name) << text;
   EXPECT_GT(at_call_site, 0u) << text;
   EXPECT_GT(at_field_type, 0u) << text;
+  EXPECT_GT(at_name, 0u) << text;
 }
 
 TEST(MakeUleTest, RegisteredAsAnAttributeMacro) {

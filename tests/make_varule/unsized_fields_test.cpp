@@ -38,6 +38,15 @@ const std::string kM6 =
     "Cannot automatically detect corresponding VarULE type for non-str path type inside a ";
 const std::string kM7 =
     "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a ";
+const std::string kNoLifetime =
+    "a reference field needs the struct's lifetime: write `&'a str`, with `'a` declared on the "
+    "struct (`struct Name<'a>`)";
+std::string kWide(const std::string& element) {
+  return "a sequence of `" + element + "` is written `KestVec<'a, " + element +
+         ">` (`'a` the struct's lifetime), which stores each value as its byte form; `Vec`, "
+         "slices, and `Cow` or `Box` of a slice hold byte types only, such as `u8`, `bool` or a "
+         "#[make_ule] companion";
+}
 
 // The multi-mode tail check over bindings of the test's own names, so that
 // the check is seen to read the names it is handed.
@@ -59,10 +68,9 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
     bool has_kf = false;
   };
   const Case cases[] = {
-      {"&str", nullptr, "Ref(Str)", "str", "str", "&*self.f", true},
       {"&'a str", nullptr, "Ref(Str)", "str", "str", "&*self.f", true},
       {"&'a mut str", nullptr, "Ref(Str)", "str", "str", "&*self.f", true},
-      {"&'a [u16]", nullptr, "Ref(Slice(u16))", "[u16]", "[u16]", "&*self.f", true},
+      {"&'a [bool]", nullptr, "Ref(Slice(bool))", "[bool]", "[bool]", "&*self.f", true},
       {"Cow<'a, str>", nullptr, "Cow(Str)", "str", "str", "&*self.f", true},
       {"Cow<'a, [u8]>", nullptr, "Cow(Slice(u8))", "[u8]", "[u8]", "&*self.f", true},
       {"VarKestCow<'a, str>", nullptr, "VarKestCow(Str)", "str", "str", "&*self.f", true},
@@ -92,7 +100,27 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
       {"fn(u8) -> u8", nullptr, kM1},
       {"dyn Fn()", nullptr, kM1},
       {"(String)", nullptr, kM1},
-      {"std::borrow::Cow<'a, str>", nullptr, kM2},
+      // The standard paths of the containers are theirs; other paths are not.
+      {"std::borrow::Cow<'a, str>", nullptr, "Cow(Str)", "str", "str", "&*self.f", true},
+      {"::alloc::vec::Vec<u8>", nullptr, "Growable(Slice(u8))", "[u8]", "[u8]", "&*self.f", false},
+      {"kestvec::KestVec<'a, u16>", nullptr, "KestVec(u16)", "kestvec::KestSlice<u16>",
+       "kestvec::KestSlice<u16>", "&*self.f", true},
+      {"std::boxed::Box<str>", nullptr, "Boxed(Str)", "str", "str", "&*self.f", false},
+      {"std::string::String", nullptr, "Growable(Str)", "str", "str", "&*self.f", false},
+      {"std::borrow::Vec<u8>", nullptr, kM2},
+      {"borrow::Cow<'a, str>", nullptr, kM2},
+      {"std::borrow<'a>::Cow<'a, str>", nullptr, kM2},
+      {"<T as std::borrow>::Cow<'a, str>", nullptr, kM2},
+      // A reference without a lifetime, and sequences of values that are not
+      // bytes, say what to write.
+      {"&str", nullptr, kNoLifetime},
+      {"Vec<u32>", nullptr, kWide("u32")},
+      {"&'a [f32]", nullptr, kWide("f32")},
+      {"Cow<'a, [u16]>", nullptr, kWide("u16")},
+      {"Box<[char]>", nullptr, kWide("char")},
+      {"Vec<usize>", nullptr,
+       "`usize` has no byte form, its size depends on the target: store `u64` values, written "
+       "`KestVec<'a, u64>` (`'a` the struct's lifetime)"},
       {"Fn(u8) -> u8", nullptr, kM3},
       {"Foo<'a, 'b>", nullptr, kM4},
       {"Result<u8, u16>", nullptr, kM4},
@@ -220,7 +248,7 @@ TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
 // between them: positions count unsized fields only, and sized fields
 // appear nowhere.
 TEST(UnsizedFieldsTest, MultiModeNamedTail) {
-  const SplitStruct split("struct Foo { pub a: String, x: u8, b: Vec<u16> }");
+  const SplitStruct split("struct Foo { pub a: String, x: u8, b: Vec<i8> }");
   const UnsizedFields& u = *split.unsized;
   ASSERT_TRUE(u.is_multi());
   const char* multi = "kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>";
@@ -231,7 +259,7 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
             flat("let __kestvec_multi = <" + std::string(multi) +
                  " as kestvec::ule::VarULE>::parse_bytes(tail_bytes)?; "
                  "unsafe { __kestvec_multi.validate_field_at::<str>(0usize, "
-                 "tail_depth)?; __kestvec_multi.validate_field_at::<[u16]>(1usize, "
+                 "tail_depth)?; __kestvec_multi.validate_field_at::<[i8]>(1usize, "
                  "tail_depth)?; }"));
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind the unsized `a` field"]
@@ -240,15 +268,15 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
                     &self.__kestvec_unsized_fields, 0usize) }
               }
               #[doc = "Access the VarULE type behind the unsized `b` field"]
-              pub fn b<'a>(&'a self) -> &'a [u16] {
-                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<[u16]>(
+              pub fn b<'a>(&'a self) -> &'a [i8] {
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<[i8]>(
                     &self.__kestvec_unsized_fields, 1usize) }
               })"));
   EXPECT_FALSE(u.has_kf());
   const std::string len_a =
       "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.a, )";
   const std::string len_b =
-      "<[u16] as kestvec::ule::EncodeAsVarULE<[u16]>>::encode_var_ule_len(&*self.b, )";
+      "<[i8] as kestvec::ule::EncodeAsVarULE<[i8]>>::encode_var_ule_len(&*self.b, )";
   EXPECT_EQ(flat(u.encode_len()),
             flat(std::string(multi) + "::compute_encoded_len_for([" + len_a + ", " + len_b + "])"));
   EXPECT_EQ(flat(u.encode_write(tokens_of("__kestvec_out"))),
@@ -257,7 +285,7 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
                  "::new_from_lengths_partially_initialized(__kestvec_lengths, "
                  "__kestvec_out); unsafe { "
                  "__kestvec_multi.set_field_at::<str, str>(0usize, &*self.a); "
-                 "__kestvec_multi.set_field_at::<[u16], [u16]>(1usize, &*self.b); }"));
+                 "__kestvec_multi.set_field_at::<[i8], [i8]>(1usize, &*self.b); }"));
 }
 
 TEST(UnsizedFieldsTest, MultiModeTupleTail) {

@@ -46,7 +46,7 @@ TEST(PlainBytesDeriveTest, MisuseIsOneErrorAtItsSpanInBothDerives) {
   const Case cases[] = {
       {"#[repr(C)] struct S { a: u8 }", repr, "1:1", "1:21"},
       {"#[repr(C)] struct S { a: u8, b: [u8] }", repr, "1:1", "1:21"},
-      {"#[repr(C, packed(1))] struct S(u8);", repr, "1:1", "1:35"},
+      {"#[repr(C, packed(2))] struct S(u8);", repr, "1:1", "1:35"},
       {"#[repr(packed)] struct S(u8, str);", repr, "1:1", "1:34"},
       {"enum E { A }", repr, "1:1", "1:8"},
       // Without a plain-bytes repr, the repr message comes first.

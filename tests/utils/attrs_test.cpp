@@ -43,6 +43,10 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
       {"#[kestvec::skip_derive(Ord, Ord)] #[kestvec::derive()]", false, "01000000", nullptr, ""},
       {"#[::kestvec::format(kestvec::vecs::Index32)]", true, "00000000",
        "kestvec :: vecs :: Index32", ""},
+      // A runtime format by its name alone is named by its path, and checked
+      // against the name as written; other names are taken as written.
+      {"#[kestvec::format(Index8)]", true, "00000000", "kestvec :: vecs :: Index8", ""},
+      {"#[kestvec::format(MyIndex)]", true, "00000000", "MyIndex", ""},
       {"#[r#kestvec::derive(Debug)]", false, "00000010", nullptr, ""},
       // Not option attributes: one segment, three segments, another crate.
       {"#[kestvec] #[kestvec::a::b] #[serde(rename = \"x\")] #[other::derive(Clone)]", true,
@@ -61,6 +65,14 @@ TEST(OptionAttributesTest, ItemOptionsAreReadAndRemoved) {
     ASSERT_EQ(result->format.has_value(), c.format != nullptr);
     if (c.format) {
       EXPECT_EQ(to_string(*result->format), c.format);
+    }
+    const std::string check = to_string(format_check(*result));
+    if (std::string_view(c.attrs).find("format(Index") != std::string_view::npos) {
+      EXPECT_EQ(check, to_string(testing::tokens_of(
+                           "const _: ::core::marker::PhantomData<Index8> = "
+                           "::core::marker::PhantomData::<kestvec::vecs::Index8>;")));
+    } else {
+      EXPECT_EQ(check, "");
     }
     EXPECT_EQ(printed(item.attrs), c.left);
   }
@@ -99,7 +111,14 @@ TEST(OptionAttributesTest, ItemOptionErrorsAtTheirSpans) {
       {"#[kestvec::format(a::B)] #[kestvec::format(C)]", true,
        "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]", "1:26", "1:27"},
       {"#[kestvec::format]", true,
-       "#[kestvec::format(..)] takes in a comma separated list of identifiers", "1:1", "1:2"},
+       "#[kestvec::format(..)] takes the index format as a type in parentheses: write "
+       "#[kestvec::format(kestvec::vecs::Index8)], #[kestvec::format(kestvec::vecs::Index16)] or "
+       "#[kestvec::format(kestvec::vecs::Index32)]",
+       "1:1", "1:2"},
+      {"#[kestvec::format = \"Index8\"]", true,
+       "#[kestvec::format(..)] takes the index format as a type in parentheses: write "
+       "#[kestvec::format(kestvec::vecs::Index8)]",
+       "1:1", "1:2"},
       // The format stands as a type argument in the companion: anything but
       // one type is an error at its tokens, an empty one at the attribute.
       {"#[kestvec::format(kestvec::vecs::Index8 as Index16)]", true, kFormatNotAType, "1:19",

@@ -263,7 +263,8 @@ pub unsafe trait ULE: Sized + Copy + 'static {
     message = "`{Self}` has no fixed-size byte form: it does not implement `AsULE`",
     label = "no fixed-size byte form",
     note = "a fixed-size field is an integer (`u32`, `u64`, not `usize`), a float, `bool`, `char`, an array of these, or a type with its own `#[make_ule]`",
-    note = "a string, vector or other variable-length field needs `#[make_varule]` on the struct, with the field written `&'a str`, `Cow<'a, str>`, `VarKestVec<'a, str>` (strings) or `KestVec<'a, T>`"
+    note = "a string, vector or other variable-length field needs `#[make_varule]` on the struct, with the field written `&'a str`, `Cow<'a, str>`, `VarKestVec<'a, str>` (strings) or `KestVec<'a, T>`",
+    note = "a field whose type has its own `#[make_varule(ItsULE)]` is written with `#[kestvec::varule(ItsULE)]` on the field"
 )]
 pub trait AsULE: Copy {
     /// The unaligned form of this type.
@@ -318,6 +319,48 @@ impl<T: AsULE, const CHECKED: bool> FieldForm<CHECKED> for T {
 #[must_use]
 pub const fn has_byte_form<T: AsULE>() -> bool {
     true
+}
+
+/// A type whose values are ordered, as a companion that orders as the
+/// values it converts back to needs them to be: every `Ord` type is one.
+///
+/// It exists for its message: a struct without `Ord` under
+/// `#[make_ule]`'s default ordering is told how to leave the ordering out.
+#[doc(hidden)]
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not `Ord`, which its byte form's ordering needs: the byte form orders as the values it holds",
+    label = "not `Ord`",
+    note = "derive or implement `Ord` for `{Self}`, or leave the byte form unordered with `#[kestvec::skip_derive(Ord)]` (a float field has no `Ord`)"
+)]
+pub trait OrderedValue: Ord {}
+
+impl<T: Ord + ?Sized> OrderedValue for T {}
+
+/// A type whose values are copied, as `AsULE`, and so every `#[make_ule]`
+/// type, needs them to be: every `Copy` type is one.
+///
+/// It exists for its message: a `#[make_ule]` struct without `Copy` is told
+/// what to derive.
+#[doc(hidden)]
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not `Copy`, which `#[make_ule]` needs: values go to and from their byte form by copy",
+    label = "not `Copy`",
+    note = "derive `Copy` and `Clone` for `{Self}`, which needs every field to be `Copy`; a field such as `Vec<T>` or `String` needs `#[make_varule]` instead"
+)]
+pub trait CopyValue: Copy {}
+
+impl<T: Copy> CopyValue for T {}
+
+/// Compiles exactly when `T` is [`CopyValue`], with its message.
+#[doc(hidden)]
+pub const fn check_copy<T: CopyValue>() {}
+
+/// `Ord::cmp` of two values of a type that must be [`OrderedValue`].
+#[doc(hidden)]
+#[inline]
+#[must_use]
+pub fn cmp_values<T: OrderedValue + ?Sized>(a: &T, b: &T) -> core::cmp::Ordering {
+    Ord::cmp(a, b)
 }
 
 /// Checks that `len` bytes are a whole number of values of `T`: a multiple

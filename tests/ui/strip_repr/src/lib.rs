@@ -81,7 +81,8 @@ pub fn retype_tail(attr: TokenStream, item: TokenStream) -> TokenStream {
 
 /// Returns `item` with the field `attr` (say `pub never: Never`) placed
 /// before its other named fields: a zero-sized field changes no offset and
-/// no size, only the set of fields.
+/// no size, only the set of fields. On an enum, `attr` is a variant
+/// (`C = 3`), placed before the others.
 #[proc_macro_attribute]
 pub fn add_field(attr: TokenStream, item: TokenStream) -> TokenStream {
     map_fields(item, |fields| {

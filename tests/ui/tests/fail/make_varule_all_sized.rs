@@ -9,7 +9,7 @@ pub struct M1 {
 }
 
 #[make_varule(M2ULE)]
-pub struct M2(std::string::String);
+pub struct M2(text::String);
 
 #[make_varule(M3ULE)]
 pub struct M3(Fn(u8) -> u8);

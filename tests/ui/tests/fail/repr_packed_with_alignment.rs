@@ -1,7 +1,7 @@
 use kestvec_derive::ULE;
 
 #[derive(ULE)]
-#[repr(C, packed(1))]
+#[repr(C, packed(2))]
 struct Point {
     x: u8,
     y: u8,
