@@ -77,13 +77,13 @@ fn kest_vec_accepts_whole_values_only_and_keeps_them() {
             name,
             |rng| {
                 let values: Vec<T> = (0..rng.len(6)).map(|_| make(rng)).collect();
-                KestVec::from_values(&values).as_bytes().to_vec()
+                KestVec::from_elements(&values).as_bytes().to_vec()
             },
             |input| {
                 if let Ok(parsed) = KestVec::<T>::parse_bytes(input) {
                     assert_inside(parsed.as_bytes(), input, name);
                     assert_eq!(parsed.as_bytes(), input, "{name}");
-                    let again = KestVec::from_values(&parsed.to_vec());
+                    let again = KestVec::from_elements(&parsed.to_vec());
                     assert_eq!(again.as_bytes(), input, "{name}: re-encoded");
                 }
             },
