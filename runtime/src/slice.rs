@@ -113,6 +113,13 @@ unsafe impl<T: AsULE + 'static> VarULE for KestSlice<T> {
         <T::ULE as ULE>::validate_bytes(bytes)
     }
 
+    /// The element type's [`ULE::parse_bytes`], which locates the first
+    /// invalid value.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        <T::ULE as ULE>::parse_bytes(bytes).map(Self::from_ule_slice)
+    }
+
     #[inline]
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
         // SAFETY: the caller passes bytes that `validate_bytes`, that is

@@ -100,11 +100,12 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
     }
 }
 
-/// Validates `bytes` as a sequence and returns each value's bytes to `check`.
+/// Validates `bytes` as a sequence and returns each value's bytes to `check`,
+/// with its index and the offset in `bytes` at which it starts.
 fn validate_with<F: IndexFormat>(
     bytes: &[u8],
     error: impl Fn() -> UleError,
-    mut check: impl FnMut(&[u8]) -> Result<(), UleError>,
+    mut check: impl FnMut(&[u8], usize, usize) -> Result<(), UleError>,
 ) -> Result<(), UleError> {
     if bytes.is_empty() {
         return Ok(());
@@ -115,10 +116,29 @@ fn validate_with<F: IndexFormat>(
         return Err(error());
     }
     let (index, data) = vecs::split_checked::<F>(&bytes[F::WIDTH..], count, &error)?;
+    let data_start = F::WIDTH + index.len();
     for i in 0..count {
-        check(&data[vecs::value_range::<F>(index, data.len(), count, i)])?;
+        let range = vecs::value_range::<F>(index, data.len(), count, i);
+        let start = data_start + range.start;
+        check(&data[range], i, start)?;
     }
     Ok(())
+}
+
+/// The first value of a sequence of text, whose index is valid, that is not
+/// UTF-8 or does not start on a character boundary: where the check of all
+/// the texts at once failed.
+#[cold]
+#[inline(never)]
+fn locate_text<F: IndexFormat>(bytes: &[u8], err: UleError) -> UleError {
+    let mut found = None;
+    let _ = validate_with::<F>(bytes, || err, |value, index, offset| {
+        if found.is_none() && core::str::from_utf8(value).is_err() {
+            found = Some(err.in_value::<str>(index, offset));
+        }
+        Ok(())
+    });
+    found.unwrap_or(err)
 }
 
 // SAFETY: `VarKestSlice` is transparent over `[u8]` (the markers are
@@ -141,7 +161,7 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
         if crate::ule::is_str::<T>() {
             let mut starts_at_char = true;
-            validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
+            validate_with::<F>(bytes, UleError::parse::<Self>, |value, _, _| {
                 depth.enter::<Self>()?;
                 starts_at_char &= crate::ule::starts_at_char(value);
                 Ok(())
@@ -153,11 +173,14 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
             return if crate::ule::text_values_are_utf8(data, starts_at_char) {
                 Ok(())
             } else {
-                Err(UleError::parse::<str>())
+                Err(locate_text::<F>(bytes, UleError::parse::<str>()))
             };
         }
-        validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
-            T::validate_bytes_at(value, depth.enter::<Self>()?)
+        validate_with::<F>(bytes, UleError::parse::<Self>, |value, index, offset| {
+            match T::validate_bytes_at(value, depth.enter::<Self>()?) {
+                Ok(()) => Ok(()),
+                Err(err) => Err(err.in_value::<T>(index, offset)),
+            }
         })
     }
 
@@ -491,7 +514,7 @@ mod tests {
     use crate::ule::RawBytesULE;
     use crate::vecs::{Index16, Index8};
     use std::format;
-    use std::string::String;
+    use std::string::{String, ToString};
     use std::vec;
     use std::vec::Vec;
 
@@ -567,6 +590,44 @@ mod tests {
         assert!(VarKestSlice::<str, Index32>::parse_bytes(&[])
             .unwrap()
             .is_empty());
+    }
+
+    /// The first bad value is named by its index and the byte at which it
+    /// starts, in the outermost sequence parsed.
+    #[test]
+    fn errors_locate_the_first_bad_value() {
+        let at = |err: UleError| err.location().map(|at| (at.within, at.value));
+        // Texts, checked all at once: the bad one is found afterwards. The
+        // values start at byte 4 (count and index of 8-bit numbers).
+        let mut words = VarKestVec::<str, Index8>::from_elements(&["ab", "c", "dé", "f"])
+            .as_bytes()
+            .to_vec();
+        let last = words.len() - 1;
+        assert_eq!(words.len(), 11);
+        words[last - 1] = b'x'; // the `é`, cut: the third text starts at byte 7
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
+        assert_eq!((err, at(err)), (UleError::parse::<str>(), Some(("str", Some((2, 7))))));
+        words[last - 1] = 0xa9;
+        words[last] = 0xa9; // the last text starts with a continuation byte
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
+        assert_eq!(at(err), Some(("str", Some((3, 10)))));
+        // Values of values: the outer sequence's value is named.
+        let inner = VarKestVec::<[RawBytesULE<2>], Index8>::from_elements(&[vec![RawBytesULE([1, 0])]]);
+        let outer: Box<VarKestSlice<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>> =
+            encode_varule_to_box(&[inner.clone(), inner][..]);
+        let mut bytes = outer.as_bytes().to_vec();
+        assert_eq!(bytes, [2, 3, 1, 1, 0, 1, 1, 0]);
+        bytes.pop(); // the second sequence's one value: 1 byte
+        let err = VarKestSlice::<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>::parse_bytes(&bytes)
+            .unwrap_err();
+        assert_eq!(err, UleError::length::<RawBytesULE<2>>(1));
+        let name = core::any::type_name::<VarKestSlice<[RawBytesULE<2>], Index8>>();
+        assert_eq!(at(err), Some((name, Some((1, 5)))));
+        let start = format!("Could not parse bytes to type {name}: value 1, at byte 5, holds 1 bytes");
+        assert!(err.to_string().starts_with(&start), "{err}");
+        // The index itself is bad: no value to name.
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&[2, 9, b'a']).unwrap_err();
+        assert_eq!(err.location(), None);
     }
 
     #[test]

@@ -1,6 +1,6 @@
 //! Writing owned values out as the bytes of a [`VarULE`] type.
 
-use super::{EncodeError, UleError, VarULE, ULE};
+use super::{EncodeError, UleErrorKind, VarULE, ULE};
 use alloc::boxed::Box;
 use alloc::string::String;
 use alloc::vec;
@@ -214,9 +214,9 @@ where
     // A value nested deeper than the validator's depth limit is valid and
     // encodes fine; only its validation from bytes is refused.
     debug_assert!(
-        matches!(
-            V::validate_bytes(&bytes),
-            Ok(()) | Err(UleError::TooDeep { .. })
+        V::validate_bytes(&bytes).map_or_else(
+            |err| err.kind() == UleErrorKind::TooDeep,
+            |()| true
         ),
         "EncodeAsVarULE wrote bytes that its VarULE type rejects"
     );

@@ -1,6 +1,6 @@
 //! [`MultiFieldsULE`]: several variable-length fields in one run of bytes.
 
-use super::{Depth, EncodeAsVarULE, UleError, VarULE};
+use super::{Depth, EncodeAsVarULE, UleError, VarField, VarULE};
 use crate::vecs::{self, EncodeError, Index16, IndexFormat};
 use core::fmt;
 use core::marker::PhantomData;
@@ -156,7 +156,7 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// this check may be read as `T` there.
     #[inline]
     pub unsafe fn validate_field<T: VarULE + ?Sized>(&self, index: usize) -> Result<(), UleError> {
-        T::validate_bytes(self.field_bytes(index))
+        T::validate_bytes(self.field_bytes(index)).map_err(|err| Self::in_field(err, index))
     }
 
     /// Checks that field `index` holds valid bytes of a `T` that lies
@@ -173,7 +173,13 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
         index: usize,
         depth: Depth,
     ) -> Result<(), UleError> {
-        T::validate_bytes_at(self.field_bytes(index), depth)
+        T::validate_bytes_at(self.field_bytes(index), depth).map_err(|err| Self::in_field(err, index))
+    }
+
+    /// `err`, found in field `index`.
+    #[cold]
+    fn in_field(err: UleError, index: usize) -> UleError {
+        err.in_field(VarField::Nth { index, count: N })
     }
 
     /// Views field `index` as a `T`, without validating it.
@@ -228,6 +234,18 @@ unsafe impl<const N: usize, F: IndexFormat> VarULE for MultiFieldsULE<N, F> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         vecs::split_checked::<F>(bytes, N, UleError::parse::<Self>).map(|_| ())
+    }
+
+    /// Validates the index: an error says so, for the companion whose tail
+    /// this is to name itself ([`UleError::location`]).
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        match Self::validate_bytes(bytes) {
+            // SAFETY: `validate_bytes` accepted the index, which is all
+            // that `from_bytes_unchecked` requires.
+            Ok(()) => Ok(unsafe { Self::from_bytes_unchecked(bytes) }),
+            Err(err) => Err(err.in_field(VarField::Index)),
+        }
     }
 
     #[inline]

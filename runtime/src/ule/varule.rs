@@ -96,12 +96,20 @@ pub unsafe trait VarULE: 'static {
     ///
     /// The result starts at the address of `bytes` and covers exactly its
     /// bytes.
+    ///
+    /// # Errors
+    ///
+    /// The error of [`VarULE::validate_bytes`], which says where the bad
+    /// bytes are ([`UleError::location`]) when they are in one value of a
+    /// sequence or in one field of a `#[make_varule]` companion.
     #[inline]
     fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
-        Self::validate_bytes(bytes)?;
-        // SAFETY: `validate_bytes` accepted `bytes`, which is all that
-        // `from_bytes_unchecked` requires.
-        Ok(unsafe { Self::from_bytes_unchecked(bytes) })
+        match Self::validate_bytes(bytes) {
+            // SAFETY: `validate_bytes` accepted `bytes`, which is all that
+            // `from_bytes_unchecked` requires.
+            Ok(()) => Ok(unsafe { Self::from_bytes_unchecked(bytes) }),
+            Err(err) => Err(err.parsing::<Self>()),
+        }
     }
 
     /// Views the value as its bytes, without copying.
@@ -243,6 +251,12 @@ unsafe impl<T: ULE> VarULE for [T] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         T::validate_bytes(bytes)
+    }
+
+    /// [`ULE::parse_bytes`], which locates the first invalid value.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        T::parse_bytes(bytes)
     }
 
     #[inline]
