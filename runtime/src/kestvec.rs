@@ -46,6 +46,12 @@ impl<'a, T: AsULE> KestVec<'a, T> {
 
     /// Validates `bytes` as a whole number of `T::ULE` values and borrows
     /// them, without copying.
+    ///
+    /// # Errors
+    ///
+    /// As [`ULE::parse_bytes`] of `T::ULE`: a length that is no whole
+    /// number of values, or the first invalid value, with its index and
+    /// byte offset ([`UleError::location`]).
     #[inline]
     pub fn parse_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         Ok(Self::from_ule_slice(T::ULE::parse_bytes(bytes)?))

@@ -56,12 +56,23 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
 
     /// Validates `bytes` (index and every value) and views them as a
     /// sequence, without copying.
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::parse`] of this type for a bad count or index, else the
+    /// error of the first invalid value, with its index and byte offset
+    /// ([`UleError::location`]).
     #[inline]
     pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
         <Self as VarULE>::parse_bytes(bytes)
     }
 
     /// The number of values.
+    ///
+    /// # Panics
+    ///
+    /// Never: the count was checked when the sequence was validated or
+    /// written.
     #[inline]
     pub fn len(&self) -> usize {
         if self.bytes.is_empty() {
@@ -94,6 +105,10 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
     }
 
     /// The values, in order.
+    ///
+    /// # Panics
+    ///
+    /// Never: every index below [`len`](Self::len) holds a value.
     #[inline]
     pub fn iter(&self) -> impl ExactSizeIterator<Item = &T> + DoubleEndedIterator + '_ {
         (0..self.len()).map(move |i| self.get(i).expect("index below the length"))
@@ -132,12 +147,16 @@ fn validate_with<F: IndexFormat>(
 #[inline(never)]
 fn locate_text<F: IndexFormat>(bytes: &[u8], err: UleError) -> UleError {
     let mut found = None;
-    let _ = validate_with::<F>(bytes, || err, |value, index, offset| {
-        if found.is_none() && core::str::from_utf8(value).is_err() {
-            found = Some(err.in_value::<str>(index, offset));
-        }
-        Ok(())
-    });
+    let _ = validate_with::<F>(
+        bytes,
+        || err,
+        |value, index, offset| {
+            if found.is_none() && core::str::from_utf8(value).is_err() {
+                found = Some(err.in_value::<str>(index, offset));
+            }
+            Ok(())
+        },
+    );
     found.unwrap_or(err)
 }
 
@@ -211,8 +230,10 @@ where
     }
 
     fn encode_var_ule_len(&self) -> usize {
-        EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(self)
-            .unwrap_or_else(|err| vecs::encode_failed(err))
+        match EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(self) {
+            Ok(len) => len,
+            Err(err) => vecs::encode_failed(err),
+        }
     }
 
     fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
@@ -365,6 +386,10 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
     }
 
     /// Validates `bytes` and borrows them, without copying.
+    ///
+    /// # Errors
+    ///
+    /// As [`VarKestSlice::parse_bytes`].
     #[inline]
     pub fn parse_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         VarKestSlice::parse_bytes(bytes).map(Self::from_slice)
@@ -388,7 +413,10 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
 
     /// An owned sequence of the values, each encoded as a `T`.
     ///
-    /// Panics if the values' lengths do not fit the format `F`;
+    /// # Panics
+    ///
+    /// If the values' lengths do not fit the format `F`, with a message
+    /// naming the format that fits and the caller's location;
     /// [`try_from_elements`](Self::try_from_elements) returns that error
     /// instead.
     #[track_caller]
@@ -410,6 +438,11 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
     /// let fits = VarKestVec::<str, Index16>::try_from_elements(&words).unwrap();
     /// assert_eq!(fits.get(1), Some("b"));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// The [`EncodeError`] of the first value, or field of one, whose offset
+    /// does not fit its index format.
     pub fn try_from_elements<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, EncodeError> {
         try_encode_varule_to_box(values).map(Self::from_boxed_slice)
     }
@@ -606,24 +639,30 @@ mod tests {
         assert_eq!(words.len(), 11);
         words[last - 1] = b'x'; // the `é`, cut: the third text starts at byte 7
         let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
-        assert_eq!((err, at(err)), (UleError::parse::<str>(), Some(("str", Some((2, 7))))));
+        assert_eq!(
+            (err, at(err)),
+            (UleError::parse::<str>(), Some(("str", Some((2, 7)))))
+        );
         words[last - 1] = 0xa9;
         words[last] = 0xa9; // the last text starts with a continuation byte
         let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
         assert_eq!(at(err), Some(("str", Some((3, 10)))));
         // Values of values: the outer sequence's value is named.
-        let inner = VarKestVec::<[RawBytesULE<2>], Index8>::from_elements(&[vec![RawBytesULE([1, 0])]]);
+        let inner =
+            VarKestVec::<[RawBytesULE<2>], Index8>::from_elements(&[vec![RawBytesULE([1, 0])]]);
         let outer: Box<VarKestSlice<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>> =
             encode_varule_to_box(&[inner.clone(), inner][..]);
         let mut bytes = outer.as_bytes().to_vec();
         assert_eq!(bytes, [2, 3, 1, 1, 0, 1, 1, 0]);
         bytes.pop(); // the second sequence's one value: 1 byte
-        let err = VarKestSlice::<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>::parse_bytes(&bytes)
-            .unwrap_err();
+        let err =
+            VarKestSlice::<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>::parse_bytes(&bytes)
+                .unwrap_err();
         assert_eq!(err, UleError::length::<RawBytesULE<2>>(1));
         let name = core::any::type_name::<VarKestSlice<[RawBytesULE<2>], Index8>>();
         assert_eq!(at(err), Some((name, Some((1, 5)))));
-        let start = format!("Could not parse bytes to type {name}: value 1, at byte 5, holds 1 bytes");
+        let start =
+            format!("Could not parse bytes to type {name}: value 1, at byte 5, holds 1 bytes");
         assert!(err.to_string().starts_with(&start), "{err}");
         // The index itself is bad: no value to name.
         let err = VarKestSlice::<str, Index8>::parse_bytes(&[2, 9, b'a']).unwrap_err();

@@ -285,7 +285,10 @@ impl fmt::Display for UleError {
                 }
                 UleErrorKind::ParseError => write!(f, "Could not parse bytes to type {ty}"),
                 UleErrorKind::TooDeep => {
-                    write!(f, "Bytes of type {ty} nest values more than {limit} levels deep")
+                    write!(
+                        f,
+                        "Bytes of type {ty} nest values more than {limit} levels deep"
+                    )
                 }
             };
         };
@@ -307,11 +310,9 @@ impl fmt::Display for UleError {
         match self.kind {
             UleErrorKind::ParseError if ty == at.within => f.write_str(" is invalid"),
             UleErrorKind::ParseError => write!(f, " holds an invalid {ty}"),
-            UleErrorKind::InvalidLength => write!(
-                f,
-                " holds {} bytes, no whole number of {ty}",
-                self.len
-            ),
+            UleErrorKind::InvalidLength => {
+                write!(f, " holds {} bytes, no whole number of {ty}", self.len)
+            }
             UleErrorKind::TooDeep => write!(
                 f,
                 " holds bytes of type {ty} that nest values more than {limit} levels deep"
@@ -376,7 +377,9 @@ mod tests {
                 "Could not parse bytes to type str: value 2, at byte 9, is invalid",
             ),
             (
-                UleError::parse::<str>().in_field(nth(0, 2)).parsing::<Record>(),
+                UleError::parse::<str>()
+                    .in_field(nth(0, 2))
+                    .parsing::<Record>(),
                 "Could not parse bytes to type kestvec::ule::error::tests::Record: in the 1st of \
                  its 2 variable-length fields, holds an invalid str",
             ),
@@ -400,7 +403,9 @@ mod tests {
                 "Could not parse bytes to type [u8]: value 0, at byte 1, holds an invalid u8",
             ),
             (
-                UleError::parse::<[u8]>().in_field(VarField::Index).parsing::<Record>(),
+                UleError::parse::<[u8]>()
+                    .in_field(VarField::Index)
+                    .parsing::<Record>(),
                 "Could not parse bytes to type kestvec::ule::error::tests::Record: the index of \
                  its variable-length fields is invalid",
             ),
@@ -415,18 +420,37 @@ mod tests {
         }
         // Parsed whole and found bad without a place: the plain message.
         let err = UleError::parse::<str>().parsing::<str>();
-        assert_eq!((err.location(), err.to_string().as_str()), (None, "Could not parse bytes to type str"));
+        assert_eq!(
+            (err.location(), err.to_string().as_str()),
+            (None, "Could not parse bytes to type str")
+        );
         let err = UleError::parse::<u8>().in_value::<Record>(3, 9);
         assert_eq!(
             err.location(),
-            Some(Location { within: core::any::type_name::<Record>(), value: Some((3, 9)), field: None })
+            Some(Location {
+                within: core::any::type_name::<Record>(),
+                value: Some((3, 9)),
+                field: None
+            })
         );
         // Equal to the error without a place.
         assert_eq!(err, UleError::parse::<u8>());
-        let ordinals = [(2, "2nd"), (3, "3rd"), (11, "11th"), (21, "21st"), (112, "112th")];
+        let ordinals = [
+            (2, "2nd"),
+            (3, "3rd"),
+            (11, "11th"),
+            (21, "21st"),
+            (112, "112th"),
+        ];
         for (n, ordinal) in ordinals {
-            let err = UleError::parse::<u8>().in_field(nth(n - 1, 200)).parsing::<Record>();
-            assert!(err.to_string().contains(&std::format!(" {ordinal} of its 200 ")), "{err}");
+            let err = UleError::parse::<u8>()
+                .in_field(nth(n - 1, 200))
+                .parsing::<Record>();
+            assert!(
+                err.to_string()
+                    .contains(&std::format!(" {ordinal} of its 200 ")),
+                "{err}"
+            );
         }
     }
 

@@ -176,9 +176,13 @@ pub struct CharULE([u8; 3]);
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` is a whole number of valid values of this type.
     ///
-    /// Returns [`UleError::length`] when the length is not a multiple of the
+    /// The empty slice is accepted.
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::length`] when the length is not a multiple of the
     /// type's size, and an error (typically [`UleError::parse`]) when some
-    /// chunk is not a valid value. The empty slice is accepted.
+    /// chunk is not a valid value.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// Validates `bytes` and views them as a slice of values, without copying.

@@ -61,6 +61,12 @@ use alloc::boxed::Box;
 )]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` are the bytes of a valid value.
+    ///
+    /// # Errors
+    ///
+    /// Why they are not: the error of the innermost part that rejected
+    /// them (an invalid `bool`, text that is not UTF-8, a bad index),
+    /// naming that part's type.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// Checks that `bytes` are the bytes of a valid value that lies `depth`
@@ -77,6 +83,12 @@ pub unsafe trait VarULE: 'static {
     /// containers of this crate do so. A type without such parts (`str`,
     /// slices of `ULE` values) keeps this provided method, which ignores the
     /// depth.
+    ///
+    /// # Errors
+    ///
+    /// As [`validate_bytes`](Self::validate_bytes), and
+    /// [`UleError::TooDeep`](super::UleErrorKind::TooDeep) for parts that lie
+    /// deeper than [`Depth::LIMIT`].
     #[inline]
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
         let _ = depth;

@@ -38,13 +38,18 @@ const SAMPLE: &str = "located_errors::SampleULE";
 const STATION: &str = "located_errors::StationULE";
 
 fn located(err: UleError) -> Location {
-    err.location().unwrap_or_else(|| panic!("{err} names no place"))
+    err.location()
+        .unwrap_or_else(|| panic!("{err} names no place"))
 }
 
 #[test]
 fn a_bad_record_among_a_thousand_is_named_by_index_and_offset() {
     let samples: KestVec<Sample> = (0..1000)
-        .map(|at| Sample { at, kind: Kind::Wind, valid: true })
+        .map(|at| Sample {
+            at,
+            kind: Kind::Wind,
+            valid: true,
+        })
         .collect();
     let size = core::mem::size_of::<SampleULE>();
     for (index, byte, value, found) in [
@@ -72,13 +77,22 @@ fn a_bad_record_among_a_thousand_is_named_by_index_and_offset() {
             );
         }
         // The validator alone says what, not where.
-        assert_eq!(SampleULE::validate_bytes(&bytes).unwrap_err().location(), None);
+        assert_eq!(
+            SampleULE::validate_bytes(&bytes).unwrap_err().location(),
+            None
+        );
     }
     // One value, or a length that is no whole number of them: nothing to add.
     let err = SampleULE::parse_bytes(&[0, 0, 0, 0, 9, 0]).unwrap_err();
-    assert_eq!(err.to_string(), "Could not parse bytes to type located_errors::KindULE");
+    assert_eq!(
+        err.to_string(),
+        "Could not parse bytes to type located_errors::KindULE"
+    );
     let err = SampleULE::parse_bytes(&[0; 7]).unwrap_err();
-    assert_eq!(err.to_string(), format!("Invalid length 7 for slice of type {SAMPLE}"));
+    assert_eq!(
+        err.to_string(),
+        format!("Invalid length 7 for slice of type {SAMPLE}")
+    );
 }
 
 fn stations() -> VarKestVec<'static, StationULE> {
@@ -88,7 +102,11 @@ fn stations() -> VarKestVec<'static, StationULE> {
         aliases: VarKestVec::from_elements(&["north", "nord"]),
         levels: KestVec::from_elements(&[1, 2]),
     };
-    VarKestVec::from_elements(&[station(1, "Oslo"), station(2, "Bergen"), station(3, "Tromsø")])
+    VarKestVec::from_elements(&[
+        station(1, "Oslo"),
+        station(2, "Bergen"),
+        station(3, "Tromsø"),
+    ])
 }
 
 /// Where the bytes of station `index`, its name and its aliases start.
@@ -110,12 +128,30 @@ fn a_bad_field_of_a_companion_is_named_by_value_and_field() {
     let fields = |n: usize| Some(VarField::Nth { index: n, count: 3 });
     let cases = [
         // The name of station 2 is not UTF-8: the 1st field.
-        (name, 0xff, UleError::parse::<str>(), fields(0), "in the 1st of its 3 variable-length fields, holds an invalid str"),
+        (
+            name,
+            0xff,
+            UleError::parse::<str>(),
+            fields(0),
+            "in the 1st of its 3 variable-length fields, holds an invalid str",
+        ),
         // Its first alias is not UTF-8: the 2nd field, whose own sequence of
         // texts gives way to the station.
-        (aliases + 8, 0xc3, UleError::parse::<str>(), fields(1), "in the 2nd of its 3 variable-length fields, holds an invalid str"),
+        (
+            aliases + 8,
+            0xc3,
+            UleError::parse::<str>(),
+            fields(1),
+            "in the 2nd of its 3 variable-length fields, holds an invalid str",
+        ),
         // The index of its fields: a start past the end.
-        (start + 2, 0xfe, UleError::parse::<kestvec::ule::MultiFieldsULE<3>>(), Some(VarField::Index), "the index of its variable-length fields is invalid"),
+        (
+            start + 2,
+            0xfe,
+            UleError::parse::<kestvec::ule::MultiFieldsULE<3>>(),
+            Some(VarField::Index),
+            "the index of its variable-length fields is invalid",
+        ),
     ];
     for (byte, value, found, field, message) in cases {
         let mut bytes = good.clone();
@@ -123,7 +159,10 @@ fn a_bad_field_of_a_companion_is_named_by_value_and_field() {
         let err = VarKestVec::<StationULE>::parse_bytes(&bytes).unwrap_err();
         assert_eq!(err, found, "{err}");
         let at = located(err);
-        assert_eq!((at.within, at.value, at.field), (STATION, Some((2, start)), field));
+        assert_eq!(
+            (at.within, at.value, at.field),
+            (STATION, Some((2, start)), field)
+        );
         assert_eq!(
             err.to_string(),
             format!("Could not parse bytes to type {STATION}: value 2, at byte {start}, {message}")

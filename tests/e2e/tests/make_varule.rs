@@ -205,7 +205,10 @@ fn tuple_struct_round_trips_kest_vec_and_cow_fields() {
         encode::<_, PairULE>(&other)
     };
     let (low, high) = (with(&[1, 0xff]), with(&[1, 0x100]));
-    let (low, high) = (PairULE::parse_bytes(&low).unwrap(), PairULE::parse_bytes(&high).unwrap());
+    let (low, high) = (
+        PairULE::parse_bytes(&low).unwrap(),
+        PairULE::parse_bytes(&high).unwrap(),
+    );
     assert!(Pair::from(low) < Pair::from(high));
     assert!(low < high && view > high);
 }
