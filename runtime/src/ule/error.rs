@@ -117,7 +117,11 @@ pub enum VarField {
 }
 
 impl UleError {
-    #[inline]
+    /// Out of line and cold: validators build their errors on paths that
+    /// valid bytes never take, and the code that builds one stays out of
+    /// their loops.
+    #[cold]
+    #[inline(never)]
     fn new<T: ?Sized>(kind: UleErrorKind, len: usize) -> Self {
         Self {
             ty: core::any::type_name::<T>,
