@@ -11,7 +11,9 @@
 #   READMEs as an example and a doctest, and the macros' doc examples as
 #   doctests, in editions 2021 and 2024, passes clippy with warnings denied
 #   and runs the examples in debug and release; and one that renames the
-#   dependency and names it `kestvec` with `extern crate`.
+#   dependency and names it `kestvec` with `extern crate`;
+# - kestvec-expand: the same probe, then `cargo install` from the
+#   repository and from the registry, without CMake.
 #
 # Other crates come from Debian's packaged registry, which the test registry
 # holds too.
@@ -33,27 +35,31 @@ fail() {
 }
 
 section "build script: the compiler probe"
-# `probe VAR=VALUE`: builds the macro crate with that setting, which must fail
-# with one message that names CXX and the C++ standard.
+# `probe MANIFEST VAR=VALUE`: builds the package (the macro crate, or
+# kestvec-expand, which builds the core with the same script) with that
+# setting, which must fail with one message that names the package, CXX
+# and the C++ standard.
 probe() {
-  local out status
+  local out status name
+  name="$(sed -n 's/^name = "\(.*\)"$/\1/p' "$1" | head -1)"
   set +e
-  out="$(env "$1" cargo build --offline --quiet --lib --manifest-path "$ROOT/Cargo.toml" \
-    --target-dir "$work/probe" 2>&1)"
+  out="$(env "$2" cargo build --offline --quiet --manifest-path "$1" --target-dir "$work/probe" 2>&1)"
   status=$?
   set -e
-  [[ $status != 0 ]] || fail "$1: the build succeeded"
+  [[ $status != 0 ]] || fail "$name, $2: the build succeeded"
   local messages lines
-  messages="$(grep -c 'error: kestvec-derive: needs a C++20 compiler' <<<"$out" || true)"
+  messages="$(grep -c "error: $name: needs a C++20 compiler" <<<"$out" || true)"
   lines="$(wc -l <<<"$out")"
   if [[ $messages != 1 || $out != *CXX* || $out == *"does not compile as one unit"* || $lines -gt 12 ]]; then
-    fail "$1: expected one message naming CXX, got $lines lines:
+    fail "$name, $2: expected one message naming CXX, got $lines lines:
 $out"
   fi
-  echo "$1: one message, $lines lines of output"
+  echo "$name, $2: one message, $lines lines of output"
 }
-probe CXX=/nonexistent/c++
-probe CXXFLAGS=-std=c++17
+for manifest in "$ROOT/Cargo.toml" "$ROOT/tools/expand/Cargo.toml"; do
+  probe "$manifest" CXX=/nonexistent/c++
+  probe "$manifest" CXXFLAGS=-std=c++17
+done
 
 section "packages: published in order to an empty registry"
 # A registry as a user's cargo sees it: a directory source that holds the
@@ -96,6 +102,7 @@ publish() {
 }
 publish "$ROOT/Cargo.toml" kestvec-derive
 publish "$ROOT/runtime/Cargo.toml" kestvec
+publish "$ROOT/tools/expand/Cargo.toml" kestvec-expand
 # A package stamps every file with one fixed time, so cargo would take the
 # copy unpacked here for the one built from other sources in an earlier run
 # and reuse what it built then: the unpacked files get the time they were
@@ -190,6 +197,32 @@ for edition in 2021 2024; do
     done
   done
 done
+
+section "packages: kestvec-expand, installed by cargo"
+# From the repository and from the registry, as a user of cargo-expand
+# would install it: cargo and a C++20 compiler, no CMake.
+expand_check() {
+  local tool="$1/bin/kestvec-expand" out status
+  out="$("$tool" "$ROOT/examples/point.rs")"
+  [[ $out == "// #[derive(ULE)] on struct PointULE, line "* && $out == *"unsafe impl kestvec::ule::ULE for PointULE"* ]] ||
+    fail "$tool: no expansion of examples/point.rs:
+$out"
+  set +e
+  out="$("$tool" --no-format "$ROOT/tests/golden/fail_ule_repr_c.rs" 2>&1)"
+  status=$?
+  set -e
+  [[ $status == 1 && $out == *"fail_ule_repr_c.rs:"*": error: "* ]] ||
+    fail "$tool: a misuse gave status $status:
+$out"
+  echo "$tool: expands, and reports a misuse"
+}
+rm -rf "$work/install-path" "$work/install-registry"
+registry_cargo install --quiet --path "$ROOT/tools/expand" --root "$work/install-path" \
+  --target-dir "$work/install-target"
+expand_check "$work/install-path"
+registry_cargo install --quiet kestvec-expand --root "$work/install-registry" \
+  --target-dir "$work/install-target"
+expand_check "$work/install-registry"
 
 section "packages: a user crate that renames the dependency"
 # The generated code names the runtime `kestvec`; `extern crate … as kestvec`
