@@ -17,10 +17,10 @@ fn main() {
         .collect();
     let mut argv: Vec<*mut c_char> = strings.iter().map(|arg| arg.as_ptr().cast_mut()).collect();
     argv.push(std::ptr::null_mut());
-    let argc = c_int::try_from(strings.len()).expect("too many arguments");
-    // SAFETY: `argv` holds `argc` pointers to NUL-terminated strings that
+    let count = c_int::try_from(strings.len()).expect("too many arguments");
+    // SAFETY: `argv` holds `count` pointers to NUL-terminated strings that
     // live until the call returns, then a null pointer, as a C `main`
     // receives them; the tool does not keep them.
-    let status = unsafe { kestvec_expand_main(argc, argv.as_ptr()) };
+    let status = unsafe { kestvec_expand_main(count, argv.as_ptr()) };
     std::process::exit(status);
 }
