@@ -115,12 +115,11 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
     }
 }
 
-/// Validates `bytes` as a sequence and returns each value's bytes to `check`,
-/// with its index and the offset in `bytes` at which it starts.
-fn validate_with<F: IndexFormat>(
-    bytes: &[u8],
+/// Validates `bytes` as a sequence and returns each value's bytes to `check`.
+fn validate_with<'b, F: IndexFormat>(
+    bytes: &'b [u8],
     error: impl Fn() -> UleError,
-    mut check: impl FnMut(&[u8], usize, usize) -> Result<(), UleError>,
+    mut check: impl FnMut(&'b [u8]) -> Result<(), UleError>,
 ) -> Result<(), UleError> {
     if bytes.is_empty() {
         return Ok(());
@@ -131,13 +130,33 @@ fn validate_with<F: IndexFormat>(
         return Err(error());
     }
     let (index, data) = vecs::split_checked::<F>(&bytes[F::WIDTH..], count, &error)?;
-    let data_start = F::WIDTH + index.len();
     for i in 0..count {
-        let range = vecs::value_range::<F>(index, data.len(), count, i);
-        let start = data_start + range.start;
-        check(&data[range], i, start)?;
+        check(&data[vecs::value_range::<F>(index, data.len(), count, i)])?;
     }
     Ok(())
+}
+
+/// `err`, which `T`'s validator returned for `value`, a value of the
+/// sequence `bytes` (whose index is valid): located at the first value with
+/// those bytes, found by walking the index again, once validation failed.
+#[cold]
+#[inline(never)]
+fn in_value_of<F: IndexFormat, T: ?Sized>(bytes: &[u8], value: &[u8], err: UleError) -> UleError {
+    let mut next = 0;
+    let mut found = None;
+    let _ = validate_with::<F>(
+        bytes,
+        || err,
+        |other| {
+            if found.is_none() && core::ptr::eq(other, value) {
+                found = Some(next);
+            }
+            next += 1;
+            Ok(())
+        },
+    );
+    let offset = value.as_ptr() as usize - bytes.as_ptr() as usize;
+    found.map_or(err, |index| err.in_value::<T>(index, offset))
 }
 
 /// The first value of a sequence of text, whose index is valid, that is not
@@ -146,18 +165,18 @@ fn validate_with<F: IndexFormat>(
 #[cold]
 #[inline(never)]
 fn locate_text<F: IndexFormat>(bytes: &[u8], err: UleError) -> UleError {
-    let mut found = None;
+    let mut bad = None;
     let _ = validate_with::<F>(
         bytes,
         || err,
-        |value, index, offset| {
-            if found.is_none() && core::str::from_utf8(value).is_err() {
-                found = Some(err.in_value::<str>(index, offset));
+        |value| {
+            if bad.is_none() && core::str::from_utf8(value).is_err() {
+                bad = Some(value);
             }
             Ok(())
         },
     );
-    found.unwrap_or(err)
+    bad.map_or(err, |value| in_value_of::<F, str>(bytes, value, err))
 }
 
 // SAFETY: `VarKestSlice` is transparent over `[u8]` (the markers are
@@ -180,7 +199,7 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
         if crate::ule::is_str::<T>() {
             let mut starts_at_char = true;
-            validate_with::<F>(bytes, UleError::parse::<Self>, |value, _, _| {
+            validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
                 depth.enter::<Self>()?;
                 starts_at_char &= crate::ule::starts_at_char(value);
                 Ok(())
@@ -195,12 +214,14 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
                 Err(locate_text::<F>(bytes, UleError::parse::<str>()))
             };
         }
-        validate_with::<F>(bytes, UleError::parse::<Self>, |value, index, offset| {
-            match T::validate_bytes_at(value, depth.enter::<Self>()?) {
+        validate_with::<F>(
+            bytes,
+            UleError::parse::<Self>,
+            |value| match T::validate_bytes_at(value, depth.enter::<Self>()?) {
                 Ok(()) => Ok(()),
-                Err(err) => Err(err.in_value::<T>(index, offset)),
-            }
-        })
+                Err(err) => Err(in_value_of::<F, T>(bytes, value, err)),
+            },
+        )
     }
 
     #[inline]
