@@ -18,6 +18,9 @@ pub struct Pair<'a> {
     pub second: &'a str,
 }
 
+/// A call that must panic.
+type Call<'a> = Box<dyn FnOnce() + panic::UnwindSafe + 'a>;
+
 /// Runs `f`, which must panic, and returns where the panic says it was
 /// raised, with its message.
 fn panic_site(f: impl FnOnce() + panic::UnwindSafe) -> (u32, String) {
@@ -41,7 +44,7 @@ fn encoders_panic_at_the_callers_line() {
         first: &long,
         second: "b",
     };
-    let cases: [(u32, Box<dyn FnOnce() + panic::UnwindSafe>, &str); 3] = [
+    let cases: [(u32, Call<'_>, &str); 3] = [
         (
             line!() + 1,
             Box::new(move || drop(encode_varule_to_box::<_, PairULE>(&pair))),
