@@ -258,7 +258,10 @@ fn objects_to_archive(
 /// Ends the script with the one message a user gets for a compiler that
 /// cannot build the core.
 fn stop_with(problem: &str) -> ! {
-    eprintln!("error: kestvec-derive: {problem}");
+    // The package being built: this crate, or kestvec-expand, which builds
+    // the core with this same script.
+    let package = env::var("CARGO_PKG_NAME").unwrap_or_default();
+    eprintln!("error: {package}: {problem}");
     std::process::exit(1);
 }
 

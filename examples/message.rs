@@ -1,5 +1,4 @@
 use kestvec::ule::{RawBytesULE, VarULE};
-use kestvec_derive::VarULE;
 
 /// A message stored as unaligned bytes: a fixed-size header, then its text
 /// in as many bytes as it needs. Validated once, read in place.

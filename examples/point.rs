@@ -1,5 +1,4 @@
 use kestvec::ule::{RawBytesULE, ULE};
-use kestvec_derive::ULE;
 
 /// A point stored as five unaligned bytes: validated once, read in place.
 #[derive(Copy, Clone, ULE)]

@@ -39,9 +39,11 @@ mod wire;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
-/// Implements `kestvec::ule::ULE` for a plain-bytes struct.
+/// Derives `ULE`: the validator of a packed struct of byte forms.
 ///
-/// The struct must be `#[repr(C, packed)]` or `#[repr(transparent)]`, have
+/// It implements `kestvec::ule::ULE` for a plain-bytes struct. Use it as
+/// `kestvec::ule::ULE` (the `derive` feature of `kestvec`), beside the trait
+/// of the same name. The struct must be `#[repr(C, packed)]` or `#[repr(transparent)]`, have
 /// at least one field and no generic parameters, and every field type must
 /// itself be `ULE`. The generated `validate_bytes` accepts a byte slice
 /// holding any whole number of values and checks each value field by field
@@ -49,7 +51,6 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///
 /// ```
 /// use kestvec::ule::{RawBytesULE, ULE};
-/// use kestvec_derive::ULE;
 ///
 /// #[derive(Copy, Clone, ULE)]
 /// #[repr(C, packed)]
@@ -72,10 +73,12 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
     expand(Macro::Derive("ULE"), TokenStream::new(), input)
 }
 
-/// Implements `kestvec::ule::VarULE` for a plain-bytes struct whose last
-/// field is dynamically sized.
+/// Derives `VarULE`: reads a packed struct with an unsized last field in place.
 ///
-/// The struct must be `#[repr(C, packed)]` or `#[repr(transparent)]`, have
+/// It implements `kestvec::ule::VarULE` for a plain-bytes struct whose last
+/// field is dynamically sized. Use it as `kestvec::ule::VarULE` (the
+/// `derive` feature of `kestvec`), beside the trait of the same name. The
+/// struct must be `#[repr(C, packed)]` or `#[repr(transparent)]`, have
 /// at least one field and no generic parameters. Every field but the last
 /// must be `ULE`; the last one must be `VarULE` (`str`, `[T]` of a `ULE`
 /// type, `kestvec::KestSlice<T>`, or another such struct). The generated
@@ -93,7 +96,6 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
 ///
 /// ```
 /// use kestvec::ule::{AsULE, RawBytesULE, VarULE};
-/// use kestvec_derive::VarULE;
 ///
 /// /// A message: an id and a flag, then the text, in as many bytes as
 /// /// the text needs.
@@ -127,10 +129,11 @@ pub fn varule_derive(input: TokenStream) -> TokenStream {
     expand(Macro::Derive("VarULE"), TokenStream::new(), input)
 }
 
-/// Adds a companion plain-bytes type, named by the argument, to a struct of
-/// fixed-size fields or to a field-less `#[repr(u8)]` enum.
+/// Makes the fixed-size byte form of a struct or of a byte enum.
 ///
-/// For a struct, the companion holds the `ULE` form of every field and
+/// It adds a companion plain-bytes type, named by the argument, to a struct
+/// of fixed-size fields or to a field-less `#[repr(u8)]` enum; use it as
+/// `kestvec::make_ule` (the `derive` feature of `kestvec`). For a struct, the companion holds the `ULE` form of every field and
 /// implements `ULE`; the struct gets `kestvec::ule::AsULE` with the
 /// companion as its form. For an enum with explicit discriminants from 0 to
 /// 255, the companion is one byte that accepts exactly those discriminants,
@@ -141,8 +144,7 @@ pub fn varule_derive(input: TokenStream) -> TokenStream {
 ///
 /// ```
 /// use kestvec::ule::{AsULE, ULE};
-/// use kestvec::KestVec;
-/// use kestvec_derive::make_ule;
+/// use kestvec::{make_ule, KestVec};
 ///
 /// #[make_ule(PointULE)]
 /// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
@@ -177,11 +179,16 @@ pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::Attribute("make_ule"), attr, item)
 }
 
-/// Adds a companion variable-length type, named by the argument, to a
+/// Makes the variable-length byte form of a struct with strings or vectors.
+///
+/// It adds a companion variable-length type, named by the argument, to a
 /// struct whose fields include variable-length data: `&str`, `&[T]`,
-/// `Cow<str>`, `Cow<[T]>`, `String`, `Vec<T>`, `Box<str>`, `Box<[T]>`,
-/// `KestVec`, `VarKestVec`, `VarKestCow`, or a field of another
-/// make_varule struct marked `#[kestvec::varule(ItsULE)]`.
+/// `Cow<str>`, `Cow<[T]>`, `String`, `Vec<T>`, `Box<str>`, `Box<[T]>` (the
+/// slices and vectors of a `ULE` type `T`, such as `u8`, `bool` or
+/// `RawBytesULE<4>`; integers go in `KestVec<'a, u32>`), `KestVec`,
+/// `VarKestVec`, `VarKestCow`, or a field of another make_varule struct
+/// marked `#[kestvec::varule(ItsULE)]`. Use it as `kestvec::make_varule`
+/// (the `derive` feature of `kestvec`).
 ///
 /// The companion is a dynamically sized struct: the `ULE` form of every
 /// fixed-size field, then the variable-length data as one tail (several
@@ -202,8 +209,7 @@ pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 /// use std::borrow::Cow;
 /// use kestvec::ule::{encode_varule_to_box, VarULE};
-/// use kestvec::VarKestVec;
-/// use kestvec_derive::make_varule;
+/// use kestvec::{make_varule, VarKestVec};
 ///
 /// #[make_varule(PlaceULE)]
 /// #[kestvec::derive(Debug)]

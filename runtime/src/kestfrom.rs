@@ -54,7 +54,7 @@ impl<'a, T: ?Sized + ToOwned> KestFrom<'a, T> for Cow<'a, T> {
 impl<'a, T: AsULE> KestFrom<'a, KestSlice<T>> for KestVec<'a, T> {
     #[inline]
     fn kest_from(other: &'a KestSlice<T>) -> Self {
-        KestVec::from_kest_slice(other)
+        KestVec::from_slice(other)
     }
 }
 

@@ -5,6 +5,7 @@ use crate::ule::{AsULE, UleError, ULE};
 use crate::KestSlice;
 use alloc::borrow::Cow;
 use alloc::vec::Vec;
+use core::cmp::Ordering;
 use core::fmt;
 use core::ops::Deref;
 
@@ -24,7 +25,7 @@ use core::ops::Deref;
 /// assert_eq!(borrowed.iter().collect::<Vec<_>>(), [1, 0x1234]);
 ///
 /// // Owned: built from values, and grown.
-/// let mut owned = KestVec::from_values(&[1u16]);
+/// let mut owned = KestVec::from_elements(&[1u16]);
 /// owned.push(0x1234);
 /// assert_eq!(owned, borrowed);
 /// assert_eq!(owned.as_bytes(), bytes);
@@ -45,6 +46,12 @@ impl<'a, T: AsULE> KestVec<'a, T> {
 
     /// Validates `bytes` as a whole number of `T::ULE` values and borrows
     /// them, without copying.
+    ///
+    /// # Errors
+    ///
+    /// As [`ULE::parse_bytes`] of `T::ULE`: a length that is no whole
+    /// number of values, or the first invalid value, with its index and
+    /// byte offset ([`UleError::location`]).
     #[inline]
     pub fn parse_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         Ok(Self::from_ule_slice(T::ULE::parse_bytes(bytes)?))
@@ -59,10 +66,19 @@ impl<'a, T: AsULE> KestVec<'a, T> {
         }
     }
 
-    /// Borrows the forms of a [`KestSlice`].
+    /// Borrows the forms of a [`KestSlice`], as
+    /// [`VarKestVec::from_slice`](crate::VarKestVec::from_slice) borrows a
+    /// [`VarKestSlice`](crate::VarKestSlice).
+    #[inline]
+    pub fn from_slice(slice: &'a KestSlice<T>) -> Self {
+        Self::from_ule_slice(slice.as_ule_slice())
+    }
+
+    /// The former name of [`from_slice`](Self::from_slice).
+    #[deprecated(note = "renamed `from_slice`, as on `VarKestVec`")]
     #[inline]
     pub fn from_kest_slice(slice: &'a KestSlice<T>) -> Self {
-        Self::from_ule_slice(slice.as_ule_slice())
+        Self::from_slice(slice)
     }
 
     /// Takes ownership of a vector of unaligned forms.
@@ -74,9 +90,20 @@ impl<'a, T: AsULE> KestVec<'a, T> {
         }
     }
 
-    /// An owned sequence holding the forms of `values`.
-    pub fn from_values(values: &[T]) -> Self {
+    /// An owned sequence holding the forms of `values`, as
+    /// [`VarKestVec::from_elements`](crate::VarKestVec::from_elements)
+    /// encodes its values.
+    ///
+    /// It cannot fail, so there is no `try_` form: a fixed-size value always
+    /// has room, where a variable-length one may not fit an index format.
+    pub fn from_elements(values: &[T]) -> Self {
         values.iter().copied().collect()
+    }
+
+    /// The former name of [`from_elements`](Self::from_elements).
+    #[deprecated(note = "renamed `from_elements`, as on `VarKestVec`")]
+    pub fn from_values(values: &[T]) -> Self {
+        Self::from_elements(values)
     }
 
     /// Whether the forms are borrowed (not yet copied).
@@ -87,8 +114,15 @@ impl<'a, T: AsULE> KestVec<'a, T> {
 
     /// The sequence as a [`KestSlice`]; also reached through `Deref`.
     #[inline]
-    pub fn as_kest_slice(&self) -> &KestSlice<T> {
+    pub fn as_slice(&self) -> &KestSlice<T> {
         KestSlice::from_ule_slice(&self.data)
+    }
+
+    /// The former name of [`as_slice`](Self::as_slice).
+    #[deprecated(note = "renamed `as_slice`, as on `VarKestVec`")]
+    #[inline]
+    pub fn as_kest_slice(&self) -> &KestSlice<T> {
+        self.as_slice()
     }
 
     /// The stored bytes: what [`KestVec::parse_bytes`] reads back.
@@ -139,7 +173,7 @@ impl<T: AsULE> Deref for KestVec<'_, T> {
 
     #[inline]
     fn deref(&self) -> &KestSlice<T> {
-        self.as_kest_slice()
+        self.as_slice()
     }
 }
 
@@ -173,20 +207,20 @@ impl<T: AsULE> Extend<T> for KestVec<'_, T> {
 
 impl<'a, T: AsULE> From<&'a KestSlice<T>> for KestVec<'a, T> {
     fn from(slice: &'a KestSlice<T>) -> Self {
-        Self::from_kest_slice(slice)
+        Self::from_slice(slice)
     }
 }
 
 impl<T: AsULE> From<&[T]> for KestVec<'_, T> {
     fn from(values: &[T]) -> Self {
-        Self::from_values(values)
+        Self::from_elements(values)
     }
 }
 
 /// Equality of the stored forms (byte equality), whether borrowed or owned.
 impl<T: AsULE> PartialEq for KestVec<'_, T> {
     fn eq(&self, other: &Self) -> bool {
-        self.as_kest_slice() == other.as_kest_slice()
+        self.as_slice() == other.as_slice()
     }
 }
 
@@ -194,14 +228,27 @@ impl<T: AsULE> Eq for KestVec<'_, T> {}
 
 impl<T: AsULE> PartialEq<KestSlice<T>> for KestVec<'_, T> {
     fn eq(&self, other: &KestSlice<T>) -> bool {
-        self.as_kest_slice() == other
+        self.as_slice() == other
+    }
+}
+
+/// Lexicographic order of the values, as for slices of `T`.
+impl<T: AsULE + PartialOrd> PartialOrd for KestVec<'_, T> {
+    fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        self.as_slice().partial_cmp(other.as_slice())
+    }
+}
+
+impl<T: AsULE + Ord> Ord for KestVec<'_, T> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.as_slice().cmp(other.as_slice())
     }
 }
 
 /// Shows the values, as a list.
 impl<T: AsULE + fmt::Debug> fmt::Debug for KestVec<'_, T> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        fmt::Debug::fmt(self.as_kest_slice(), f)
+        fmt::Debug::fmt(self.as_slice(), f)
     }
 }
 
@@ -258,7 +305,28 @@ mod tests {
             owned,
             *<KestSlice<i16> as VarULE>::parse_bytes(&bytes).unwrap()
         );
-        assert_ne!(owned, KestVec::from_values(&[-1]));
+        assert_ne!(owned, KestVec::from_elements(&[-1]));
         assert!(KestVec::<i16>::default().is_empty());
+    }
+
+    /// Ordered as slices of the values are, which is not the order of the
+    /// little-endian bytes.
+    #[test]
+    fn orders_by_the_values() {
+        let of = KestVec::<u16>::from_elements;
+        assert!(of(&[0xff]) < of(&[0x100]));
+        assert!(of(&[1]) < of(&[1, 0]));
+        let signed = KestVec::<i16>::from_elements;
+        assert!(signed(&[-1]) < signed(&[0]));
+        let floats = KestVec::<f32>::from_elements(&[f32::NAN]);
+        assert_eq!(floats.partial_cmp(&floats), None);
+        assert!(of(&[0xff]).as_slice() < of(&[0x100]).as_slice());
+    }
+
+    #[test]
+    #[allow(deprecated)]
+    fn the_former_names_still_work() {
+        let values = KestVec::<u16>::from_values(&[3, 4]);
+        assert_eq!(KestVec::from_kest_slice(values.as_kest_slice()), values);
     }
 }

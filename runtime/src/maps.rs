@@ -45,7 +45,7 @@
 /// where
 ///     T: KestMapKV<'a, Container = KestVec<'a, T>> + AsULE,
 /// {
-///     KestVec::from_values(values)
+///     KestVec::from_elements(values)
 /// }
 ///
 /// let stored = store(&[Meters(3), Meters(70_000)]);

@@ -1,6 +1,7 @@
 //! [`KestSlice`]: a borrowed run of values stored in their unaligned form.
 
 use crate::ule::{AsULE, UleError, VarULE, ULE};
+use core::cmp::Ordering;
 use core::fmt;
 
 /// A slice of `T` values stored as their [`AsULE::ULE`] forms: `[T::ULE]`
@@ -112,6 +113,13 @@ unsafe impl<T: AsULE + 'static> VarULE for KestSlice<T> {
         <T::ULE as ULE>::validate_bytes(bytes)
     }
 
+    /// The element type's [`ULE::parse_bytes`], which locates the first
+    /// invalid value.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        <T::ULE as ULE>::parse_bytes(bytes).map(Self::from_ule_slice)
+    }
+
     #[inline]
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
         // SAFETY: the caller passes bytes that `validate_bytes`, that is
@@ -128,6 +136,19 @@ impl<T: AsULE> PartialEq for KestSlice<T> {
 }
 
 impl<T: AsULE> Eq for KestSlice<T> {}
+
+/// Lexicographic order of the values, as for `[T]`.
+impl<T: AsULE + PartialOrd> PartialOrd for KestSlice<T> {
+    fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        self.iter().partial_cmp(other.iter())
+    }
+}
+
+impl<T: AsULE + Ord> Ord for KestSlice<T> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.iter().cmp(other.iter())
+    }
+}
 
 /// Shows the values, as a list.
 impl<T: AsULE + fmt::Debug> fmt::Debug for KestSlice<T> {

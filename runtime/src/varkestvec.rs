@@ -56,12 +56,23 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
 
     /// Validates `bytes` (index and every value) and views them as a
     /// sequence, without copying.
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::parse`] of this type for a bad count or index, else the
+    /// error of the first invalid value, with its index and byte offset
+    /// ([`UleError::location`]).
     #[inline]
     pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
         <Self as VarULE>::parse_bytes(bytes)
     }
 
     /// The number of values.
+    ///
+    /// # Panics
+    ///
+    /// Never: the count was checked when the sequence was validated or
+    /// written.
     #[inline]
     pub fn len(&self) -> usize {
         if self.bytes.is_empty() {
@@ -94,6 +105,10 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
     }
 
     /// The values, in order.
+    ///
+    /// # Panics
+    ///
+    /// Never: every index below [`len`](Self::len) holds a value.
     #[inline]
     pub fn iter(&self) -> impl ExactSizeIterator<Item = &T> + DoubleEndedIterator + '_ {
         (0..self.len()).map(move |i| self.get(i).expect("index below the length"))
@@ -101,10 +116,10 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
 }
 
 /// Validates `bytes` as a sequence and returns each value's bytes to `check`.
-fn validate_with<F: IndexFormat>(
-    bytes: &[u8],
+fn validate_with<'b, F: IndexFormat>(
+    bytes: &'b [u8],
     error: impl Fn() -> UleError,
-    mut check: impl FnMut(&[u8]) -> Result<(), UleError>,
+    mut check: impl FnMut(&'b [u8]) -> Result<(), UleError>,
 ) -> Result<(), UleError> {
     if bytes.is_empty() {
         return Ok(());
@@ -119,6 +134,49 @@ fn validate_with<F: IndexFormat>(
         check(&data[vecs::value_range::<F>(index, data.len(), count, i)])?;
     }
     Ok(())
+}
+
+/// `err`, which `T`'s validator returned for `value`, a value of the
+/// sequence `bytes` (whose index is valid): located at the first value with
+/// those bytes, found by walking the index again, once validation failed.
+#[cold]
+#[inline(never)]
+fn in_value_of<F: IndexFormat, T: ?Sized>(bytes: &[u8], value: &[u8], err: UleError) -> UleError {
+    let mut next = 0;
+    let mut found = None;
+    let _ = validate_with::<F>(
+        bytes,
+        || err,
+        |other| {
+            if found.is_none() && core::ptr::eq(other, value) {
+                found = Some(next);
+            }
+            next += 1;
+            Ok(())
+        },
+    );
+    let offset = value.as_ptr() as usize - bytes.as_ptr() as usize;
+    found.map_or(err, |index| err.in_value::<T>(index, offset))
+}
+
+/// The first value of a sequence of text, whose index is valid, that is not
+/// UTF-8 or does not start on a character boundary: where the check of all
+/// the texts at once failed.
+#[cold]
+#[inline(never)]
+fn locate_text<F: IndexFormat>(bytes: &[u8], err: UleError) -> UleError {
+    let mut bad = None;
+    let _ = validate_with::<F>(
+        bytes,
+        || err,
+        |value| {
+            if bad.is_none() && core::str::from_utf8(value).is_err() {
+                bad = Some(value);
+            }
+            Ok(())
+        },
+    );
+    bad.map_or(err, |value| in_value_of::<F, str>(bytes, value, err))
 }
 
 // SAFETY: `VarKestSlice` is transparent over `[u8]` (the markers are
@@ -153,12 +211,17 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
             return if crate::ule::text_values_are_utf8(data, starts_at_char) {
                 Ok(())
             } else {
-                Err(UleError::parse::<str>())
+                Err(locate_text::<F>(bytes, UleError::parse::<str>()))
             };
         }
-        validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
-            T::validate_bytes_at(value, depth.enter::<Self>()?)
-        })
+        validate_with::<F>(
+            bytes,
+            UleError::parse::<Self>,
+            |value| match T::validate_bytes_at(value, depth.enter::<Self>()?) {
+                Ok(()) => Ok(()),
+                Err(err) => Err(in_value_of::<F, T>(bytes, value, err)),
+            },
+        )
     }
 
     #[inline]
@@ -188,8 +251,10 @@ where
     }
 
     fn encode_var_ule_len(&self) -> usize {
-        EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(self)
-            .unwrap_or_else(|err| vecs::encode_failed(err))
+        match EncodeAsVarULE::<VarKestSlice<T, F>>::try_encode_var_ule_len(self) {
+            Ok(len) => len,
+            Err(err) => vecs::encode_failed(err),
+        }
     }
 
     fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
@@ -342,6 +407,10 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
     }
 
     /// Validates `bytes` and borrows them, without copying.
+    ///
+    /// # Errors
+    ///
+    /// As [`VarKestSlice::parse_bytes`].
     #[inline]
     pub fn parse_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         VarKestSlice::parse_bytes(bytes).map(Self::from_slice)
@@ -365,7 +434,10 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
 
     /// An owned sequence of the values, each encoded as a `T`.
     ///
-    /// Panics if the values' lengths do not fit the format `F`;
+    /// # Panics
+    ///
+    /// If the values' lengths do not fit the format `F`, with a message
+    /// naming the format that fits and the caller's location;
     /// [`try_from_elements`](Self::try_from_elements) returns that error
     /// instead.
     #[track_caller]
@@ -387,6 +459,11 @@ impl<'a, T: VarULE + ?Sized, F: IndexFormat> VarKestVec<'a, T, F> {
     /// let fits = VarKestVec::<str, Index16>::try_from_elements(&words).unwrap();
     /// assert_eq!(fits.get(1), Some("b"));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// The [`EncodeError`] of the first value, or field of one, whose offset
+    /// does not fit its index format.
     pub fn try_from_elements<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, EncodeError> {
         try_encode_varule_to_box(values).map(Self::from_boxed_slice)
     }
@@ -491,7 +568,7 @@ mod tests {
     use crate::ule::RawBytesULE;
     use crate::vecs::{Index16, Index8};
     use std::format;
-    use std::string::String;
+    use std::string::{String, ToString};
     use std::vec;
     use std::vec::Vec;
 
@@ -567,6 +644,50 @@ mod tests {
         assert!(VarKestSlice::<str, Index32>::parse_bytes(&[])
             .unwrap()
             .is_empty());
+    }
+
+    /// The first bad value is named by its index and the byte at which it
+    /// starts, in the outermost sequence parsed.
+    #[test]
+    fn errors_locate_the_first_bad_value() {
+        let at = |err: UleError| err.location().map(|at| (at.within, at.value));
+        // Texts, checked all at once: the bad one is found afterwards. The
+        // values start at byte 4 (count and index of 8-bit numbers).
+        let mut words = VarKestVec::<str, Index8>::from_elements(&["ab", "c", "dé", "f"])
+            .as_bytes()
+            .to_vec();
+        let last = words.len() - 1;
+        assert_eq!(words.len(), 11);
+        words[last - 1] = b'x'; // the `é`, cut: the third text starts at byte 7
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
+        assert_eq!(
+            (err, at(err)),
+            (UleError::parse::<str>(), Some(("str", Some((2, 7)))))
+        );
+        words[last - 1] = 0xa9;
+        words[last] = 0xa9; // the last text starts with a continuation byte
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&words).unwrap_err();
+        assert_eq!(at(err), Some(("str", Some((3, 10)))));
+        // Values of values: the outer sequence's value is named.
+        let inner =
+            VarKestVec::<[RawBytesULE<2>], Index8>::from_elements(&[vec![RawBytesULE([1, 0])]]);
+        let outer: Box<VarKestSlice<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>> =
+            encode_varule_to_box(&[inner.clone(), inner][..]);
+        let mut bytes = outer.as_bytes().to_vec();
+        assert_eq!(bytes, [2, 3, 1, 1, 0, 1, 1, 0]);
+        bytes.pop(); // the second sequence's one value: 1 byte
+        let err =
+            VarKestSlice::<VarKestSlice<[RawBytesULE<2>], Index8>, Index8>::parse_bytes(&bytes)
+                .unwrap_err();
+        assert_eq!(err, UleError::length::<RawBytesULE<2>>(1));
+        let name = core::any::type_name::<VarKestSlice<[RawBytesULE<2>], Index8>>();
+        assert_eq!(at(err), Some((name, Some((1, 5)))));
+        let start =
+            format!("Could not parse bytes to type {name}: value 1, at byte 5, holds 1 bytes");
+        assert!(err.to_string().starts_with(&start), "{err}");
+        // The index itself is bad: no value to name.
+        let err = VarKestSlice::<str, Index8>::parse_bytes(&[2, 9, b'a']).unwrap_err();
+        assert_eq!(err.location(), None);
     }
 
     #[test]

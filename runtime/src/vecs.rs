@@ -349,7 +349,10 @@ pub(crate) fn encoded_len<F: IndexFormat>(
     lengths: impl Iterator<Item = usize>,
     what: &'static str,
 ) -> usize {
-    try_encoded_len::<F>(lengths.map(Ok), what).unwrap_or_else(|err| encode_failed(err))
+    match try_encoded_len::<F>(lengths.map(Ok), what) {
+        Ok(len) => len,
+        Err(err) => encode_failed(err),
+    }
 }
 
 /// Checks that `count` values fit the count field of format `F`.

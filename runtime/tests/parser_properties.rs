@@ -92,7 +92,7 @@ fn kest_vec_accepts_whole_values_only_and_keeps_them() {
             name,
             |rng| {
                 let values: Vec<T> = (0..rng.len(6)).map(|_| make(rng)).collect();
-                KestVec::from_values(&values).as_bytes().to_vec()
+                KestVec::from_elements(&values).as_bytes().to_vec()
             },
             |input| {
                 if let Ok(parsed) = KestVec::<T>::parse_bytes(input) {
@@ -102,7 +102,7 @@ fn kest_vec_accepts_whole_values_only_and_keeps_them() {
                     for value in input.chunks(size) {
                         assert!(valid(value), "{name}: accepted {value:?} in {input:?}");
                     }
-                    let again = KestVec::from_values(&parsed.to_vec());
+                    let again = KestVec::from_elements(&parsed.to_vec());
                     assert_eq!(again.as_bytes(), input, "{name}: re-encoded");
                 }
             },

@@ -298,7 +298,7 @@ impl UleShape for {name} {{
             return f"kestvec::KestFrom::kest_from({get})"
         return {
             "ref_str": "{}", "ref_slice": "{}", "cow_str": "Cow::Borrowed({})",
-            "cow_slice": "Cow::Borrowed({})", "kestvec": "KestVec::from_kest_slice({})",
+            "cow_slice": "Cow::Borrowed({})", "kestvec": "KestVec::from_slice({})",
             "varkestvec": "VarKestVec::from_slice({})",
             "varkestcow": "VarKestCow::from_borrowed({})", "string": "String::from({})",
             "vec": "<[_]>::to_vec({})", "box_str": "Box::from({})", "box_slice": "Box::from({})",

@@ -7,7 +7,7 @@ root="$2"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out="$("$tool" --no-format "$root/examples/point.rs")" || fail "expansion exited $?"
-[[ "$out" == "// #[derive(ULE)] on struct PointULE, line 5
+[[ "$out" == "// #[derive(ULE)] on struct PointULE, line 4
 # [ automatically_derived ] # [ allow ( deprecated ) ] unsafe impl kestvec :: ule :: ULE for PointULE"* ]] || fail "unexpected output: $out"
 
 stdin_out="$("$tool" --no-format - < "$root/examples/point.rs")" || fail "stdin exited $?"

@@ -11,8 +11,7 @@
 use std::borrow::Cow;
 
 use kestvec::ule::{AsULE, CharULE, RawBytesULE, VarULE, ULE};
-use kestvec::VarKestVec;
-use kestvec_derive::{make_ule, make_varule, VarULE, ULE};
+use kestvec::{make_ule, make_varule, VarKestVec};
 
 /// A station on a map, stored as 8 bytes with no padding and no alignment.
 #[derive(ULE, Copy, Clone, Debug, PartialEq, Eq)]

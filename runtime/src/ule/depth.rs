@@ -50,7 +50,12 @@ impl Depth {
     pub const LIMIT: u32 = 128;
 
     /// The depth of the parts of a value of type `T` that lies at this
-    /// depth, or the error of bytes nested too deep, naming `T`.
+    /// depth.
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::too_deep`] of `T` when this depth is already
+    /// [`LIMIT`](Self::LIMIT).
     #[inline]
     pub fn enter<T: ?Sized>(self) -> Result<Depth, UleError> {
         if self.levels >= Self::LIMIT {

@@ -1,6 +1,6 @@
 //! Writing owned values out as the bytes of a [`VarULE`] type.
 
-use super::{EncodeError, UleError, VarULE, ULE};
+use super::{EncodeError, UleErrorKind, VarULE, ULE};
 use alloc::boxed::Box;
 use alloc::string::String;
 use alloc::vec;
@@ -56,9 +56,13 @@ pub unsafe trait EncodeAsVarULE<V: VarULE + ?Sized> {
 
     /// The length in bytes of the encoded value.
     ///
-    /// Panics, as the other methods do, if the value holds variable-length
-    /// fields or values whose offsets do not fit their index format.
+    /// # Panics
+    ///
+    /// As the other methods do, if the value holds variable-length fields
+    /// or values whose offsets do not fit their index format; the panic
+    /// reports the caller's location, as every encoder's does.
     #[inline]
+    #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
         self.encode_var_ule_as_slices(|slices| slices.iter().map(|s| s.len()).sum())
     }
@@ -73,6 +77,11 @@ pub unsafe trait EncodeAsVarULE<V: VarULE + ?Sized> {
     /// several variable-length fields, sequences of `VarKestSlice`)
     /// override it.
     ///
+    /// # Errors
+    ///
+    /// The [`EncodeError`] of the first field or value whose offset does
+    /// not fit its index format, or whose total overflows `usize`.
+    ///
     /// [`encode_var_ule_len`]: EncodeAsVarULE::encode_var_ule_len
     #[inline]
     fn try_encode_var_ule_len(&self) -> Result<usize, EncodeError> {
@@ -85,6 +94,7 @@ pub unsafe trait EncodeAsVarULE<V: VarULE + ?Sized> {
     ///
     /// [`encode_var_ule_len`]: EncodeAsVarULE::encode_var_ule_len
     #[inline]
+    #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         self.encode_var_ule_as_slices(|slices| {
             let total: usize = slices.iter().map(|s| s.len()).sum();
@@ -117,6 +127,7 @@ unsafe impl<V: VarULE + ?Sized> EncodeAsVarULE<V> for V {
     }
 
     #[inline]
+    #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         dst.copy_from_slice(self.as_bytes());
     }
@@ -171,6 +182,7 @@ encode_through_deref! {
 /// let boxed: Box<[u8]> = encode_varule_to_box(&vec![4_u8, 5]);
 /// assert_eq!(&*boxed, [4, 5]);
 /// ```
+#[track_caller]
 pub fn encode_varule_to_box<S, V>(value: &S) -> Box<V>
 where
     S: EncodeAsVarULE<V> + ?Sized,
@@ -194,6 +206,11 @@ where
 /// let ok = try_encode_varule_to_box::<_, VarKestSlice<str>>(&words[..]).unwrap();
 /// assert_eq!(ok.get(1), Some("b"));
 /// ```
+///
+/// # Errors
+///
+/// The [`EncodeError`] of [`EncodeAsVarULE::try_encode_var_ule_len`]:
+/// nothing is allocated then.
 pub fn try_encode_varule_to_box<S, V>(value: &S) -> Result<Box<V>, EncodeError>
 where
     S: EncodeAsVarULE<V> + ?Sized,
@@ -204,6 +221,7 @@ where
 }
 
 /// Writes `value`, of encoded length `len`, into a new box.
+#[track_caller]
 fn write_to_box<S, V>(value: &S, len: usize) -> Box<V>
 where
     S: EncodeAsVarULE<V> + ?Sized,
@@ -214,10 +232,7 @@ where
     // A value nested deeper than the validator's depth limit is valid and
     // encodes fine; only its validation from bytes is refused.
     debug_assert!(
-        matches!(
-            V::validate_bytes(&bytes),
-            Ok(()) | Err(UleError::TooDeep { .. })
-        ),
+        V::validate_bytes(&bytes).map_or_else(|err| err.kind() == UleErrorKind::TooDeep, |()| true),
         "EncodeAsVarULE wrote bytes that its VarULE type rejects"
     );
     // SAFETY: `EncodeAsVarULE`'s contract makes the written bytes valid

@@ -35,7 +35,7 @@ mod varule;
 pub use crate::vecs::EncodeError;
 pub use depth::Depth;
 pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
-pub use error::UleError;
+pub use error::{Location, UleError, UleErrorKind, VarField};
 #[doc(hidden)]
 pub use layout::{__Place, __align_of_view, __prove, __prove_starts};
 pub use multi::MultiFieldsULE;
@@ -176,21 +176,33 @@ pub struct CharULE([u8; 3]);
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` is a whole number of valid values of this type.
     ///
-    /// Returns [`UleError::length`] when the length is not a multiple of the
+    /// The empty slice is accepted.
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::length`] when the length is not a multiple of the
     /// type's size, and an error (typically [`UleError::parse`]) when some
-    /// chunk is not a valid value. The empty slice is accepted.
+    /// chunk is not a valid value.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// Validates `bytes` and views them as a slice of values, without copying.
     ///
     /// The result has `bytes.len() / size_of::<Self>()` elements and starts
     /// at the address of `bytes`.
+    ///
+    /// # Errors
+    ///
+    /// The error of [`ULE::validate_bytes`], with the index and the byte
+    /// offset of the first invalid value when there are several
+    /// ([`UleError::location`]).
     #[inline]
     fn parse_bytes(bytes: &[u8]) -> Result<&[Self], UleError> {
-        Self::validate_bytes(bytes)?;
-        // SAFETY: `validate_bytes` accepted `bytes`, which by the trait's
-        // contract makes them a whole number of valid values.
-        Ok(unsafe { Self::slice_from_bytes_unchecked(bytes) })
+        match Self::validate_bytes(bytes) {
+            // SAFETY: `validate_bytes` accepted `bytes`, which by the
+            // trait's contract makes them a whole number of valid values.
+            Ok(()) => Ok(unsafe { Self::slice_from_bytes_unchecked(bytes) }),
+            Err(err) => Err(locate_value::<Self>(bytes, err)),
+        }
     }
 
     /// Views `bytes` as a slice of values without validating them.
@@ -376,6 +388,28 @@ fn check_length<T>(len: usize) -> Result<(), UleError> {
     } else {
         Err(UleError::length::<T>(len))
     }
+}
+
+/// Where `U`'s validator, which rejected `bytes` with `err`, found them bad:
+/// the first value it rejects alone. Run only once validation has failed; a
+/// length that is no whole number of values, or a single value, has nothing
+/// more to say.
+#[cold]
+#[inline(never)]
+pub(crate) fn locate_value<U: ULE>(bytes: &[u8], err: UleError) -> UleError {
+    let size = core::mem::size_of::<U>();
+    if size == 0 || bytes.len() % size != 0 || bytes.len() == size {
+        return err;
+    }
+    bytes
+        .chunks_exact(size)
+        .enumerate()
+        .find_map(|(index, value)| {
+            U::validate_bytes(value)
+                .err()
+                .map(|found| found.in_value::<U>(index, index * size))
+        })
+        .unwrap_or(err)
 }
 
 #[cfg(test)]

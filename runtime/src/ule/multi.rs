@@ -1,6 +1,6 @@
 //! [`MultiFieldsULE`]: several variable-length fields in one run of bytes.
 
-use super::{Depth, EncodeAsVarULE, UleError, VarULE};
+use super::{Depth, EncodeAsVarULE, UleError, VarField, VarULE};
 use crate::vecs::{self, EncodeError, Index16, IndexFormat};
 use core::fmt;
 use core::marker::PhantomData;
@@ -60,6 +60,11 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// Validates the index of `bytes` and views them as fields, without
     /// copying. The fields' contents are not checked: see
     /// [`validate_field`](Self::validate_field).
+    ///
+    /// # Errors
+    ///
+    /// [`UleError::parse`] of this type when the index is not `N - 1`
+    /// ascending starts inside the bytes.
     #[inline]
     pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
         <Self as VarULE>::parse_bytes(bytes)
@@ -68,7 +73,9 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// The total length in bytes of `N` fields of the given lengths,
     /// index included.
     ///
-    /// Panics with a message naming the format if a field would start at an
+    /// # Panics
+    ///
+    /// With a message naming the format if a field would start at an
     /// offset the format cannot store, or if the total overflows `usize`.
     #[inline]
     #[track_caller]
@@ -80,6 +87,11 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// error naming the format instead of a panic. Its argument is the
     /// fields' own `try_` lengths, so that a field that cannot be encoded
     /// gives its error too.
+    ///
+    /// # Errors
+    ///
+    /// The first of the fields' own errors, or the [`EncodeError`] of a
+    /// field that starts at an offset the format cannot store.
     #[inline]
     pub fn try_compute_encoded_len_for(
         lengths: [Result<usize, EncodeError>; N],
@@ -91,10 +103,13 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// `output` and views `output` as those fields. The fields keep whatever
     /// bytes `output` held; fill them with [`set_field_at`](Self::set_field_at).
     ///
-    /// Panics if `output` is not exactly
+    /// # Panics
+    ///
+    /// If `output` is not exactly
     /// [`compute_encoded_len_for(lengths)`](Self::compute_encoded_len_for)
     /// bytes long, or (as that function does) if the lengths do not fit the
     /// format.
+    #[track_caller]
     pub fn new_from_lengths_partially_initialized(
         lengths: [usize; N],
         output: &mut [u8],
@@ -140,13 +155,20 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
 
     /// The bytes of field `index`.
     ///
-    /// Panics if `index >= N`.
+    /// # Panics
+    ///
+    /// If `index >= N`.
     #[inline]
     pub fn field_bytes(&self, index: usize) -> &[u8] {
         &self.bytes[self.field_range(index)]
     }
 
     /// Checks that field `index` holds valid bytes of `T`.
+    ///
+    /// # Errors
+    ///
+    /// `T`'s error, which says which field it was found in
+    /// ([`UleError::location`]).
     ///
     /// # Safety
     ///
@@ -156,13 +178,19 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// this check may be read as `T` there.
     #[inline]
     pub unsafe fn validate_field<T: VarULE + ?Sized>(&self, index: usize) -> Result<(), UleError> {
-        T::validate_bytes(self.field_bytes(index))
+        T::validate_bytes(self.field_bytes(index)).map_err(|err| Self::in_field(err, index))
     }
 
     /// Checks that field `index` holds valid bytes of a `T` that lies
     /// `depth` levels inside the value being validated: what a companion's
     /// validator calls, with the depth of the companion's parts (see
     /// [`VarULE::validate_bytes_at`]).
+    ///
+    /// # Errors
+    ///
+    /// As for [`validate_field`](Self::validate_field), and
+    /// [`UleError::TooDeep`](super::UleErrorKind::TooDeep) for parts nested too
+    /// deep.
     ///
     /// # Safety
     ///
@@ -174,6 +202,13 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
         depth: Depth,
     ) -> Result<(), UleError> {
         T::validate_bytes_at(self.field_bytes(index), depth)
+            .map_err(|err| Self::in_field(err, index))
+    }
+
+    /// `err`, found in field `index`.
+    #[cold]
+    fn in_field(err: UleError, index: usize) -> UleError {
+        err.in_field(VarField::Nth { index, count: N })
     }
 
     /// Views field `index` as a `T`, without validating it.
@@ -193,7 +228,9 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
 
     /// Writes `value`, encoded as a `T`, into field `index`.
     ///
-    /// Panics if `index >= N` or if the field's length (as given to
+    /// # Panics
+    ///
+    /// If `index >= N` or if the field's length (as given to
     /// [`new_from_lengths_partially_initialized`](Self::new_from_lengths_partially_initialized))
     /// differs from `value.encode_var_ule_len()`.
     ///
@@ -203,6 +240,7 @@ impl<const N: usize, F: IndexFormat> MultiFieldsULE<N, F> {
     /// read as later. The caller must make sure that every reader of field
     /// `index` (through [`get_field`](Self::get_field), typically the getter of
     /// a companion type) reads it as this same `T`.
+    #[track_caller]
     pub unsafe fn set_field_at<T: VarULE + ?Sized, A: EncodeAsVarULE<T> + ?Sized>(
         &mut self,
         index: usize,
@@ -228,6 +266,18 @@ unsafe impl<const N: usize, F: IndexFormat> VarULE for MultiFieldsULE<N, F> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         vecs::split_checked::<F>(bytes, N, UleError::parse::<Self>).map(|_| ())
+    }
+
+    /// Validates the index: an error says so, for the companion whose tail
+    /// this is to name itself ([`UleError::location`]).
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        match Self::validate_bytes(bytes) {
+            // SAFETY: `validate_bytes` accepted the index, which is all
+            // that `from_bytes_unchecked` requires.
+            Ok(()) => Ok(unsafe { Self::from_bytes_unchecked(bytes) }),
+            Err(err) => Err(err.in_field(VarField::Index)),
+        }
     }
 
     #[inline]

@@ -355,7 +355,7 @@ mod tests {
                     assert_eq!(result, Ok(len / size));
                 } else {
                     assert!(
-                        matches!(result, Err(UleError::InvalidLength { len: l, .. }) if l == len),
+                        matches!(result, Err(err) if err.rejected_len() == Some(len)),
                         "{len} bytes as {size}-byte values: {result:?}"
                     );
                 }

@@ -42,6 +42,10 @@ impl SimdPath {
 
     /// `<bool as ULE>::validate_bytes` on this path.
     ///
+    /// # Errors
+    ///
+    /// As `<bool as ULE>::validate_bytes`.
+    ///
     /// # Panics
     ///
     /// When the path is not available.
@@ -62,6 +66,10 @@ impl SimdPath {
     }
 
     /// `<CharULE as ULE>::validate_bytes` on this path.
+    ///
+    /// # Errors
+    ///
+    /// As `<CharULE as ULE>::validate_bytes`.
     ///
     /// # Panics
     ///

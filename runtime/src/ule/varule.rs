@@ -61,6 +61,12 @@ use alloc::boxed::Box;
 )]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` are the bytes of a valid value.
+    ///
+    /// # Errors
+    ///
+    /// Why they are not: the error of the innermost part that rejected
+    /// them (an invalid `bool`, text that is not UTF-8, a bad index),
+    /// naming that part's type.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// Checks that `bytes` are the bytes of a valid value that lies `depth`
@@ -77,6 +83,12 @@ pub unsafe trait VarULE: 'static {
     /// containers of this crate do so. A type without such parts (`str`,
     /// slices of `ULE` values) keeps this provided method, which ignores the
     /// depth.
+    ///
+    /// # Errors
+    ///
+    /// As [`validate_bytes`](Self::validate_bytes), and
+    /// [`UleError::TooDeep`](super::UleErrorKind::TooDeep) for parts that lie
+    /// deeper than [`Depth::LIMIT`].
     #[inline]
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
         let _ = depth;
@@ -96,12 +108,20 @@ pub unsafe trait VarULE: 'static {
     ///
     /// The result starts at the address of `bytes` and covers exactly its
     /// bytes.
+    ///
+    /// # Errors
+    ///
+    /// The error of [`VarULE::validate_bytes`], which says where the bad
+    /// bytes are ([`UleError::location`]) when they are in one value of a
+    /// sequence or in one field of a `#[make_varule]` companion.
     #[inline]
     fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
-        Self::validate_bytes(bytes)?;
-        // SAFETY: `validate_bytes` accepted `bytes`, which is all that
-        // `from_bytes_unchecked` requires.
-        Ok(unsafe { Self::from_bytes_unchecked(bytes) })
+        match Self::validate_bytes(bytes) {
+            // SAFETY: `validate_bytes` accepted `bytes`, which is all that
+            // `from_bytes_unchecked` requires.
+            Ok(()) => Ok(unsafe { Self::from_bytes_unchecked(bytes) }),
+            Err(err) => Err(err.parsing::<Self>()),
+        }
     }
 
     /// Views the value as its bytes, without copying.
@@ -243,6 +263,12 @@ unsafe impl<T: ULE> VarULE for [T] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         T::validate_bytes(bytes)
+    }
+
+    /// [`ULE::parse_bytes`], which locates the first invalid value.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        T::parse_bytes(bytes)
     }
 
     #[inline]

@@ -212,7 +212,7 @@ where
     for &value in values {
         assert_eq!(T::from_unaligned(value.to_unaligned()), value);
     }
-    let owned = KestVec::from_values(values);
+    let owned = KestVec::from_elements(values);
     assert_eq!(owned.to_vec(), values);
     let mut buffer = vec![0xaa_u8];
     buffer.extend_from_slice(owned.as_bytes());
@@ -336,7 +336,7 @@ fn store<'a, T>(values: &[T]) -> <T as KestMapKV<'a>>::Container
 where
     T: KestMapKV<'a, Container = KestVec<'a, T>, GetType = T::ULE, OwnedType = T> + AsULE,
 {
-    KestVec::from_values(values)
+    KestVec::from_elements(values)
 }
 
 #[test]

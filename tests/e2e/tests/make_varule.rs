@@ -38,11 +38,11 @@ pub struct Record<'data> {
     pub who: Person<'data>,
 }
 
-/// A tuple struct with the default index; `KestVec` has no `Ord`.
+/// A tuple struct with the default index and the default derives: a
+/// `KestVec` of integers orders as a slice of them.
 #[make_varule(PairULE)]
-#[kestvec::skip_derive(Ord)]
 #[kestvec::derive(Debug, Hash)]
-#[derive(Clone, Debug, PartialEq, Eq)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
 pub struct Pair<'a>(
     pub u8,
     pub &'a str,
@@ -219,7 +219,7 @@ fn tuple_struct_round_trips_kest_vec_and_cow_fields() {
     let value = Pair(
         3,
         "tuple",
-        KestVec::from_values(&[1_u32, 0xdead_beef]),
+        KestVec::from_elements(&[1_u32, 0xdead_beef]),
         VarKestCow::from_encodeable(&vec![5_u8, 6]),
         Cow::Owned(vec![0xff, 7]),
     );
@@ -236,6 +236,20 @@ fn tuple_struct_round_trips_kest_vec_and_cow_fields() {
     assert!(matches!(back.4, Cow::Borrowed(_)));
     assert_eq!(hash_of(view), hash_of(&*view.to_owned()));
     assert_eq!(format!("{view:?}"), format!("{value:?}"));
+    // Companions order as the values do, down to the integers' order in the
+    // `KestVec` (0x100 is greater than 0xff, though its first byte is less).
+    let with = |numbers: &[u32]| {
+        let mut other = value.clone();
+        other.2 = KestVec::from_elements(numbers);
+        encode::<_, PairULE>(&other)
+    };
+    let (low, high) = (with(&[1, 0xff]), with(&[1, 0x100]));
+    let (low, high) = (
+        PairULE::parse_bytes(&low).unwrap(),
+        PairULE::parse_bytes(&high).unwrap(),
+    );
+    assert!(Pair::from(low) < Pair::from(high));
+    assert!(low < high && view > high);
 }
 
 #[test]

@@ -3,7 +3,7 @@
 //! than any real value must be rejected with an error on a small thread
 //! stack, never overflow it; values within the limit still round trip.
 
-use kestvec::ule::{encode_varule_to_box, Depth, UleError, VarULE};
+use kestvec::ule::{encode_varule_to_box, Depth, UleErrorKind, VarULE};
 use kestvec::{VarKestSlice, VarKestVec};
 use kestvec_derive::{make_varule, VarULE};
 
@@ -116,7 +116,7 @@ fn crafted_deep_nesting_is_an_error_on_a_small_stack() {
     });
     for result in results {
         assert!(
-            matches!(result, Err(UleError::TooDeep { .. })),
+            matches!(result, Err(err) if err.kind() == UleErrorKind::TooDeep),
             "{result:?}"
         );
         assert!(result
@@ -137,7 +137,7 @@ fn crafted_deep_nesting_through_several_fields_is_an_error() {
     bytes.extend_from_slice(&[0, 0]);
     let result = on_small_stack(move || BranchULE::parse_bytes(&bytes).map(|_| ()));
     assert!(
-        matches!(result, Err(UleError::TooDeep { .. })),
+        matches!(result, Err(err) if err.kind() == UleErrorKind::TooDeep),
         "{result:?}"
     );
 }
@@ -158,7 +158,7 @@ fn values_within_the_limit_round_trip() {
     });
     assert_eq!(back.0, Ok(u8::try_from(deepest - 1).unwrap()));
     assert!(
-        matches!(back.1, Err(UleError::TooDeep { .. })),
+        matches!(back.1, Err(err) if err.kind() == UleErrorKind::TooDeep),
         "{:?}",
         back.1
     );

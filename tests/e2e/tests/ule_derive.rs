@@ -4,7 +4,7 @@
 use core::fmt::Debug;
 use core::mem::{offset_of, size_of};
 
-use kestvec::ule::{AsULE, CharULE, UleError, ULE};
+use kestvec::ule::{AsULE, CharULE, UleError, UleErrorKind, ULE};
 use kestvec_e2e::{Byte, Flag, Letter, Nested, Pair, Record};
 
 /// Writes `values` out as bytes, copies them to an odd address (so nothing
@@ -358,7 +358,7 @@ fn check_random_inputs<T: ULE>(fields: &[(usize, Kind)], seed: u64) {
                 assert_eq!(parsed.len(), len / size);
                 assert_eq!(T::slice_as_bytes(parsed), &bytes[..]);
             }
-            Err(UleError::ParseError { .. }) => rejected += 1,
+            Err(err) if err.kind() == UleErrorKind::ParseError => rejected += 1,
             Err(_) => {}
         }
     }

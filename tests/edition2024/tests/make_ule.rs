@@ -32,7 +32,7 @@ fn companions_round_trip_and_validate() {
             mark: ['a', '✓'][i as usize % 2],
         })
         .collect();
-    let stored = KestVec::from_values(&samples);
+    let stored = KestVec::from_elements(&samples);
     let reread = KestVec::<Sample>::parse_bytes(stored.as_bytes()).unwrap();
     assert_eq!(reread.to_vec(), samples);
     assert_eq!(

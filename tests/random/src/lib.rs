@@ -185,7 +185,7 @@ impl<T: Random + Clone> Random for Cow<'static, [T]> {
 
 impl<T: AsULE + Random + 'static> Random for KestVec<'static, T> {
     fn random(rng: &mut Rng) -> Self {
-        let owned = KestVec::from_values(&Vec::<T>::random(rng));
+        let owned = KestVec::from_elements(&Vec::<T>::random(rng));
         if bool::random(rng) {
             return owned;
         }

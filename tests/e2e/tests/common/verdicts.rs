@@ -4,10 +4,10 @@
 /// The error without the type it names (the modules differ only in the
 /// type's path): the rejected length, or `None` for bytes that do not parse.
 fn kind(error: kestvec::ule::UleError) -> Option<usize> {
-    match error {
-        kestvec::ule::UleError::InvalidLength { len, .. } => Some(len),
-        kestvec::ule::UleError::ParseError { .. } => None,
-        other => panic!("unexpected error {other:?}"),
+    match error.kind() {
+        kestvec::ule::UleErrorKind::InvalidLength => error.rejected_len(),
+        kestvec::ule::UleErrorKind::ParseError => None,
+        _ => panic!("unexpected error {error:?}"),
     }
 }
 
