@@ -1,0 +1,144 @@
+// The few containers the plain core needs, in place of the standard ones: a
+// view of text, a growable array of plain records and a byte buffer.
+//
+// They hold trivially copyable values only (records of integers and
+// pointers), so growing is one `realloc` and nothing runs on destruction but
+// `free`. An allocation that fails aborts, as Rust's does: the core has no
+// exceptions and no caller that could do better.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestvec::plain {
+
+// Text seen in place: in the input buffer, or a literal of the program.
+struct Str {
+  const char* data = nullptr;
+  std::size_t size = 0;
+
+  constexpr Str() = default;
+  constexpr Str(const char* d, std::size_t n) : data(d), size(n) {}
+  template <std::size_t N>
+  constexpr Str(const char (&literal)[N]) : data(literal), size(N - 1) {}
+
+  bool empty() const { return size == 0; }
+  char operator[](std::size_t i) const { return data[i]; }
+  bool starts_with(Str prefix) const {
+    return size >= prefix.size && std::memcmp(data, prefix.data, prefix.size) == 0;
+  }
+  Str drop(std::size_t n) const { return Str(data + n, size - n); }
+
+  friend bool operator==(Str a, Str b) {
+    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+  }
+};
+
+// Allocates, or aborts.
+inline void* grow_or_abort(void* p, std::size_t bytes) {
+  void* out = std::realloc(p, bytes);
+  if (out == nullptr && bytes != 0)
+    std::abort();
+  return out;
+}
+
+// A growable array of trivially copyable `T`. Moves, does not copy.
+template <typename T>
+class Array {
+  static_assert(__is_trivially_copyable(T), "Array holds plain records only");
+
+ public:
+  Array() = default;
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  Array(Array&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr, o.n_ = o.cap_ = 0;
+  }
+  Array& operator=(Array&& o) noexcept {
+    if (this != &o) {
+      std::free(p_);
+      p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
+      o.p_ = nullptr, o.n_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  ~Array() { std::free(p_); }
+
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  T& operator[](std::size_t i) { return p_[i]; }
+  const T& operator[](std::size_t i) const { return p_[i]; }
+  T& back() { return p_[n_ - 1]; }
+  T* begin() { return p_; }
+  T* end() { return p_ + n_; }
+  const T* begin() const { return p_; }
+  const T* end() const { return p_ + n_; }
+
+  void reserve(std::size_t n) {
+    if (n > cap_) {
+      p_ = static_cast<T*>(grow_or_abort(p_, n * sizeof(T)));
+      cap_ = n;
+    }
+  }
+  void push(const T& v) {
+    if (n_ == cap_)
+      reserve(cap_ < 8 ? 8 : 2 * cap_);
+    p_[n_++] = v;
+  }
+  // Appends `n` values copied from `v`.
+  void append(const T* v, std::size_t n) {
+    if (n == 0)
+      return;
+    if (n_ + n > cap_)
+      reserve(n_ + n > 2 * cap_ ? n_ + n : 2 * cap_);
+    std::memcpy(p_ + n_, v, n * sizeof(T));
+    n_ += n;
+  }
+  void resize(std::size_t n) {
+    reserve(n);
+    n_ = n;
+  }
+  void clear() { n_ = 0; }
+
+ private:
+  T* p_ = nullptr;
+  std::size_t n_ = 0;
+  std::size_t cap_ = 0;
+};
+
+// Bytes being written: text and little-endian integers.
+class Bytes : public Array<std::uint8_t> {
+ public:
+  void u8(std::uint8_t v) { push(v); }
+  void u32(std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 24)};
+    append(b, 4);
+  }
+  void text(Str s) { append(reinterpret_cast<const std::uint8_t*>(s.data), s.size); }
+  void ch(char c) { push(static_cast<std::uint8_t>(c)); }
+  // A decimal number.
+  void number(std::uint64_t v) {
+    char digits[20];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0)
+      ch(digits[--n]);
+  }
+  // Overwrites the four bytes at `at` with `v`.
+  void set_u32(std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      (*this)[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  }
+  Str view() const { return Str(reinterpret_cast<const char*>(data()), size()); }
+};
+
+}  // namespace kestvec::plain
