@@ -1,0 +1,220 @@
+#include "plain/writer.hpp"
+
+namespace kestvec::plain {
+namespace {
+
+constexpr std::uint8_t kIdentTag = 0x01;
+constexpr std::uint8_t kPunctTag = 0x02;
+constexpr std::uint8_t kLiteralTag = 0x03;
+constexpr std::uint8_t kOpenTag = 0x04;
+constexpr std::uint8_t kCloseTag = 0x05;
+constexpr std::uint8_t kTextTag = 0x06;
+constexpr std::uint8_t kHandlesTag = 0x08;
+constexpr std::uint8_t kLastRunTag = 0x09;
+
+bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || c == '_';
+}
+
+}  // namespace
+
+void Writer::text_char(char c) {
+  if (c == '(' || c == '[' || c == '{') {
+    open_.push(OpenDelim{pending_.size(), c == '(' ? ')' : c == '[' ? ']' : '}', false});
+  } else if (c == ')' || c == ']' || c == '}') {
+    if (open_.empty() || open_.back().close != c) {
+      ok_ = false;
+      return;
+    }
+    const bool record = open_.back().record;
+    open_.resize(open_.size() - 1);
+    if (record) {
+      flush();
+      records_.u8(kCloseTag);
+      handles_next_ = kCallSite;
+      return;
+    }
+  }
+  pending_.ch(c);
+}
+
+void Writer::text(Str text) {
+  for (std::size_t i = 0; i < text.size; ++i)
+    text_char(text[i]);
+}
+
+void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
+  for (std::size_t i = 0; i < tmpl.size; ++i) {
+    const Fill* fill = nullptr;
+    std::size_t end = i + 1;
+    if (tmpl[i] == '{') {
+      while (end < tmpl.size && is_name_char(tmpl[end]))
+        ++end;
+      if (end < tmpl.size && tmpl[end] == '}' && end > i + 1) {
+        const Str name(tmpl.data + i + 1, end - i - 1);
+        for (std::size_t k = 0; k < count && fill == nullptr; ++k)
+          fill = fills[k].name == name ? &fills[k] : nullptr;
+      }
+    }
+    if (fill == nullptr) {
+      text_char(tmpl[i]);
+      continue;
+    }
+    switch (fill->kind) {
+      case Fill::Kind::kText:
+        text(fill->text);
+        break;
+      case Fill::Kind::kTokens:
+        tokens(fill->tokens);
+        break;
+      case Fill::Kind::kIdent:
+        ident(fill->text, fill->span);
+        break;
+    }
+    i = end;
+  }
+}
+
+void Writer::open_records() {
+  std::size_t from = 0;
+  for (OpenDelim& d : open_) {
+    if (d.record)
+      continue;
+    run(from, d.at);
+    records_.u8(kOpenTag);
+    records_.u32(kCallSite);
+    records_.u8(d.close == ')' ? 0 : d.close == '}' ? 1 : 2);
+    handles_next_ = kCallSite;
+    d.record = true;
+    from = d.at + 1;
+  }
+  run(from, pending_.size());
+  pending_.clear();
+}
+
+void Writer::run(std::size_t from, std::size_t to) {
+  bool blank = true;
+  for (std::size_t i = from; i < to && blank; ++i)
+    blank = is_space(static_cast<char>(pending_[i]));
+  if (blank)
+    return;
+  text_.ch('(');
+  text_.append(pending_.data() + from, to - from);
+  text_.ch(')');
+  records_.u8(kLastRunTag);
+  records_.u32(runs_++);
+  handles_next_ = kCallSite;
+}
+
+void Writer::handles(std::uint32_t first, std::uint32_t count) {
+  if (first == handles_next_) {
+    // The ids right after those of the record before: one record for all
+    // (the record names each id's tree in turn).
+    std::uint32_t total = 0;
+    for (int k = 0; k < 4; ++k)
+      total |= std::uint32_t{records_[handles_at_ + 5 + static_cast<std::size_t>(k)]} << (8 * k);
+    records_.set_u32(handles_at_ + 5, total + count);
+  } else {
+    handles_at_ = records_.size();
+    records_.u8(kHandlesTag);
+    records_.u32(first);
+    records_.u32(count);
+  }
+  handles_next_ = first + count;
+}
+
+// A token of the input without a span the bridge can name: spelled out.
+void Writer::token_record(std::uint32_t i) {
+  const Token& t = input_[i];
+  handles_next_ = kCallSite;
+  switch (t.kind) {
+    case Kind::kIdent:
+      records_.u8(kIdentTag);
+      records_.u32(t.span);
+      records_.u32(t.len + (t.raw ? 2 : 0));
+      if (t.raw)
+        records_.text("r#");
+      records_.text(t.str());
+      return;
+    case Kind::kPunct:
+      records_.u8(kPunctTag);
+      records_.u32(t.span);
+      records_.u8(t.ch);
+      records_.u8(t.joint ? 1 : 0);
+      return;
+    case Kind::kLiteral:
+      records_.u8(kLiteralTag);
+      records_.u32(t.span);
+      records_.u32(t.len);
+      records_.text(t.str());
+      return;
+    case Kind::kOpen:
+      records_.u8(kOpenTag);
+      records_.u32(t.span);
+      records_.u8(t.ch);
+      return;
+    case Kind::kClose:
+      records_.u8(kCloseTag);
+      return;
+  }
+}
+
+void Writer::tokens(Range r) {
+  if (r.empty())
+    return;
+  open_records();
+  for (std::uint32_t i = r.begin; i < r.end;) {
+    const Token& t = input_[i];
+    // An invisible group's delimiter whose partner is outside the range:
+    // its tokens stand in the range without it, as they do in the item.
+    const bool whole = t.kind != Kind::kClose && (t.kind != Kind::kOpen || t.match < r.end);
+    if (!whole) {
+      ++i;
+      continue;
+    }
+    const std::uint32_t next = t.kind == Kind::kOpen ? t.match + 1 : i + 1;
+    if (t.span == kCallSite) {
+      // Spelled out, contents and all.
+      for (std::uint32_t k = i; k < next; ++k)
+        token_record(k);
+    } else {
+      handles(t.span, 1);
+    }
+    i = next;
+  }
+}
+
+void Writer::ident(Str name, std::uint32_t span) {
+  if (span == kCallSite) {
+    text_char(' ');
+    text(name);
+    text_char(' ');
+    return;
+  }
+  open_records();
+  records_.u8(kIdentTag);
+  records_.u32(span);
+  records_.u32(static_cast<std::uint32_t>(name.size));
+  records_.text(name);
+  handles_next_ = kCallSite;
+}
+
+bool Writer::finish(Bytes& out) {
+  flush();
+  if (!ok_ || !open_.empty())
+    return false;
+  out.clear();
+  out.reserve(9 + text_.size() + records_.size());
+  out.u8(kTextTag);
+  out.u32(runs_);
+  out.u32(static_cast<std::uint32_t>(text_.size()));
+  out.append(text_.data(), text_.size());
+  out.append(records_.data(), records_.size());
+  return true;
+}
+
+}  // namespace kestvec::plain
