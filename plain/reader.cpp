@@ -20,17 +20,20 @@ struct Reader::PathInfo {
 // groups are stepped over as though they were not there: a taken token
 // leaves every invisible group it ends, a peek looks past them.
 
-std::uint32_t Reader::after(std::uint32_t i) const {
+inline std::uint32_t Reader::after(std::uint32_t i) const {
   return t_[i].kind == Kind::kOpen ? t_[i].match + 1 : i + 1;
 }
 
-std::uint32_t Reader::leave(std::uint32_t i, std::uint32_t end) const {
+inline std::uint32_t Reader::leave(std::uint32_t i, std::uint32_t end) const {
   while (i < end && t_[i].kind == Kind::kClose && t_[i].is_invisible())
     ++i;
   return i;
 }
 
-std::uint32_t Reader::peek_at(const Cur& c, std::uint32_t ahead) const {
+inline std::uint32_t Reader::peek_at(const Cur& c, std::uint32_t ahead) const {
+  // The common case first: the next token, not an invisible group's.
+  if (ahead == 0 && c.pos < c.end && !t_[c.pos].is_invisible())
+    return c.pos;
   for (std::uint32_t i = c.pos;;) {
     while (i < c.end && t_[i].is_invisible())
       ++i;
@@ -43,17 +46,17 @@ std::uint32_t Reader::peek_at(const Cur& c, std::uint32_t ahead) const {
   }
 }
 
-const Token* Reader::peek(const Cur& c, std::uint32_t ahead) const {
+inline const Token* Reader::peek(const Cur& c, std::uint32_t ahead) const {
   const std::uint32_t i = peek_at(c, ahead);
   return i == kNoToken ? nullptr : &t_[i];
 }
 
-bool Reader::peek_word(const Cur& c, Str word, std::uint32_t ahead) const {
+inline bool Reader::peek_word(const Cur& c, Str word, std::uint32_t ahead) const {
   const Token* t = peek(c, ahead);
   return t != nullptr && t->is_word(word);
 }
 
-bool Reader::peek_punct(const Cur& c, char ch, std::uint32_t ahead) const {
+inline bool Reader::peek_punct(const Cur& c, char ch, std::uint32_t ahead) const {
   const Token* t = peek(c, ahead);
   return t != nullptr && t->is_punct(ch);
 }
@@ -84,7 +87,7 @@ std::uint32_t Reader::peek_group(const Cur& c, Delim d, std::uint32_t ahead) con
   return i != kNoToken && t_[i].is_open(d) ? i : kNoToken;
 }
 
-std::uint32_t Reader::take(Cur& c) const {
+inline std::uint32_t Reader::take(Cur& c) const {
   std::uint32_t i = c.pos;
   while (t_[i].is_invisible())
     ++i;
@@ -160,14 +163,48 @@ bool Reader::at_list_end(const Cur& c, ListEnd end) const {
   return end == ListEnd::kAngle ? peek_punct(c, '>') : at_end(c);
 }
 
-// After an element of a comma-separated list: the list's end (`done`), or
-// a comma, taken.
-bool Reader::list_separator(Cur& c, ListEnd end, bool& done, std::uint32_t* comma) {
-  done = at_list_end(c, end);
-  if (done)
-    return true;
-  return expect_punct(
-      c, ',', end == ListEnd::kAngle ? Msg::kExpectedCommaOrGt : Msg::kExpectedComma, comma);
+// list := (item (',' item)* ','?)?
+//
+// Stops at the end of the group, or before the `>` of `ListEnd::kAngle`.
+// After an element, anything but a comma or the end is "expected `,`" (or
+// "expected `,` or `>`"). Counts the elements into `count`, and tells
+// whether a comma came last.
+bool Reader::comma_list(Cur& c, ListEnd end, ListItem item, void* context, std::uint32_t* count,
+                        bool* trailing_comma) {
+  std::uint32_t n = 0;
+  bool comma = false;
+  while (!at_list_end(c, end)) {
+    if (!(this->*item)(c, context))
+      return false;
+    ++n;
+    comma = false;
+    if (at_list_end(c, end))
+      break;
+    if (!expect_punct(c, ',',
+                      end == ListEnd::kAngle ? Msg::kExpectedCommaOrGt : Msg::kExpectedComma))
+      return false;
+    comma = true;
+  }
+  if (count != nullptr)
+    *count = n;
+  if (trailing_comma != nullptr)
+    *trailing_comma = comma;
+  return true;
+}
+
+// The `,` right after `pos`, kNoToken when there is none.
+std::uint32_t Reader::comma_at(std::uint32_t pos, std::uint32_t end) const {
+  const std::uint32_t i = peek_at(Cur{pos, end});
+  return i != kNoToken && t_[i].is_punct(',') ? i : kNoToken;
+}
+
+bool Reader::lifetime_item(Cur& c, void*) {
+  return lifetime(c);
+}
+
+bool Reader::type_item(Cur& c, void*) {
+  TypeShape ty;
+  return type(c, true, ty);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,14 +389,9 @@ bool Reader::segment(Cur& c, PathStyle style, PathInfo* info) {
 bool Reader::angle_bracketed_arguments(Cur& c, PathInfo* info) {
   if (peek_op(c, "::"))
     skip(c, 2);
-  if (!expect_punct(c, '<', Msg::kExpectedLt))
+  if (!expect_punct(c, '<', Msg::kExpectedLt) ||
+      !comma_list(c, ListEnd::kAngle, &Reader::generic_argument, info)) {
     return false;
-  while (!at_list_end(c, ListEnd::kAngle)) {
-    bool done = false;
-    if (!generic_argument(c, info) || !list_separator(c, ListEnd::kAngle, done))
-      return false;
-    if (done)
-      break;
   }
   skip(c, 1);
   return true;
@@ -368,14 +400,8 @@ bool Reader::angle_bracketed_arguments(Cur& c, PathInfo* info) {
 // parenthesized_args := '(' (type (',' type)* ','?)? ')' ('->' type)?
 bool Reader::parenthesized_arguments(Cur& c) {
   Cur inner = enter(take(c));
-  while (!at_end(inner)) {
-    TypeShape elem;
-    bool done = false;
-    if (!type(inner, true, elem) || !list_separator(inner, ListEnd::kGroup, done))
-      return false;
-    if (done)
-      break;
-  }
+  if (!comma_list(inner, ListEnd::kGroup, &Reader::type_item, nullptr))
+    return false;
   if (!peek_op(c, "->"))
     return true;
   skip(c, 2);
@@ -387,7 +413,8 @@ bool Reader::parenthesized_arguments(Cur& c) {
 //
 // A one-segment type followed by `=` or `:` is reread as an associated
 // item (`Item = T`, `N = 3`, `Item: Bound`), so no argument is read twice.
-bool Reader::generic_argument(Cur& c, PathInfo* info) {
+bool Reader::generic_argument(Cur& c, void* path_info) {
+  PathInfo* info = static_cast<PathInfo*>(path_info);
   const std::uint32_t start = c.pos;
   TypeShape* counts = info != nullptr ? info->shape : nullptr;
   if (peek_lifetime(c)) {
@@ -524,19 +551,8 @@ bool Reader::paren_or_tuple(Cur& c, TypeShape& shape) {
   Cur inner = enter(take(c));
   std::uint32_t elems = 0;
   bool trailing_comma = false;
-  while (!at_end(inner)) {
-    TypeShape elem;
-    bool done = false;
-    if (!type(inner, true, elem))
-      return false;
-    ++elems;
-    trailing_comma = false;
-    if (!list_separator(inner, ListEnd::kGroup, done))
-      return false;
-    if (done)
-      break;
-    trailing_comma = true;
-  }
+  if (!comma_list(inner, ListEnd::kGroup, &Reader::type_item, nullptr, &elems, &trailing_comma))
+    return false;
   // `(T)` is a parenthesised type, not a tuple.
   if (elems != 1 || trailing_comma) {
     shape.kind = TypeShape::Kind::kTuple;
@@ -594,7 +610,7 @@ bool Reader::pointer(Cur& c) {
 }
 
 // fn_arg := outer_attr* ((IDENT | '_') ':')? (type | '...')
-bool Reader::fn_argument(Cur& c) {
+bool Reader::fn_argument(Cur& c, void*) {
   Range ignored;
   if (!outer_attributes(c, ignored))
     return false;
@@ -629,13 +645,8 @@ bool Reader::bare_fn(Cur& c) {
     return fail(c, Msg::kExpectedParen);
   skip(c, 1);
   Cur inner = enter(params);
-  while (!at_end(inner)) {
-    bool done = false;
-    if (!fn_argument(inner) || !list_separator(inner, ListEnd::kGroup, done))
-      return false;
-    if (done)
-      break;
-  }
+  if (!comma_list(inner, ListEnd::kGroup, &Reader::fn_argument, nullptr))
+    return false;
   if (!peek_op(c, "->"))
     return true;
   skip(c, 2);
@@ -727,24 +738,24 @@ bool Reader::trait_bound(Cur& c) {
   return path(c, PathStyle::kType, nullptr);
 }
 
-// precise_capture := 'use' '<' ((lifetime | IDENT) (',' (lifetime | IDENT))* ','?)? '>'
+// captured := lifetime | IDENT
+bool Reader::captured(Cur& c, void*) {
+  if (peek_lifetime(c)) {
+    skip(c, 2);
+    return true;
+  }
+  if (peek(c) == nullptr || peek(c)->kind != Kind::kIdent)
+    return fail(c, Msg::kExpectedCaptured);
+  skip(c, 1);
+  return true;
+}
+
+// precise_capture := 'use' '<' (captured (',' captured)* ','?)? '>'
 bool Reader::precise_capture(Cur& c) {
   skip(c, 1);
-  if (!expect_punct(c, '<', Msg::kExpectedLt))
+  if (!expect_punct(c, '<', Msg::kExpectedLt) ||
+      !comma_list(c, ListEnd::kAngle, &Reader::captured, nullptr)) {
     return false;
-  while (!at_list_end(c, ListEnd::kAngle)) {
-    if (peek_lifetime(c)) {
-      skip(c, 2);
-    } else if (peek(c) != nullptr && peek(c)->kind == Kind::kIdent) {
-      skip(c, 1);
-    } else {
-      return fail(c, Msg::kExpectedCaptured);
-    }
-    bool done = false;
-    if (!list_separator(c, ListEnd::kAngle, done))
-      return false;
-    if (done)
-      break;
   }
   skip(c, 1);
   return true;
@@ -808,13 +819,8 @@ bool Reader::peek_bound_lifetimes(const Cur& c) const {
 // bound_lifetimes := 'for' '<' (lifetime (',' lifetime)* ','?)? '>'
 bool Reader::bound_lifetimes(Cur& c) {
   skip(c, 2);
-  while (!at_list_end(c, ListEnd::kAngle)) {
-    bool done = false;
-    if (!lifetime(c) || !list_separator(c, ListEnd::kAngle, done))
-      return false;
-    if (done)
-      break;
-  }
+  if (!comma_list(c, ListEnd::kAngle, &Reader::lifetime_item, nullptr))
+    return false;
   skip(c, 1);
   return true;
 }
@@ -831,7 +837,7 @@ bool Reader::const_default(Cur& c) {
 // param := lifetime (':' lifetime_bounds)?
 //        | 'const' ident ':' type ('=' const_default)?
 //        | ident (':' bounds)? ('=' type)?
-bool Reader::generic_param(Cur& c) {
+bool Reader::generic_param(Cur& c, void*) {
   Param p{};
   if (!outer_attributes(c, p.attrs))
     return false;
@@ -899,13 +905,8 @@ bool Reader::generics(Cur& c, Item& item) {
   const std::uint32_t start = c.pos;
   skip(c, 1);
   item.has_brackets = true;
-  while (!at_list_end(c, ListEnd::kAngle)) {
-    bool done = false;
-    if (!generic_param(c) || !list_separator(c, ListEnd::kAngle, done))
-      return false;
-    if (done)
-      break;
-  }
+  if (!comma_list(c, ListEnd::kAngle, &Reader::generic_param, nullptr))
+    return false;
   skip(c, 1);
   item.generics = Range{start, c.pos};
   item.params.end = static_cast<std::uint32_t>(params.size());
@@ -1017,9 +1018,10 @@ bool Reader::const_argument(Cur& c) {
 
 // named_field := outer_attr* visibility ident ':' type
 // tuple_field := outer_attr* visibility type
-bool Reader::field(Cur& c, Style style) {
+bool Reader::field(Cur& c, void* fields_style) {
+  const Style style = *static_cast<const Style*>(fields_style);
   Field f{};
-  f.name = f.comma = kNoToken;
+  f.name = kNoToken;
   if (!outer_attributes(c, f.attrs))
     return false;
   const std::uint32_t start = c.pos;
@@ -1043,22 +1045,19 @@ bool Reader::fields_of(Cur& c, Style& style, std::uint32_t& group, Range& out) {
   style = t_[group].is_open(Delim::kBrace) ? Style::kNamed : Style::kUnnamed;
   out.begin = static_cast<std::uint32_t>(fields.size());
   Cur inner = enter(group);
-  while (!at_end(inner)) {
-    bool done = false;
-    if (!field(inner, style) || !list_separator(inner, ListEnd::kGroup, done, &fields.back().comma))
-      return false;
-    if (done)
-      break;
-  }
+  if (!comma_list(inner, ListEnd::kGroup, &Reader::field, &style))
+    return false;
   out.end = static_cast<std::uint32_t>(fields.size());
+  for (std::uint32_t i = out.begin; i < out.end; ++i)
+    fields[i].comma = comma_at(fields[i].tokens.end, inner.end);
   return true;
 }
 
 // variant := outer_attr* visibility ident fields? ('=' expr)?
-bool Reader::variant(Cur& c) {
+bool Reader::variant(Cur& c, void*) {
   Variant v{};
   v.style = Style::kUnit;
-  v.group = v.comma = kNoToken;
+  v.group = kNoToken;
   if (!outer_attributes(c, v.attrs))
     return false;
   const std::uint32_t start = c.pos;
@@ -1096,16 +1095,11 @@ bool Reader::struct_body(Cur& c, Item& item) {
     skip(c, 1);
     item.variants.begin = static_cast<std::uint32_t>(variants.size());
     Cur inner = enter(item.group);
-    while (!at_end(inner)) {
-      bool done = false;
-      if (!variant(inner) ||
-          !list_separator(inner, ListEnd::kGroup, done, &variants.back().comma)) {
-        return false;
-      }
-      if (done)
-        break;
-    }
+    if (!comma_list(inner, ListEnd::kGroup, &Reader::variant, nullptr))
+      return false;
     item.variants.end = static_cast<std::uint32_t>(variants.size());
+    for (std::uint32_t i = item.variants.begin; i < item.variants.end; ++i)
+      variants[i].comma = comma_at(variants[i].tokens.end, inner.end);
     return true;
   }
   if (peek_group(c, Delim::kBrace) != kNoToken)

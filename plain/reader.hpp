@@ -195,7 +195,13 @@ class Reader {
   bool expect_end(const Cur& c);
   bool nest(const Cur& c);
   bool at_list_end(const Cur& c, ListEnd end) const;
-  bool list_separator(Cur& c, ListEnd end, bool& done, std::uint32_t* comma = nullptr);
+  // An element of a list, read with what its list gives it.
+  using ListItem = bool (Reader::*)(Cur& c, void* context);
+  bool comma_list(Cur& c, ListEnd end, ListItem item, void* context, std::uint32_t* count = nullptr,
+                  bool* trailing_comma = nullptr);
+  std::uint32_t comma_at(std::uint32_t pos, std::uint32_t end) const;
+  bool lifetime_item(Cur& c, void*);
+  bool type_item(Cur& c, void*);
 
   // The rules, one per construct of the grammar.
   bool ident(Cur& c, std::uint32_t* out = nullptr);
@@ -210,14 +216,14 @@ class Reader {
   bool segment(Cur& c, PathStyle style, PathInfo* info);
   bool angle_bracketed_arguments(Cur& c, PathInfo* info);
   bool parenthesized_arguments(Cur& c);
-  bool generic_argument(Cur& c, PathInfo* info);
+  bool generic_argument(Cur& c, void* path_info);
   bool type(Cur& c, bool allow_plus, TypeShape& shape);
   bool type_kind(Cur& c, bool allow_plus, TypeShape& shape);
   bool paren_or_tuple(Cur& c, TypeShape& shape);
   bool slice_or_array(Cur& c, TypeShape& shape);
   bool reference(Cur& c, TypeShape& shape);
   bool pointer(Cur& c);
-  bool fn_argument(Cur& c);
+  bool fn_argument(Cur& c, void*);
   bool bare_fn(Cur& c);
   bool trait_object(Cur& c, bool impl, bool allow_plus);
   bool qualified_path(Cur& c);
@@ -225,6 +231,7 @@ class Reader {
   bool peek_bound_start(const Cur& c) const;
   bool modifiers(Cur& c);
   bool trait_bound(Cur& c);
+  bool captured(Cur& c, void*);
   bool precise_capture(Cur& c);
   bool bound(Cur& c);
   bool bounds(Cur& c, std::uint32_t* count = nullptr);
@@ -232,7 +239,7 @@ class Reader {
   bool peek_bound_lifetimes(const Cur& c) const;
   bool bound_lifetimes(Cur& c);
   bool const_default(Cur& c);
-  bool generic_param(Cur& c);
+  bool generic_param(Cur& c, void*);
   bool generics(Cur& c, Item& item);
   bool where_predicate(Cur& c);
   bool where_clause(Cur& c, Item& item);
@@ -240,9 +247,9 @@ class Reader {
   bool expr_until_comma(Cur& c, Range& out);
   bool peek_const_argument(const Cur& c) const;
   bool const_argument(Cur& c);
-  bool field(Cur& c, Style style);
+  bool field(Cur& c, void* fields_style);
   bool fields_of(Cur& c, Style& style, std::uint32_t& group, Range& out);
-  bool variant(Cur& c);
+  bool variant(Cur& c, void*);
   bool struct_body(Cur& c, Item& item);
   bool derive_input(Cur& c, Item& item);
 

@@ -31,8 +31,16 @@ struct Str {
   }
   Str drop(std::size_t n) const { return Str(data + n, size - n); }
 
+  // Byte by byte: the texts compared are mostly short words, where a call
+  // to `memcmp` costs more than the loop.
   friend bool operator==(Str a, Str b) {
-    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+    if (a.size != b.size)
+      return false;
+    for (std::size_t i = 0; i < a.size; ++i) {
+      if (a.data[i] != b.data[i])
+        return false;
+    }
+    return true;
   }
 };
 

@@ -37,7 +37,33 @@ bool is_utf8(const std::uint8_t* s, std::size_t n) {
 }
 
 bool is_punct_char(std::uint8_t c) {
-  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Reads the wire's records one at a time.
@@ -172,17 +198,32 @@ bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Fail
 }
 
 bool is_keyword(Str text) {
-  static constexpr Str kKeywords[] = {
-      "Self",  "abstract", "as",     "async",  "await",  "become",  "box",      "break",
-      "const", "continue", "crate",  "do",     "dyn",    "else",    "enum",     "extern",
-      "false", "final",    "fn",     "for",    "if",     "impl",    "in",       "let",
-      "loop",  "macro",    "match",  "mod",    "move",   "mut",     "override", "priv",
-      "pub",   "ref",      "return", "self",   "static", "struct",  "super",    "trait",
-      "true",  "try",      "type",   "typeof", "unsafe", "unsized", "use",      "virtual",
-      "where", "while",    "yield",
+  // Strict keywords of every edition, and the reserved ones, by length:
+  // an identifier is compared with those of its own length only.
+  static constexpr Str k2[] = {"as", "do", "fn", "if", "in"};
+  static constexpr Str k3[] = {"box", "dyn", "for", "let", "mod",
+                               "mut", "pub", "ref", "try", "use"};
+  static constexpr Str k4[] = {"Self", "else", "enum", "impl", "loop",
+                               "move", "priv", "self", "true", "type"};
+  static constexpr Str k5[] = {"async", "await", "break", "const", "crate", "false", "final",
+                               "macro", "match", "super", "trait", "where", "while", "yield"};
+  static constexpr Str k6[] = {"become", "extern", "return", "static",
+                               "struct", "typeof", "unsafe"};
+  static constexpr Str k7[] = {"unsized", "virtual"};
+  static constexpr Str k8[] = {"abstract", "continue", "override"};
+  struct Bucket {
+    const Str* words;
+    std::size_t count;
   };
-  for (const Str& k : kKeywords) {
-    if (k == text)
+  static constexpr Bucket kByLength[] = {
+      {nullptr, 0}, {nullptr, 0}, {k2, 5}, {k3, 10}, {k4, 10}, {k5, 14}, {k6, 7}, {k7, 2}, {k8, 3},
+  };
+  if (text.size >= sizeof kByLength / sizeof kByLength[0])
+    return false;
+  const Bucket& bucket = kByLength[text.size];
+  for (std::size_t i = 0; i < bucket.count; ++i) {
+    if (bucket.words[i][0] == text[0] &&
+        std::memcmp(bucket.words[i].data, text.data, text.size) == 0)
       return true;
   }
   return false;
