@@ -192,6 +192,14 @@ bool Reader::comma_list(Cur& c, ListEnd end, ListItem item, void* context, std::
   return true;
 }
 
+// A list up to a `>`, and the `>`.
+bool Reader::angle_list(Cur& c, ListItem item, void* context) {
+  if (!comma_list(c, ListEnd::kAngle, item, context))
+    return false;
+  skip(c, 1);
+  return true;
+}
+
 // The `,` right after `pos`, kNoToken when there is none.
 std::uint32_t Reader::comma_at(std::uint32_t pos, std::uint32_t end) const {
   const std::uint32_t i = peek_at(Cur{pos, end});
@@ -389,24 +397,25 @@ bool Reader::segment(Cur& c, PathStyle style, PathInfo* info) {
 bool Reader::angle_bracketed_arguments(Cur& c, PathInfo* info) {
   if (peek_op(c, "::"))
     skip(c, 2);
-  if (!expect_punct(c, '<', Msg::kExpectedLt) ||
-      !comma_list(c, ListEnd::kAngle, &Reader::generic_argument, info)) {
-    return false;
-  }
-  skip(c, 1);
-  return true;
+  return expect_punct(c, '<', Msg::kExpectedLt) && angle_list(c, &Reader::generic_argument, info);
 }
 
-// parenthesized_args := '(' (type (',' type)* ','?)? ')' ('->' type)?
-bool Reader::parenthesized_arguments(Cur& c) {
-  Cur inner = enter(take(c));
-  if (!comma_list(inner, ListEnd::kGroup, &Reader::type_item, nullptr))
+// The parameters in `group` (taken), then `-> type` if written: the `Fn`
+// sugar and function pointers.
+bool Reader::parameters_and_output(Cur& c, std::uint32_t group, ListItem param) {
+  Cur inner = enter(group);
+  if (!comma_list(inner, ListEnd::kGroup, param, nullptr))
     return false;
   if (!peek_op(c, "->"))
     return true;
   skip(c, 2);
   TypeShape out;
   return type(c, false, out);
+}
+
+// parenthesized_args := '(' (type (',' type)* ','?)? ')' ('->' type)?
+bool Reader::parenthesized_arguments(Cur& c) {
+  return parameters_and_output(c, take(c), &Reader::type_item);
 }
 
 // generic_arg := lifetime | const_arg | IDENT args? ('=' (const_arg | type) | ':' bounds) | type
@@ -644,14 +653,7 @@ bool Reader::bare_fn(Cur& c) {
   if (params == kNoToken)
     return fail(c, Msg::kExpectedParen);
   skip(c, 1);
-  Cur inner = enter(params);
-  if (!comma_list(inner, ListEnd::kGroup, &Reader::fn_argument, nullptr))
-    return false;
-  if (!peek_op(c, "->"))
-    return true;
-  skip(c, 2);
-  TypeShape out;
-  return type(c, false, out);
+  return parameters_and_output(c, params, &Reader::fn_argument);
 }
 
 // trait_object := ('dyn' | 'impl')? bound ('+' bound)*
@@ -753,12 +755,7 @@ bool Reader::captured(Cur& c, void*) {
 // precise_capture := 'use' '<' (captured (',' captured)* ','?)? '>'
 bool Reader::precise_capture(Cur& c) {
   skip(c, 1);
-  if (!expect_punct(c, '<', Msg::kExpectedLt) ||
-      !comma_list(c, ListEnd::kAngle, &Reader::captured, nullptr)) {
-    return false;
-  }
-  skip(c, 1);
-  return true;
+  return expect_punct(c, '<', Msg::kExpectedLt) && angle_list(c, &Reader::captured, nullptr);
 }
 
 // bound := lifetime | precise_capture | '(' trait_bound ')' | trait_bound
@@ -819,10 +816,7 @@ bool Reader::peek_bound_lifetimes(const Cur& c) const {
 // bound_lifetimes := 'for' '<' (lifetime (',' lifetime)* ','?)? '>'
 bool Reader::bound_lifetimes(Cur& c) {
   skip(c, 2);
-  if (!comma_list(c, ListEnd::kAngle, &Reader::lifetime_item, nullptr))
-    return false;
-  skip(c, 1);
-  return true;
+  return angle_list(c, &Reader::lifetime_item, nullptr);
 }
 
 // const_default := const_arg | path
@@ -905,9 +899,8 @@ bool Reader::generics(Cur& c, Item& item) {
   const std::uint32_t start = c.pos;
   skip(c, 1);
   item.has_brackets = true;
-  if (!comma_list(c, ListEnd::kAngle, &Reader::generic_param, nullptr))
+  if (!angle_list(c, &Reader::generic_param, nullptr))
     return false;
-  skip(c, 1);
   item.generics = Range{start, c.pos};
   item.params.end = static_cast<std::uint32_t>(params.size());
   return true;

@@ -199,6 +199,7 @@ class Reader {
   using ListItem = bool (Reader::*)(Cur& c, void* context);
   bool comma_list(Cur& c, ListEnd end, ListItem item, void* context, std::uint32_t* count = nullptr,
                   bool* trailing_comma = nullptr);
+  bool angle_list(Cur& c, ListItem item, void* context);
   std::uint32_t comma_at(std::uint32_t pos, std::uint32_t end) const;
   bool lifetime_item(Cur& c, void*);
   bool type_item(Cur& c, void*);
@@ -215,6 +216,7 @@ class Reader {
   bool path(Cur& c, PathStyle style, PathInfo* info);
   bool segment(Cur& c, PathStyle style, PathInfo* info);
   bool angle_bracketed_arguments(Cur& c, PathInfo* info);
+  bool parameters_and_output(Cur& c, std::uint32_t group, ListItem param);
   bool parenthesized_arguments(Cur& c);
   bool generic_argument(Cur& c, void* path_info);
   bool type(Cur& c, bool allow_plus, TypeShape& shape);
