@@ -2,15 +2,15 @@
 // view of text, a growable array of plain records and a byte buffer.
 //
 // They hold trivially copyable values only (records of integers and
-// pointers), so growing is one `realloc` and nothing runs on destruction but
-// `free`. An allocation that fails aborts, as Rust's does: the core has no
-// exceptions and no caller that could do better.
+// pointers), so growing is a copy of bytes and nothing runs on destruction
+// but the release of the block. An allocation that fails aborts, as Rust's
+// does: the core has no exceptions and no caller that could do better.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kestvec::plain {
 
@@ -44,11 +44,11 @@ struct Str {
   }
 };
 
-// Allocates, or aborts.
-inline void* grow_or_abort(void* p, std::size_t bytes) {
-  void* out = std::realloc(p, bytes);
-  if (out == nullptr && bytes != 0)
-    std::abort();
+// `bytes` of memory, or the end of the process.
+inline void* allocate_or_abort(std::size_t bytes) {
+  void* out = ::operator new(bytes, std::nothrow);
+  if (out == nullptr)
+    __builtin_abort();
   return out;
 }
 
@@ -66,13 +66,13 @@ class Array {
   }
   Array& operator=(Array&& o) noexcept {
     if (this != &o) {
-      std::free(p_);
+      ::operator delete(p_);
       p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
       o.p_ = nullptr, o.n_ = o.cap_ = 0;
     }
     return *this;
   }
-  ~Array() { std::free(p_); }
+  ~Array() { ::operator delete(p_); }
 
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
@@ -88,7 +88,11 @@ class Array {
 
   void reserve(std::size_t n) {
     if (n > cap_) {
-      p_ = static_cast<T*>(grow_or_abort(p_, n * sizeof(T)));
+      T* grown = static_cast<T*>(allocate_or_abort(n * sizeof(T)));
+      if (n_ != 0)
+        std::memcpy(static_cast<void*>(grown), p_, n_ * sizeof(T));
+      ::operator delete(p_);
+      p_ = grown;
       cap_ = n;
     }
   }
