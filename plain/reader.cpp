@@ -129,7 +129,7 @@ std::uint32_t Reader::span(const Cur& c) const {
   const std::uint32_t i = peek_at(c);
   if (i != kNoToken)
     return t_[i].span;
-  return c.end < n_ ? t_[c.end].span : kCallSite;
+  return c.end != whole_end_ ? t_[c.end].span : kCallSite;
 }
 
 bool Reader::fail(const Cur& c, Msg msg) {
@@ -1135,17 +1135,45 @@ bool Reader::derive_input(Cur& c, Item& item) {
   return true;
 }
 
+Reader::Cur Reader::start(Range whole) {
+  depth_ = 0;
+  whole_end_ = whole.end;
+  return Cur{whole.begin, whole.end};
+}
+
 bool Reader::read_item(Item& out) {
   out = Item{};
-  depth_ = 0;
-  Cur c{0, n_};
+  Cur c = start(Range{0, n_});
   return derive_input(c, out) && expect_end(c);
 }
 
 bool Reader::read_ident(std::uint32_t& out) {
-  depth_ = 0;
-  Cur c{0, n_};
+  Cur c = start(Range{0, n_});
   return ident(c, &out) && expect_end(c);
+}
+
+bool Reader::read_type(Range tokens, TypeShape& out) {
+  out = TypeShape{};
+  Cur c = start(tokens);
+  return type(c, true, out) && expect_end(c);
+}
+
+bool Reader::name_item(Cur& c, void*) {
+  std::uint32_t name = 0;
+  if (!ident(c, &name))
+    return false;
+  names.push(name);
+  return true;
+}
+
+// ident_list := (ident (',' ident)* ','?)?
+bool Reader::read_ident_list(Range tokens, Range& out) {
+  out.begin = static_cast<std::uint32_t>(names.size());
+  Cur c = start(tokens);
+  if (!comma_list(c, ListEnd::kGroup, &Reader::name_item, nullptr) || !expect_end(c))
+    return false;
+  out.end = static_cast<std::uint32_t>(names.size());
+  return true;
 }
 
 }  // namespace kestvec::plain

@@ -153,6 +153,13 @@ class Reader {
   bool read_item(Item& out);
   // The whole input as one identifier (a macro's argument).
   bool read_ident(std::uint32_t& out);
+  // Exactly one type in `tokens` (an option's argument). A read of a range
+  // that fails at its end points at the call site, as at the end of the
+  // input.
+  bool read_type(Range tokens, TypeShape& out);
+  // Identifiers separated by commas in `tokens` (`derive(Debug, Hash)`),
+  // a trailing comma allowed: `out` indexes them in `names`.
+  bool read_ident_list(Range tokens, Range& out);
 
   const Failure& failure() const { return failure_; }
   const Token& token(std::uint32_t i) const { return t_[i]; }
@@ -162,6 +169,7 @@ class Reader {
   Array<Param> params;
   Array<Field> fields;
   Array<Variant> variants;
+  Array<std::uint32_t> names;
 
  private:
   struct Cur {
@@ -171,6 +179,9 @@ class Reader {
   struct PathInfo;
   enum class ListEnd : std::uint8_t { kGroup, kAngle };
   enum class PathStyle : std::uint8_t { kType, kMod };
+
+  Cur start(Range whole);
+  bool name_item(Cur& c, void*);
 
   // Walking the tokens, through invisible groups.
   std::uint32_t after(std::uint32_t i) const;
@@ -258,6 +269,8 @@ class Reader {
   const Token* t_;
   std::uint32_t n_;
   int depth_ = 0;
+  // The end of what is being read, where failures point at the call site.
+  std::uint32_t whole_end_ = 0;
   Failure failure_;
 };
 

@@ -195,6 +195,30 @@ std::string today_ident(const Wire& bytes) {
   return "ident " + id(name->span);
 }
 
+// One type, and a list of identifiers, as the options' arguments are read.
+std::string today_type(const Wire& bytes) {
+  auto tokens = decode_tokens(bytes);
+  if (!tokens)
+    return "decode";
+  auto ty = parse_type(*tokens);
+  if (!ty)
+    return "error " + id(ty.error().start) + " " + ty.error().message;
+  return "type " + shape_report(*ty);
+}
+
+std::string today_ident_list(const Wire& bytes) {
+  auto tokens = decode_tokens(bytes);
+  if (!tokens)
+    return "decode";
+  auto names = parse_ident_list(*tokens);
+  if (!names)
+    return "error " + id(names.error().start) + " " + names.error().message;
+  std::string out = "names";
+  for (const Ident& name : *names)
+    out += " " + id(name.span);
+  return out;
+}
+
 }  // namespace
 
 namespace plain {
@@ -210,6 +234,9 @@ struct Plain {
     return span == kCallSite ? "c" : std::to_string(span);
   }
   std::string tok(std::uint32_t i) const { return i == kNoToken ? "-" : id(r.token(i).span); }
+  std::string failure_report(const Failure& f) const {
+    return "error " + id(f.span) + " " + testing::message_of(f);
+  }
 
   std::string spans(Range range) const {
     std::string out = "[";
@@ -459,13 +486,31 @@ void compare_source(const std::filesystem::path& path, Tally& tally) {
     for (const Wire& input : inputs)
       compare(input, path.string(), tally);
   }
-  // Every group's contents as an attribute macro's argument.
+  // Every group's contents as an attribute macro's argument, and as an
+  // option's: one type, or identifiers.
   const Array<Token>& t = flat.tokens;
+  Reader reader(t);
+  const Plain words{reader};
   for (std::uint32_t i = 0; i < t.size(); ++i) {
     if (t[i].kind != Kind::kOpen)
       continue;
     const Wire arg = testing::wire_of(t.data() + i + 1, t[i].match - i - 1);
     EXPECT_EQ(today_ident(arg), plain_ident(arg)) << path;
+    const Range inside{i + 1, t[i].match};
+    TypeShape shape;
+    EXPECT_EQ(today_type(arg), reader.read_type(inside, shape)
+                                   ? "type " + words.shape(shape)
+                                   : words.failure_report(reader.failure()))
+        << path;
+    Range names;
+    std::string got = "names";
+    if (reader.read_ident_list(inside, names)) {
+      for (std::uint32_t k = names.begin; k < names.end; ++k)
+        got += " " + words.tok(reader.names[k]);
+    } else {
+      got = words.failure_report(reader.failure());
+    }
+    EXPECT_EQ(today_ident_list(arg), got) << path;
   }
 }
 
