@@ -9,6 +9,7 @@ constexpr std::uint8_t kLiteralTag = 0x03;
 constexpr std::uint8_t kOpenTag = 0x04;
 constexpr std::uint8_t kCloseTag = 0x05;
 constexpr std::uint8_t kTextTag = 0x06;
+constexpr std::uint8_t kRunTag = 0x07;
 constexpr std::uint8_t kHandlesTag = 0x08;
 constexpr std::uint8_t kLastRunTag = 0x09;
 
@@ -102,12 +103,57 @@ void Writer::run(std::size_t from, std::size_t to) {
     blank = is_space(static_cast<char>(pending_[i]));
   if (blank)
     return;
-  text_.ch('(');
-  text_.append(pending_.data() + from, to - from);
-  text_.ch(')');
+  const Str text(reinterpret_cast<const char*>(pending_.data()) + from, to - from);
+  const std::uint32_t index = find_or_add_run(text);
+  if (index < last_named_.size()) {
+    // Named before: that was not its last time.
+    records_[last_named_[index]] = kRunTag;
+    last_named_[index] = records_.size();
+  } else {
+    last_named_.push(records_.size());
+  }
   records_.u8(kLastRunTag);
-  records_.u32(runs_++);
+  records_.u32(index);
   handles_next_ = kCallSite;
+}
+
+// The distinct runs sit in an open-addressing table of their indices by
+// the hash of their text, kept at most half full.
+std::uint32_t Writer::find_or_add_run(Str text) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < text.size; ++i)
+    hash = (hash ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
+  if (2 * (runs_.size() + 1) > slots_.size()) {
+    // Doubles the table (from 64 slots) and places every run again.
+    const std::size_t size = slots_.size() < 64 ? 64 : 2 * slots_.size();
+    slots_.resize(size);
+    for (std::uint32_t& slot : slots_)
+      slot = kNoRun;
+    for (std::uint32_t k = 0; k < runs_.size(); ++k) {
+      std::size_t at = runs_[k].hash & (size - 1);
+      while (slots_[at] != kNoRun)
+        at = (at + 1) & (size - 1);
+      slots_[at] = k;
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t k = slots_[at];
+    if (k == kNoRun) {
+      // New: into the text, in parentheses.
+      slots_[at] = static_cast<std::uint32_t>(runs_.size());
+      text_.ch('(');
+      runs_.push(Run{text_.size(), text.size, hash});
+      text_.text(text);
+      text_.ch(')');
+      return slots_[at];
+    }
+    const Run& run = runs_[k];
+    if (run.hash == hash &&
+        Str(reinterpret_cast<const char*>(text_.data()) + run.at, run.size) == text) {
+      return k;
+    }
+  }
 }
 
 void Writer::handles(std::uint32_t first, std::uint32_t count) {
@@ -210,7 +256,7 @@ bool Writer::finish(Bytes& out) {
   out.clear();
   out.reserve(9 + text_.size() + records_.size());
   out.u8(kTextTag);
-  out.u32(runs_);
+  out.u32(static_cast<std::uint32_t>(runs_.size()));
   out.u32(static_cast<std::uint32_t>(text_.size()));
   out.append(text_.data(), text_.size());
   out.append(records_.data(), records_.size());

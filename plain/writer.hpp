@@ -7,7 +7,8 @@
 // bridge gave us, so their spans stay; a made identifier with a span is an
 // Ident record; a group of the text that holds either becomes an Open
 // record, what it holds, and a Close record, and the text around them
-// becomes runs of their own. Everything else keeps the call-site span.
+// becomes runs of their own, each distinct run written once. Everything
+// else keeps the call-site span.
 //
 // Text must hold whole groups and lex back to itself; a punctuation
 // character right before a hole ends its run, so it is read as alone.
@@ -84,9 +85,19 @@ class Writer {
   void token_record(std::uint32_t i);
 
   const Token* input_;
-  // The runs so far, each in parentheses, and how many.
+  // The distinct runs so far, each once, in parentheses, where each one's
+  // text is, and where its last Run record is.
+  struct Run {
+    std::size_t at;
+    std::size_t size;
+    std::uint32_t hash;
+  };
+  static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
+  std::uint32_t find_or_add_run(Str text);
   Bytes text_;
-  std::uint32_t runs_ = 0;
+  Array<Run> runs_;
+  Array<std::uint32_t> slots_;
+  Array<std::size_t> last_named_;
   Bytes records_;
   // The text of the current run, and the groups open in the text.
   Bytes pending_;

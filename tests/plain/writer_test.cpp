@@ -141,6 +141,26 @@ TEST(PlainWriterTest, PassesTokensOfInvisibleGroupsAndCallSiteTokens) {
       << d.text;
 }
 
+TEST(PlainWriterTest, WritesEachDistinctRunOnce) {
+  // Span ids: struct 0, S 1, ; 2.
+  Input in("struct S;");
+  Writer w(in.tokens);
+  const Range name{1, 2};
+  w.write("{s} + {s} + {s} - 1", {Fill::of_tokens("s", name)});
+  Bytes out;
+  {
+    Writer copy(in.tokens);
+    copy.write("{s} + {s} + {s} - 1", {Fill::of_tokens("s", name)});
+    ASSERT_TRUE(copy.finish(out));
+  }
+  // ` + ` twice and ` - 1`: two runs in the text, the first named twice.
+  EXPECT_EQ(out[1], 2);
+  const std::string text(reinterpret_cast<const char*>(out.data()) + 9, out[5]);
+  EXPECT_EQ(text, "( + )( - 1)");
+  const Decoded d = round_trip(w, in.stream);
+  EXPECT_EQ(d.spans, "S@1 +@c S@1 +@c S@1 -@c 1@c ");
+}
+
 TEST(PlainWriterTest, RefusesTextThatLeavesGroupsUnbalanced) {
   Input in("struct S;");
   for (const char* text : {"fn f() {", "fn f() }", "fn f(]"}) {
