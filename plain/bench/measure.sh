@@ -18,7 +18,25 @@ while IFS= read -r f; do echo "#include \"$f\"" >>"$out/today_unity.cpp"; done \
 : >"$out/plain_unity.cpp"
 for f in "$root"/plain/*.cpp; do echo "#include \"$f\"" >>"$out/plain_unity.cpp"; done
 
-chars() { cat "$@" | wc -c; }
+# Characters of code: comments and the insides of literals left out,
+# runs of blanks and blank lines folded.
+chars() {
+  python3 - "$@" <<'PY'
+import re, sys
+n = 0
+for path in sys.argv[1:]:
+    s = open(path, encoding="utf-8", errors="replace").read()
+    s = re.sub(r"//[^\n]*", "", s)
+    s = re.sub(r"/\*.*?\*/", "", s, flags=re.S)
+    s = re.sub(r'R"\((.*?)\)"', '""', s, flags=re.S)
+    s = re.sub(r'"(\\.|[^"\\\n])*"', '""', s)
+    s = re.sub(r"'(\\.|[^'\\\n])'", "''", s)
+    s = re.sub(r"[ \t]+", " ", s)
+    s = re.sub(r"\n\s*\n", "\n", s)
+    n += len(s)
+print(n)
+PY
+}
 today_chars=$(chars $(find "$root/src" -name '*.cpp' -o -name '*.hpp' -o -name '*.h'))
 plain_chars=$(chars "$root"/plain/*.cpp "$root"/plain/*.hpp)
 
@@ -38,7 +56,7 @@ best() {
 today_s=$(best "$out/today_unity.cpp")
 plain_s=$(best "$out/plain_unity.cpp")
 plain_nx_s=$(best -fno-exceptions -fno-rtti "$out/plain_unity.cpp")
-echo "compile, one unit, g++ -O1 (best of 3):"
+echo "compile, one unit, g++ -O1 (best of 3), per character of code (no comments, no literals' insides):"
 printf "  today: %6.2f s for %7d characters: %5.1f us per character\n" \
   "$today_s" "$today_chars" "$(echo "$today_s * 1000000 / $today_chars" | bc -l)"
 printf "  plain: %6.2f s for %7d characters: %5.1f us per character\n" \
