@@ -630,6 +630,52 @@ TEST(PlainDifferentialTest, AgreesOnTheGrammarsCorners) {
   }
 }
 
+// Random edits of every golden item: a token from a pool put in, or put in
+// place of one, at a random place; a fixed seed, so a failure repeats.
+TEST(PlainDifferentialTest, AgreesOnRandomEditsOfTheGoldenItems) {
+  const Wire pool_wire = testing::wire_of(
+      "< > , ; : :: = + ? a 'b # ! & * - _ [] () {} [u8] (T,) <> pub crate in where for dyn "
+      "impl fn const unsafe extern \"C\" 1 -1 true Self self super struct enum union use as mut "
+      "a::b Vec<T> ->");
+  Flat pool(pool_wire);
+  ASSERT_FALSE(pool.tokens.empty());
+  // The pool's trees: a group with what it holds.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> trees;
+  for (std::uint32_t i = 0; i < pool.tokens.size();) {
+    const std::uint32_t next =
+        pool.tokens[i].kind == Kind::kOpen ? pool.tokens[i].match + 1 : i + 1;
+    trees.emplace_back(i, next);
+    i = next;
+  }
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto random = [&](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state % bound);
+  };
+  Tally tally;
+  std::vector<Token> copy;
+  for (const auto& path : files_in("tests/golden", ".rs")) {
+    Flat flat(testing::wire_of(read_file(path)));
+    const Array<Token>& t = flat.tokens;
+    for (int round = 0; round < 1000; ++round) {
+      copy.assign(t.begin(), t.end());
+      for (int edit = 0; edit <= static_cast<int>(random(3)); ++edit) {
+        // Somewhere between two leaves, so that groups stay balanced.
+        const std::uint32_t at = random(copy.size() + 1);
+        const auto [from, to] = trees[random(trees.size())];
+        const bool replace = at < copy.size() && copy[at].kind != Kind::kOpen &&
+                             copy[at].kind != Kind::kClose && random(2) == 0;
+        if (replace)
+          copy.erase(copy.begin() + at);
+        copy.insert(copy.begin() + at, pool.tokens.begin() + from, pool.tokens.begin() + to);
+      }
+      compare(testing::wire_of(copy.data(), copy.size()), path.string(), tally);
+    }
+  }
+}
+
 // The wire regressions are the bridge's bytes: a row, the argument's
 // length, the argument, the item.
 TEST(PlainDifferentialTest, AgreesOnTheWireRegressions) {
