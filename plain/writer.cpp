@@ -12,6 +12,33 @@ constexpr std::uint8_t kTextTag = 0x06;
 constexpr std::uint8_t kRunTag = 0x07;
 constexpr std::uint8_t kHandlesTag = 0x08;
 constexpr std::uint8_t kLastRunTag = 0x09;
+constexpr std::uint8_t kKeepTag = 0x0A;
+constexpr std::uint8_t kPieceTag = 0x0B;
+constexpr std::uint8_t kLastPieceTag = 0x0C;
+
+std::uint32_t u32_at(const Bytes& b, std::size_t at) {
+  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+         std::uint32_t{b[at + 3]} << 24;
+}
+
+// The size of the record at `at` of records this writer wrote.
+std::size_t record_size(const Bytes& b, std::size_t at) {
+  switch (b[at]) {
+    case kIdentTag:
+    case kLiteralTag:
+      return 9 + u32_at(b, at + 5);
+    case kPunctTag:
+      return 7;
+    case kOpenTag:
+      return 6;
+    case kCloseTag:
+      return 1;
+    case kHandlesTag:
+      return 9;
+    default:  // Run and LastRun
+      return 5;
+  }
+}
 
 bool is_space(char c) {
   return c == ' ' || c == '\n' || c == '\t' || c == '\r';
@@ -103,9 +130,15 @@ void Writer::run(std::size_t from, std::size_t to) {
     blank = is_space(static_cast<char>(pending_[i]));
   if (blank)
     return;
-  const Str text(reinterpret_cast<const char*>(pending_.data()) + from, to - from);
-  const std::uint32_t index = find_or_add_run(text);
-  if (index < last_named_.size()) {
+  // Into the text, in parentheses, unless it is there already.
+  const std::size_t at = text_.size();
+  text_.ch('(');
+  text_.append(pending_.data() + from, to - from);
+  text_.ch(')');
+  bool added = false;
+  const std::uint32_t index = runs_.find_or_add(text_, at, text_.size() - at, added);
+  if (!added) {
+    text_.resize(at);
     // Named before: that was not its last time.
     records_[last_named_[index]] = kRunTag;
     last_named_[index] = records_.size();
@@ -117,40 +150,38 @@ void Writer::run(std::size_t from, std::size_t to) {
   handles_next_ = kCallSite;
 }
 
-// The distinct runs sit in an open-addressing table of their indices by
-// the hash of their text, kept at most half full.
-std::uint32_t Writer::find_or_add_run(Str text) {
+std::uint32_t Distinct::find_or_add(const Bytes& buffer, std::size_t at, std::size_t size,
+                                    bool& added) {
+  const Str text(reinterpret_cast<const char*>(buffer.data()) + at, size);
   std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < text.size; ++i)
+  for (std::size_t i = 0; i < size; ++i)
     hash = (hash ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
-  if (2 * (runs_.size() + 1) > slots_.size()) {
-    // Doubles the table (from 64 slots) and places every run again.
-    const std::size_t size = slots_.size() < 64 ? 64 : 2 * slots_.size();
-    slots_.resize(size);
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    // Doubles the table (from 64 slots) and places every entry again.
+    const std::size_t slots = slots_.size() < 64 ? 64 : 2 * slots_.size();
+    slots_.resize(slots);
     for (std::uint32_t& slot : slots_)
-      slot = kNoRun;
-    for (std::uint32_t k = 0; k < runs_.size(); ++k) {
-      std::size_t at = runs_[k].hash & (size - 1);
-      while (slots_[at] != kNoRun)
-        at = (at + 1) & (size - 1);
-      slots_[at] = k;
+      slot = kEmpty;
+    for (std::uint32_t k = 0; k < entries_.size(); ++k) {
+      std::size_t i = entries_[k].hash & (slots - 1);
+      while (slots_[i] != kEmpty)
+        i = (i + 1) & (slots - 1);
+      slots_[i] = k;
     }
   }
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint32_t k = slots_[at];
-    if (k == kNoRun) {
-      // New: into the text, in parentheses.
-      slots_[at] = static_cast<std::uint32_t>(runs_.size());
-      text_.ch('(');
-      runs_.push(Run{text_.size(), text.size, hash});
-      text_.text(text);
-      text_.ch(')');
-      return slots_[at];
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t k = slots_[i];
+    if (k == kEmpty) {
+      slots_[i] = static_cast<std::uint32_t>(entries_.size());
+      entries_.push(Entry{at, size, hash});
+      added = true;
+      return slots_[i];
     }
-    const Run& run = runs_[k];
-    if (run.hash == hash &&
-        Str(reinterpret_cast<const char*>(text_.data()) + run.at, run.size) == text) {
+    const Entry& e = entries_[k];
+    if (e.hash == hash &&
+        Str(reinterpret_cast<const char*>(buffer.data()) + e.at, e.size) == text) {
+      added = false;
       return k;
     }
   }
@@ -249,10 +280,70 @@ void Writer::ident(Str name, std::uint32_t span) {
   handles_next_ = kCallSite;
 }
 
+// The user's tokens and the identifiers made with their spans recur (a
+// field's type, its name, its size's constant): a Handles or Ident record
+// written more than once is kept the first time (a Keep record before it)
+// and named by its piece's index after (Piece, and LastPiece the last
+// time), so the bridge makes its trees once.
+void Writer::name_recurring_records() {
+  struct Use {
+    std::size_t at;
+    std::size_t size;
+    std::uint32_t index;
+  };
+  Distinct distinct;
+  Array<Use> uses;
+  Array<std::uint32_t> count;
+  bool any = false;
+  for (std::size_t at = 0; at < records_.size();) {
+    const std::size_t size = record_size(records_, at);
+    if (records_[at] == kHandlesTag || records_[at] == kIdentTag) {
+      bool added = false;
+      const std::uint32_t index = distinct.find_or_add(records_, at, size, added);
+      if (added)
+        count.push(0);
+      any = any || !added;
+      ++count[index];
+      uses.push(Use{at, size, index});
+    }
+    at += size;
+  }
+  if (!any)
+    return;
+  // Each recurring record's piece, and how often it has been named.
+  Array<std::uint32_t> piece;
+  Array<std::uint32_t> named;
+  piece.resize(count.size());
+  named.resize(count.size());
+  for (std::size_t k = 0; k < count.size(); ++k)
+    named[k] = 0;
+  std::uint32_t next_piece = 0;
+  Bytes out;
+  out.reserve(records_.size());
+  std::size_t copied = 0;
+  for (const Use& use : uses) {
+    if (count[use.index] == 1)
+      continue;
+    out.append(records_.data() + copied, use.at - copied);
+    copied = use.at + use.size;
+    if (named[use.index]++ == 0) {
+      out.u8(kKeepTag);
+      out.append(records_.data() + use.at, use.size);
+      piece[use.index] = next_piece++;
+    } else {
+      out.u8(named[use.index] == count[use.index] ? kLastPieceTag : kPieceTag);
+      out.u32(piece[use.index]);
+    }
+  }
+  out.append(records_.data() + copied, records_.size() - copied);
+  records_ = static_cast<Bytes&&>(out);
+}
+
 bool Writer::finish(Bytes& out) {
   flush();
   if (!ok_ || !open_.empty())
     return false;
+  name_recurring_records();
   out.clear();
   out.reserve(9 + text_.size() + records_.size());
   out.u8(kTextTag);

@@ -7,8 +7,9 @@
 // bridge gave us, so their spans stay; a made identifier with a span is an
 // Ident record; a group of the text that holds either becomes an Open
 // record, what it holds, and a Close record, and the text around them
-// becomes runs of their own, each distinct run written once. Everything
-// else keeps the call-site span.
+// becomes runs of their own, each distinct run written once; a Handles or
+// Ident record that recurs is written once too, and named again after.
+// Everything else keeps the call-site span.
 //
 // Text must hold whole groups and lex back to itself; a punctuation
 // character right before a hole ends its run, so it is read as alone.
@@ -39,6 +40,27 @@ struct Fill {
   static Fill of_ident(Str name, Str text, std::uint32_t span) {
     return Fill{name, Kind::kIdent, text, {}, span};
   }
+};
+
+// The distinct byte strings among pieces of a buffer, each named by the
+// index of its first: an open-addressing table of indices by hash, kept at
+// most half full.
+class Distinct {
+ public:
+  // The index of the bytes `at` to `at + size` of `buffer`, and whether
+  // they are new (then they must stay where they are in the buffer).
+  std::uint32_t find_or_add(const Bytes& buffer, std::size_t at, std::size_t size, bool& added);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::size_t at;
+    std::size_t size;
+    std::uint32_t hash;
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  Array<Entry> entries_;
+  Array<std::uint32_t> slots_;
 };
 
 class Writer {
@@ -85,18 +107,12 @@ class Writer {
   void token_record(std::uint32_t i);
 
   const Token* input_;
-  // The distinct runs so far, each once, in parentheses, where each one's
-  // text is, and where its last Run record is.
-  struct Run {
-    std::size_t at;
-    std::size_t size;
-    std::uint32_t hash;
-  };
-  static constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
-  std::uint32_t find_or_add_run(Str text);
+  void name_recurring_records();
+
+  // The distinct runs so far, each once, in parentheses, and where each
+  // one's last Run record is.
   Bytes text_;
-  Array<Run> runs_;
-  Array<std::uint32_t> slots_;
+  Distinct runs_;
   Array<std::size_t> last_named_;
   Bytes records_;
   // The text of the current run, and the groups open in the text.

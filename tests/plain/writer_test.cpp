@@ -141,7 +141,7 @@ TEST(PlainWriterTest, PassesTokensOfInvisibleGroupsAndCallSiteTokens) {
       << d.text;
 }
 
-TEST(PlainWriterTest, WritesEachDistinctRunOnce) {
+TEST(PlainWriterTest, WritesEachDistinctRunAndRecurringRecordOnce) {
   // Span ids: struct 0, S 1, ; 2.
   Input in("struct S;");
   Writer w(in.tokens);
@@ -157,6 +157,18 @@ TEST(PlainWriterTest, WritesEachDistinctRunOnce) {
   EXPECT_EQ(out[1], 2);
   const std::string text(reinterpret_cast<const char*>(out.data()) + 9, out[5]);
   EXPECT_EQ(text, "( + )( - 1)");
+  // The name is kept the first time and named again as a piece; the first
+  // run's last naming is a LastRun.
+  const std::vector<std::uint8_t> records(out.data() + 9 + out[5], out.data() + out.size());
+  const std::vector<std::uint8_t> expected = {
+      0x0A, 0x08, 1, 0, 0, 0, 1, 0, 0, 0,  // Keep, Handles S
+      0x07, 0,    0, 0, 0,                 // Run 0
+      0x0B, 0,    0, 0, 0,                 // Piece 0
+      0x09, 0,    0, 0, 0,                 // LastRun 0
+      0x0C, 0,    0, 0, 0,                 // LastPiece 0
+      0x09, 1,    0, 0, 0,                 // LastRun 1
+  };
+  EXPECT_EQ(records, expected);
   const Decoded d = round_trip(w, in.stream);
   EXPECT_EQ(d.spans, "S@1 +@c S@1 +@c S@1 -@c 1@c ");
 }
