@@ -385,10 +385,11 @@ std::vector<std::filesystem::path> files_in(const char* dir, const char* extensi
   return out;
 }
 
-// The flat tokens of wire bytes that decode.
+// The flat tokens of wire bytes that decode, with the bytes they view.
 struct Flat {
+  Wire bytes;
   Array<Token> tokens;
-  explicit Flat(const Wire& bytes) {
+  explicit Flat(Wire wire) : bytes(std::move(wire)) {
     Failure failure;
     if (!decode(bytes.data(), bytes.size(), tokens, failure))
       tokens.clear();
