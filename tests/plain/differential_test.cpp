@@ -8,6 +8,7 @@
 // with their discriminants, or the failure with its message and span.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -694,6 +695,30 @@ TEST(PlainDifferentialTest, AgreesOnTheWireRegressions) {
     for (const Wire& input : inputs)
       compare(input, path.string(), tally);
   }
+}
+
+// The bridge's sample input stream (tests/fixtures/wire/input.hex: hex
+// digits, `#` starting a comment), which holds a token at the call site.
+TEST(PlainDifferentialTest, AgreesOnTheSampleInputStream) {
+  const std::string text =
+      read_file(std::filesystem::path(KV_SOURCE_DIR) / "tests/fixtures/wire/input.hex");
+  std::string digits;
+  bool comment = false;
+  for (const char c : text) {
+    comment = c == '#' || (comment && c != '\n');
+    if (!comment && std::isxdigit(static_cast<unsigned char>(c)))
+      digits += c;
+  }
+  Wire sample;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+    sample.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  ASSERT_FALSE(sample.empty());
+  Tally tally;
+  std::vector<Wire> inputs;
+  variants_of(sample, inputs);
+  for (const Wire& input : inputs)
+    compare(input, "input.hex", tally);
+  EXPECT_EQ(today_ident(sample), plain_ident(sample));
 }
 
 TEST(PlainDifferentialTest, AgreesOnNestingAtAndPastTheBound) {
