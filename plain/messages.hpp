@@ -78,12 +78,15 @@ struct Failure {
   Arg args[2];
   std::uint8_t arg_count = 0;
 
+  // Fills the next hole; a message has two at the most.
   Failure& with(Str text) {
-    args[arg_count++] = Arg{text, 0, true};
+    if (arg_count < 2)
+      args[arg_count++] = Arg{text, 0, true};
     return *this;
   }
   Failure& with(std::uint64_t number) {
-    args[arg_count++] = Arg{Str(), number, false};
+    if (arg_count < 2)
+      args[arg_count++] = Arg{Str(), number, false};
     return *this;
   }
 };

@@ -70,9 +70,9 @@ struct TypeShape {
   // associated items), and the first lifetime and type.
   std::uint32_t name = kNoToken;
   Args args = Args::kNone;
-  std::uint16_t lifetimes = 0;
-  std::uint16_t types = 0;
-  std::uint16_t others = 0;
+  std::uint32_t lifetimes = 0;
+  std::uint32_t types = 0;
+  std::uint32_t others = 0;
   // kOneSegment: the first lifetime argument; kReference: its lifetime.
   Range lifetime;
   Range type_arg;
