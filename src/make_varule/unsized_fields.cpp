@@ -23,6 +23,8 @@ const Template kEncodeCall = quote<
     "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
     "#extra)">();
 
+const Template kStrTy = quote<"::core::primitive::str">();
+
 const Template kAsUleForm = quote<"<#ty as kestvec::ule::AsULE>::ULE">();
 
 const Template kElementHoldsBytes =
@@ -303,7 +305,7 @@ Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word
 
 TokenStream OwnULETy::varule_ty() const {
   if (kind == Kind::kStr)
-    return {make_ident("str")};
+    return kStrTy.fill({});
   // The brackets point at the element type, so that an element without a
   // byte form is reported where it is written.
   return {make_group(Delimiter::kBracket, elem->tokens, elem->first_span())};
