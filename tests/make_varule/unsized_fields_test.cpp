@@ -84,6 +84,11 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
       {"Box<[u8]>", nullptr, "Boxed(Slice(u8))", "[u8]", "[u8]", "&*self.f", false},
       // The argument order is not examined either.
       {"Cow<str, 'a>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
+      // `str` spelled out through `primitive`, as a user whose module
+      // defines an item named `str` must write it.
+      {"&'a ::core::primitive::str", nullptr, "Ref(Str)", kStr, kStr, "&*self.f", true},
+      {"Cow<'a, std::primitive::str>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
+      {"Box<::std::primitive::str>", nullptr, "Boxed(Str)", kStr, kStr, "&*self.f", false},
       // A custom identifier decides only for a path type.
       {"&'a str", "BarULE", "Ref(Str)", kStr, kStr, "&*self.f", true},
       {"[u8; 4]", "BarULE", kM1},
@@ -115,6 +120,11 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
       {"Cow<'a, String>", nullptr, kM6 + "Cow"},
       {"VarKestCow<'a, Foo>", nullptr, kM6 + "VarKestCow"},
       {"&'a u8", nullptr, kM6 + "reference"},
+      // Other paths to `str` are not recognised.
+      {"&'a core::str", nullptr, kM6 + "reference"},
+      {"&'a alloc::primitive::str", nullptr, kM6 + "reference"},
+      {"&'a ::core::primitive::str<T>", nullptr, kM6 + "reference"},
+      {"Cow<'a, ::core::primitive::u8>", nullptr, kM6 + "Cow"},
       {"Box<(u8, u8)>", nullptr, kM7 + "Box"},
       {"Box<[u8; 4]>", nullptr, kM7 + "Box"},
       {"Cow<'a, &'a str>", nullptr, kM7 + "Cow"},
