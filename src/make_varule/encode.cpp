@@ -31,7 +31,7 @@ const Template kSizedFieldWrite = quote<R"(
     let __kestvec_unaligned_slice = &[__kestvec_unaligned];
     let __kestvec_src =
         <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
-    <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
+    <[::core::primitive::u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
     #proof
   )">();
 
@@ -47,26 +47,26 @@ const Template kEncodeImpls = quote<R"(
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
-          __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+          __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
       ) -> __KestvecR {
         ::core::unreachable!(#unreachable_msg)
       }
-      fn encode_var_ule_len(&self) -> usize {
+      fn encode_var_ule_len(&self) -> ::core::primitive::usize {
         #sized_terms #unsized_len
       }
       fn try_encode_var_ule_len(
           &self,
-      ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
-        let __kestvec_tail_len: usize = #unsized_try_len;
+      ) -> ::core::result::Result<::core::primitive::usize, kestvec::ule::EncodeError> {
+        let __kestvec_tail_len: ::core::primitive::usize = #unsized_try_len;
         ::core::result::Result::Ok(#sized_terms __kestvec_tail_len)
       }
-      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [::core::primitive::u8]) {
         // By path: an inherent `encode_var_ule_len` on the user's struct
         // would win over the trait's, and a blanket trait in scope with a
         // `len(&self)` method over the slice's own on a `&mut [u8]`.
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
-            <[u8]>::len(__kestvec_dst));
+            <[::core::primitive::u8]>::len(__kestvec_dst));
         #offset_chain
         // Only reborrowed, never reassigned: not a `mut` binding, which
         // would warn.
@@ -80,20 +80,20 @@ const Template kEncodeImpls = quote<R"(
     unsafe impl #lt_generics kestvec::ule::EncodeAsVarULE<#ule_name> for &'_ #name #lt_generics #bounds {
       fn encode_var_ule_as_slices<__KestvecR>(
           &self,
-          __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+          __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
       ) -> __KestvecR {
         ::core::unreachable!(#unreachable_msg)
       }
-      fn encode_var_ule_len(&self) -> usize {
+      fn encode_var_ule_len(&self) -> ::core::primitive::usize {
         <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
       }
       fn try_encode_var_ule_len(
           &self,
-      ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+      ) -> ::core::result::Result<::core::primitive::usize, kestvec::ule::EncodeError> {
         <#name #lt_generics as kestvec::ule::EncodeAsVarULE<#ule_name>>::try_encode_var_ule_len(
             *self)
       }
-      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [::core::primitive::u8]) {
         // By path: an inherent `encode_var_ule_write` on the user's struct
         // would win over the trait's, and write bytes the companion never
         // validated.

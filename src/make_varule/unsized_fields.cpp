@@ -23,6 +23,8 @@ const Template kEncodeCall = quote<
     "<#encodeable_ty as kestvec::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, "
     "#extra)">();
 
+const Template kStrTy = quote<"::core::primitive::str">();
+
 const Template kAsUleForm = quote<"<#ty as kestvec::ule::AsULE>::ULE">();
 
 const Template kElementHoldsBytes =
@@ -104,6 +106,26 @@ const Type& look_through_groups(const Type& ty) {
 
 bool is_plain_ident(const Ident& ident, std::string_view text) {
   return !ident.raw && ident.text == text;
+}
+
+// `str` as the type inside a string container: the bare name, or the
+// primitive spelled out through the standard library's `primitive` module
+// (`::core::primitive::str`, `std::primitive::str`), which is how a user
+// whose module defines an item named `str` writes it.
+bool is_str_path(const Type& ty) {
+  if (ty.qself)
+    return false;
+  if (ty.path.is_ident("str"))
+    return true;
+  const std::vector<PathSegment>& segments = ty.path.segments;
+  if (segments.size() != 3)
+    return false;
+  for (const PathSegment& segment : segments) {
+    if (segment.arguments.kind != PathArguments::Kind::kNone)
+      return false;
+  }
+  return (is_plain_ident(segments[0].ident, "core") || is_plain_ident(segments[0].ident, "std")) &&
+         is_plain_ident(segments[1].ident, "primitive") && is_plain_ident(segments[2].ident, "str");
 }
 
 using Kind = UnsizedFieldKind::Kind;
@@ -372,7 +394,7 @@ Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word
   const Type& ty = look_through_groups(outer);
   switch (ty.kind) {
     case Type::Kind::kPath:
-      if (!ty.qself && ty.path.is_ident("str"))
+      if (is_str_path(ty))
         return OwnULETy{Kind::kStr, nullptr};
       return non_str_path_inside(word);
     case Type::Kind::kSlice:
@@ -386,7 +408,7 @@ Classified<OwnULETy> OwnULETy::classify(const Type& outer, std::string_view word
 
 TokenStream OwnULETy::varule_ty() const {
   if (kind == Kind::kStr)
-    return {make_ident("str")};
+    return kStrTy.fill({});
   // The brackets point at the element type, so that an element without a
   // byte form is reported where it is written.
   return {make_group(Delimiter::kBracket, elem->tokens, elem->first_span())};

@@ -52,6 +52,7 @@ struct OwnULETy {
 
   // Classifies the type found inside a container; `word` names the
   // container in messages ("Cow", "VarKestCow", "Box" or "reference").
+  // `str` is the bare name or `[::](core|std)::primitive::str`.
   static Classified<OwnULETy> classify(const Type& ty, std::string_view word);
 
   // `str`, or `[#elem]`.

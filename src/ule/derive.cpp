@@ -50,8 +50,8 @@ const Template kImpl = quote<R"(
   #[allow(deprecated)]
   unsafe impl kestvec::ule::ULE for #name #where_clause {
     #[inline]
-    fn validate_bytes(__kestvec_bytes_all: &[u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
-      const __KESTVEC_ULE_SIZE: usize = ::core::mem::size_of::<#name>();
+    fn validate_bytes(__kestvec_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), kestvec::ule::UleError> {
+      const __KESTVEC_ULE_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#name>();
       if __KESTVEC_ULE_SIZE == 0 {
         return if __kestvec_bytes_all.is_empty() {
           ::core::result::Result::Ok(())

@@ -18,8 +18,9 @@ const Template kCfgStatement = quote<"#[cfg(#cond)] { #tokens }">();
 // A block's items are its own: the constant's name cannot meet a user's.
 // The parentheses keep the block an expression where it starts a statement.
 const Template kCfgSize = quote<
-    "({ #[cfg(#cond)] const __KESTVEC_FIELD_SIZE: usize = #size; "
-    "#[cfg(not(#cond))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })">();
+    "({ #[cfg(#cond)] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = #size; "
+    "#[cfg(not(#cond))] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = 0; "
+    "__KESTVEC_FIELD_SIZE })">();
 
 bool is_cfg(const Attribute& attr) {
   return !attr.inner && attr.path.is_ident("cfg") && attr.kind == Attribute::Kind::kList &&

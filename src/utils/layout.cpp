@@ -24,7 +24,7 @@ const Template kStartsProof = quote<R"(
 
 const Template kFieldAddress = quote<"#cfg &raw const (*#view).#accessor">();
 
-const Template kTailAddress = quote<"<*const _>::cast::<u8>(__kestvec_tail)">();
+const Template kTailAddress = quote<"<*const _>::cast::<::core::primitive::u8>(__kestvec_tail)">();
 
 // A sized struct is built from its fields: the struct expression names
 // every field without `..`, so a field added after the derive read the
@@ -92,7 +92,7 @@ const Template kTailProof = quote<R"(
     #fields_proof
     kestvec::ule::__prove(#ule_size == #end, #size_message);
     let __kestvec_buffer = [0u8; #end + 4096];
-    let __kestvec_base = <[u8]>::as_ptr(&__kestvec_buffer);
+    let __kestvec_base = <[::core::primitive::u8]>::as_ptr(&__kestvec_buffer);
     let __kestvec_whole = ::core::ptr::slice_from_raw_parts(__kestvec_base, 0) as *const #name;
     let __kestvec_tail = &raw const (*__kestvec_whole).#tail_accessor;
     __kestvec_tail_is(__kestvec_tail);

@@ -5,19 +5,22 @@
 namespace kestvec {
 namespace {
 
-const Template kOffsetChainStart = quote<"const __KESTVEC_ZERO: usize = 0;">();
+const Template kOffsetChainStart = quote<"const __KESTVEC_ZERO: ::core::primitive::usize = 0;">();
 
 const Template kOffsetChainStep = quote<
-    "; const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
-    "const #offset_ident : usize = #prev_offset + #size_ident ; #field_code ;">();
+    "; const #size_ident : ::core::primitive::usize = ::core::mem::size_of::<#laid_ty>(); "
+    "const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ; "
+    "#field_code ;">();
 
 // A field under `#[cfg(...)]`: its size is 0 where the field does not exist,
 // so the offsets after it hold in every configuration, and its statement
 // exists only where the field does.
 const Template kOffsetChainCfgStep = quote<
-    "; #[cfg(#cond)] const #size_ident : usize = ::core::mem::size_of::<#laid_ty>(); "
-    "#[cfg(not(#cond))] const #size_ident : usize = 0; "
-    "const #offset_ident : usize = #prev_offset + #size_ident ; #[cfg(#cond)] { #field_code } ;">();
+    "; #[cfg(#cond)] const #size_ident : ::core::primitive::usize = "
+    "::core::mem::size_of::<#laid_ty>(); "
+    "#[cfg(not(#cond))] const #size_ident : ::core::primitive::usize = 0; "
+    "const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ; "
+    "#[cfg(#cond)] { #field_code } ;">();
 
 }  // namespace
 

@@ -51,22 +51,22 @@ const Template kVarUleDefaultTailCheck =
 const Template kVarUleItems = quote<R"(
   #[allow(non_upper_case_globals)]
   #[doc(hidden)]
-  const #ule_size: usize = 0 #size_terms;
+  const #ule_size: ::core::primitive::usize = 0 #size_terms;
 
   #[automatically_derived]
   #[allow(deprecated)]
   unsafe impl kestvec::ule::VarULE for #name #where_clause {
     #[inline]
-    fn validate_bytes(__kestvec_bytes: &[u8])
+    fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8])
         -> ::core::result::Result<(), kestvec::ule::UleError> {
       <Self as kestvec::ule::VarULE>::validate_bytes_at(__kestvec_bytes, kestvec::ule::Depth::TOP)
     }
 
     #[inline]
-    fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
+    fn validate_bytes_at(__kestvec_bytes_one: &[::core::primitive::u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
       #[allow(clippy::redundant_closure_call)]
-      let #tail_bytes = (|| -> ::core::result::Result<&[u8], kestvec::ule::UleError> {
+      let #tail_bytes = (|| -> ::core::result::Result<&[::core::primitive::u8], kestvec::ule::UleError> {
         let ::core::option::Option::Some(#tail_bytes) =
             __kestvec_bytes_one.get(#remaining_offset..) else {
           return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
@@ -81,13 +81,13 @@ const Template kVarUleItems = quote<R"(
     }
 
     #[inline]
-    unsafe fn from_bytes_unchecked(__kestvec_bytes: &[u8]) -> &Self {
+    unsafe fn from_bytes_unchecked(__kestvec_bytes: &[::core::primitive::u8]) -> &Self {
       let __kestvec_unsized_bytes = unsafe { __kestvec_bytes.get_unchecked(#ule_size..) };
       let __kestvec_unsized_ref = unsafe {
         <#unsized_ty as kestvec::ule::VarULE>::from_bytes_unchecked(__kestvec_unsized_bytes)
       };
-      let __kestvec_metadata = (__kestvec_unsized_ref as *const #unsized_ty as *const [u8]).len();
-      let __kestvec_entire_struct_as_slice: *const [u8] =
+      let __kestvec_metadata = (__kestvec_unsized_ref as *const #unsized_ty as *const [::core::primitive::u8]).len();
+      let __kestvec_entire_struct_as_slice: *const [::core::primitive::u8] =
           ::core::ptr::slice_from_raw_parts(__kestvec_bytes.as_ptr(), __kestvec_metadata);
       unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
     }

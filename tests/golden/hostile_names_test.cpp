@@ -3,6 +3,9 @@
 // (tests/e2e/tests/common/hostile_names.rs), so that a new local in any
 // template is tried against a user item of the same name. The fixture
 // holds each name as a user would write it: without our reserved prefix.
+// Every primitive type an expansion names, bare or spelled out
+// (`::core::primitive::usize`), is harvested too, so that the fixture
+// shadows it and a template that writes it bare fails to build there.
 // The same harvest collects every method the templates call with method
 // syntax, for which the fixture declares blanket traits with a method of
 // that name, so that a new method call is tried against a user trait that
@@ -56,7 +59,8 @@ void collect_idents(const TokenStream& tokens, std::set<std::string>& out) {
 struct Harvest {
   // Identifiers the expansion declares, binds or refers to on its own: not
   // path segments after `::`, roots of paths, macro names, fields or
-  // methods after `.`, attribute contents, keywords and primitive types.
+  // methods after `.`, attribute contents and keywords. Primitive types are
+  // collected wherever they stand, the user's included.
   std::set<std::string> names;
   // Methods called with method syntax (`x.name(` or `x.name::<`).
   std::set<std::string> methods;
@@ -83,8 +87,12 @@ void harvest(const TokenStream& tokens, const std::set<std::string>& input_names
       continue;
     }
     const Ident* ident = token.ident();
+    if (ident != nullptr && is_primitive(ident->text)) {
+      out.names.insert(ident->text);
+      continue;
+    }
     if (ident == nullptr || ident->text == "_" || is_keyword(ident->text) ||
-        is_primitive(ident->text) || input_names.contains(ident->text)) {
+        input_names.contains(ident->text)) {
       continue;
     }
     if (is_method_call(tokens, i)) {

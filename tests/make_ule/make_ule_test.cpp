@@ -237,14 +237,16 @@ TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
   // Only cfg'd variants: no arm of unconditional values at all.
   expect_pieces("#[repr(u8)] enum E { #[cfg(x)] A = 0 }",
                 {"match *__kestvec_byte { #[cfg(x)] 0u8 => {} _ =>"});
-  expect_pieces("struct S { a: u8, #[doc = \"d\"] #[cfg(x)] b: u16, c: bool }",
-                {"#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::to_unaligned(self.b)",
-                 "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
-                 "#[cfg(x)] b: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE,",
-                 "#[cfg(x)] const __KESTVEC_SIZE_1: usize = ::core::mem::size_of",
-                 "#[cfg(not(x))] const __KESTVEC_SIZE_1: usize = 0; const __KESTVEC_OFFSET_1: "
-                 "usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
+  expect_pieces(
+      "struct S { a: u8, #[doc = \"d\"] #[cfg(x)] b: u16, c: bool }",
+      {"#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::to_unaligned(self.b)",
+       "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
+       "#[cfg(x)] b: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+       "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE,",
+       "#[cfg(x)] const __KESTVEC_SIZE_1: ::core::primitive::usize = ::core::mem::size_of",
+       "#[cfg(not(x))] const __KESTVEC_SIZE_1: ::core::primitive::usize = 0; const "
+       "__KESTVEC_OFFSET_1: "
+       "::core::primitive::usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
   // The field's other attributes stay behind.
   const std::string fields = to_string(expand("struct S { #[doc = \"d\"] #[cfg(x)] b: u16 }"));
   EXPECT_EQ(fields.find("\"d\""), fields.rfind("\"d\"")) << fields;

@@ -42,35 +42,35 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
     #[allow(deprecated, single_use_lifetimes)]
     unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for Foo<'a> {
       fn encode_var_ule_as_slices<__KestvecR>(
-          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
       ) -> __KestvecR {
         ::core::unreachable!("other two methods implemented")
       }
-      fn encode_var_ule_len(&self) -> usize {
+      fn encode_var_ule_len(&self) -> ::core::primitive::usize {
         ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()
-            + <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
+            + <::core::primitive::str as kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )
       }
-      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
-        let __kestvec_tail_len: usize =
-            <str as kestvec::ule::EncodeAsVarULE<str>>::try_encode_var_ule_len(&*self.name, )?;
+      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<::core::primitive::usize, kestvec::ule::EncodeError> {
+        let __kestvec_tail_len: ::core::primitive::usize =
+            <::core::primitive::str as kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::try_encode_var_ule_len(&*self.name, )?;
         ::core::result::Result::Ok(
             ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>() + __kestvec_tail_len)
       }
-      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [::core::primitive::u8]) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
-            <[u8]>::len(__kestvec_dst));
-        const __KESTVEC_ZERO: usize = 0;
+            <[::core::primitive::u8]>::len(__kestvec_dst));
+        const __KESTVEC_ZERO: ::core::primitive::usize = 0;
         ;
-        const __KESTVEC_SIZE_0: usize = ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>();
-        const __KESTVEC_OFFSET_0: usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
+        const __KESTVEC_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>();
+        const __KESTVEC_OFFSET_0: ::core::primitive::usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0];
         let __kestvec_unaligned = <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::to_unaligned(self.x);
         let __kestvec_unaligned_slice = &[__kestvec_unaligned];
         let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
             __kestvec_unaligned_slice);
-        <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
+        <[::core::primitive::u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
         const _: () = kestvec::ule::__prove(
             ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
             "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
@@ -79,24 +79,24 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         ;
         #[expect(clippy::indexing_slicing)]
         let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_0..];
-        <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, __kestvec_out)
+        <::core::primitive::str as kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write(&*self.name, __kestvec_out)
       }
     }
 
     #[allow(deprecated)]
     unsafe impl<'a> kestvec::ule::EncodeAsVarULE<FooULE> for &'_ Foo<'a> {
       fn encode_var_ule_as_slices<__KestvecR>(
-          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __KestvecR,
+          &self, __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
       ) -> __KestvecR {
         ::core::unreachable!("other two methods implemented")
       }
-      fn encode_var_ule_len(&self) -> usize {
+      fn encode_var_ule_len(&self) -> ::core::primitive::usize {
         <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(*self)
       }
-      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<usize, kestvec::ule::EncodeError> {
+      fn try_encode_var_ule_len(&self, ) -> ::core::result::Result<::core::primitive::usize, kestvec::ule::EncodeError> {
         <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::try_encode_var_ule_len(*self)
       }
-      fn encode_var_ule_write(&self, __kestvec_dst: &mut [u8]) {
+      fn encode_var_ule_write(&self, __kestvec_dst: &mut [::core::primitive::u8]) {
         <Foo<'a> as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_write(
             *self, __kestvec_dst)
       }
@@ -115,7 +115,7 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
   EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 0) == __KESTVEC_ZERO"));
   EXPECT_TRUE(
       holds(out,
-            "const __KESTVEC_SIZE_1: usize = "
+            "const __KESTVEC_SIZE_1: ::core::primitive::usize = "
             "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
             "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>();"));
   EXPECT_TRUE(
@@ -129,7 +129,8 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
             "|__kestvec_value| __kestvec_value.1;"));
   EXPECT_TRUE(holds(out,
                     "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_1..]; "
-                    "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write("
+                    "<::core::primitive::str as "
+                    "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write("
                     "&*self.2, __kestvec_out)"));
   EXPECT_TRUE(
       holds(out,
@@ -137,7 +138,8 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
             "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>() + "
             "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
             "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>() + "
-            "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
+            "<::core::primitive::str as "
+            "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len("
             "&*self.2, )"));
 }
 
@@ -152,15 +154,16 @@ TEST(EncodeImplTest, NoSizedFieldsAndNoLifetime) {
   EXPECT_TRUE(
       holds(out, "<Own as kestvec::ule::EncodeAsVarULE<OwnULE>>::encode_var_ule_len(*self)"));
   EXPECT_TRUE(holds(out, R"(
-    fn encode_var_ule_len(&self) -> usize {
+    fn encode_var_ule_len(&self) -> ::core::primitive::usize {
       kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::compute_encoded_len_for([
-        <str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.s, ),
+        <::core::primitive::str as kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.s, ),
         <[u8] as kestvec::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.v, )
       ])
     })"));
-  EXPECT_TRUE(holds(out,
-                    "const __KESTVEC_ZERO: usize = 0; #[expect(clippy::indexing_slicing)] "
-                    "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..];"));
+  EXPECT_TRUE(holds(
+      out,
+      "const __KESTVEC_ZERO: ::core::primitive::usize = 0; #[expect(clippy::indexing_slicing)] "
+      "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..];"));
   EXPECT_TRUE(holds(out,
                     "new_from_lengths_partially_initialized(__kestvec_lengths, "
                     "__kestvec_out)"));

@@ -221,13 +221,17 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
       {"struct Foo<'a> { a: u32, s: Cow<'a, str> }",
        compiled +
            " struct FooULE { a: <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, s: str }" +
-           documented + " struct FooULE { a: <u32 as kestvec::ule::AsULE>::ULE, s: str }"},
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, s: "
+           "::core::primitive::str }" +
+           documented +
+           " struct FooULE { a: <u32 as kestvec::ule::AsULE>::ULE, s: ::core::primitive::str }"},
       {"struct Foo<'a>(u32, Cow<'a, str>);",
        compiled +
            " struct FooULE(<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, str);" +
-           documented + " struct FooULE(<u32 as kestvec::ule::AsULE>::ULE, str);"},
+           "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE, "
+           "::core::primitive::str);" +
+           documented +
+           " struct FooULE(<u32 as kestvec::ule::AsULE>::ULE, ::core::primitive::str);"},
       // A sized field naming the struct's lifetime: `'static` where no
       // lifetime is in scope, any lifetime in the check.
       {"struct Foo<'a> { id: Id<'a>, pair: [Id<'a>; 2], other: Id<'static>, s: &'a str }",
@@ -238,11 +242,11 @@ TEST(MakeVaruleTest, CompanionHoldsSizedFieldsThenTheTail) {
            "kestvec::__kestvec_internal_reexport::has_byte_form::<[Id<'_>; 2]>() }>>::ULE, "
            "other: <Id<'static> as kestvec::__kestvec_internal_reexport::FieldForm<{ "
            "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'static>>() }>>::ULE, "
-           "s: str }" +
+           "s: ::core::primitive::str }" +
            documented +
            " struct FooULE { id: <Id<'static> as kestvec::ule::AsULE>::ULE, pair: <[Id<'static>; "
            "2] as kestvec::ule::AsULE>::ULE, other: <Id<'static> as kestvec::ule::AsULE>::ULE, "
-           "s: str }"},
+           "s: ::core::primitive::str }"},
       {"pub struct Foo<'a> { pub s: &'a [u8] }",
        "#[repr(transparent)] " + doc + " pub struct FooULE { pub s: [u8] }"},
       // Named fields: the unsized ones anywhere, gathered at the end; two
@@ -303,7 +307,8 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
                 "<u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::from_unaligned("
                 "__kestvec_other.n), s: <&'data str "
-                "as kestvec::__kestvec_internal_reexport::KestFrom<'data, str>>::kest_from(&"
+                "as kestvec::__kestvec_internal_reexport::KestFrom<'data, "
+                "::core::primitive::str>>::kest_from(&"
                 "__kestvec_other.s) } } }")),
             std::string::npos)
       << named;
@@ -345,20 +350,24 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
 TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
   const std::string out = flat(expand("struct Foo<'a> { #[cfg(x)] n: u16, s: &'a str }"));
   const std::string size = flat(
-      "({ #[cfg(x)] const __KESTVEC_FIELD_SIZE: usize = ::core::mem::size_of::<<u16 as "
+      "({ #[cfg(x)] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = "
+      "::core::mem::size_of::<<u16 as "
       "kestvec::__kestvec_internal_reexport::FieldForm<{ "
       "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE>(); "
-      "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE })");
+      "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = 0; "
+      "__KESTVEC_FIELD_SIZE })");
   for (const std::string& piece : {
            flat("struct FooULE { #[cfg(x)] n: <u16 as "
                 "kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE, s: str }"),
-           flat("fn encode_var_ule_len(&self) -> usize") + " { " + size + " +",
-           flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: usize = 0 +") + " " + size + " ;",
+                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE, s: "
+                "::core::primitive::str }"),
+           flat("fn encode_var_ule_len(&self) -> ::core::primitive::usize") + " { " + size + " +",
+           flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: ::core::primitive::usize = 0 +") + " " +
+               size + " ;",
            flat("#[cfg(x)] n: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
                 "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::from_unaligned("
                 "__kestvec_other.n)"),
-           flat("#[cfg(not(x))] const __KESTVEC_SIZE_0: usize = 0;"),
+           flat("#[cfg(not(x))] const __KESTVEC_SIZE_0: ::core::primitive::usize = 0;"),
        }) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
   }

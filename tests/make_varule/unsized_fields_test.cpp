@@ -34,6 +34,9 @@ const std::string kM4 =
 const std::string kM5 =
     "Can only automatically detect corresponding VarULE types for path types that are Cow, "
     "KestVec, VarKestVec, Box, String, or Vec";
+// The `VarULE` type of a string field, spelled out as the templates write
+// every primitive type.
+const char* const kStr = "::core::primitive::str";
 const std::string kM6 =
     "Cannot automatically detect corresponding VarULE type for non-str path type inside a ";
 const std::string kM7 =
@@ -68,12 +71,12 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
     bool has_kf = false;
   };
   const Case cases[] = {
-      {"&'a str", nullptr, "Ref(Str)", "str", "str", "&*self.f", true},
-      {"&'a mut str", nullptr, "Ref(Str)", "str", "str", "&*self.f", true},
+      {"&'a str", nullptr, "Ref(Str)", kStr, kStr, "&*self.f", true},
+      {"&'a mut str", nullptr, "Ref(Str)", kStr, kStr, "&*self.f", true},
       {"&'a [bool]", nullptr, "Ref(Slice(bool))", "[bool]", "[bool]", "&*self.f", true},
-      {"Cow<'a, str>", nullptr, "Cow(Str)", "str", "str", "&*self.f", true},
+      {"Cow<'a, str>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
       {"Cow<'a, [u8]>", nullptr, "Cow(Slice(u8))", "[u8]", "[u8]", "&*self.f", true},
-      {"VarKestCow<'a, str>", nullptr, "VarKestCow(Str)", "str", "str", "&*self.f", true},
+      {"VarKestCow<'a, str>", nullptr, "VarKestCow(Str)", kStr, kStr, "&*self.f", true},
       {"VarKestCow<'a, [u8]>", nullptr, "VarKestCow(Slice(u8))", "[u8]", "[u8]", "&*self.f", true},
       {"KestVec<'a, u32>", nullptr, "KestVec(u32)", "kestvec::KestSlice<u32>",
        "kestvec::KestSlice<u32>", "&*self.f", true},
@@ -81,16 +84,21 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
        "kestvec::VarKestSlice<str>", "&*self.f", true},
       {"a::b::Bar<'a, 'b, u8>", "BarULE", "Custom(a :: b :: Bar < 'a , 'b , u8 >, BarULE)",
        "BarULE", "a::b::Bar<'a, 'b, u8>", "&self.f", true},
-      {"String", nullptr, "Growable(Str)", "str", "str", "&*self.f", false},
+      {"String", nullptr, "Growable(Str)", kStr, kStr, "&*self.f", false},
       // A leading `::` is not examined.
-      {"::String", nullptr, "Growable(Str)", "str", "str", "&*self.f", false},
+      {"::String", nullptr, "Growable(Str)", kStr, kStr, "&*self.f", false},
       {"Vec<u8>", nullptr, "Growable(Slice(u8))", "[u8]", "[u8]", "&*self.f", false},
-      {"Box<str>", nullptr, "Boxed(Str)", "str", "str", "&*self.f", false},
+      {"Box<str>", nullptr, "Boxed(Str)", kStr, kStr, "&*self.f", false},
       {"Box<[u8]>", nullptr, "Boxed(Slice(u8))", "[u8]", "[u8]", "&*self.f", false},
       // The argument order is not examined either.
-      {"Cow<str, 'a>", nullptr, "Cow(Str)", "str", "str", "&*self.f", true},
+      {"Cow<str, 'a>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
+      // `str` spelled out through `primitive`, as a user whose module
+      // defines an item named `str` must write it.
+      {"&'a ::core::primitive::str", nullptr, "Ref(Str)", kStr, kStr, "&*self.f", true},
+      {"Cow<'a, std::primitive::str>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
+      {"Box<::std::primitive::str>", nullptr, "Boxed(Str)", kStr, kStr, "&*self.f", false},
       // A custom identifier decides only for a path type.
-      {"&'a str", "BarULE", "Ref(Str)", "str", "str", "&*self.f", true},
+      {"&'a str", "BarULE", "Ref(Str)", kStr, kStr, "&*self.f", true},
       {"[u8; 4]", "BarULE", kM1},
 
       {"[u8; 4]", nullptr, kM1},
@@ -101,12 +109,12 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
       {"dyn Fn()", nullptr, kM1},
       {"(String)", nullptr, kM1},
       // The standard paths of the containers are theirs; other paths are not.
-      {"std::borrow::Cow<'a, str>", nullptr, "Cow(Str)", "str", "str", "&*self.f", true},
+      {"std::borrow::Cow<'a, str>", nullptr, "Cow(Str)", kStr, kStr, "&*self.f", true},
       {"::alloc::vec::Vec<u8>", nullptr, "Growable(Slice(u8))", "[u8]", "[u8]", "&*self.f", false},
       {"kestvec::KestVec<'a, u16>", nullptr, "KestVec(u16)", "kestvec::KestSlice<u16>",
        "kestvec::KestSlice<u16>", "&*self.f", true},
-      {"std::boxed::Box<str>", nullptr, "Boxed(Str)", "str", "str", "&*self.f", false},
-      {"std::string::String", nullptr, "Growable(Str)", "str", "str", "&*self.f", false},
+      {"std::boxed::Box<str>", nullptr, "Boxed(Str)", kStr, kStr, "&*self.f", false},
+      {"std::string::String", nullptr, "Growable(Str)", kStr, kStr, "&*self.f", false},
       {"std::borrow::Vec<u8>", nullptr, kM2},
       {"borrow::Cow<'a, str>", nullptr, kM2},
       {"std::borrow<'a>::Cow<'a, str>", nullptr, kM2},
@@ -140,6 +148,11 @@ TEST(UnsizedFieldTest, RecognitionTableAndMessages) {
       {"Cow<'a, String>", nullptr, kM6 + "Cow"},
       {"VarKestCow<'a, Foo>", nullptr, kM6 + "VarKestCow"},
       {"&'a u8", nullptr, kM6 + "reference"},
+      // Other paths to `str` are not recognised.
+      {"&'a core::str", nullptr, kM6 + "reference"},
+      {"&'a alloc::primitive::str", nullptr, kM6 + "reference"},
+      {"&'a ::core::primitive::str<T>", nullptr, kM6 + "reference"},
+      {"Cow<'a, ::core::primitive::u8>", nullptr, kM6 + "Cow"},
       {"Box<(u8, u8)>", nullptr, kM7 + "Box"},
       {"Box<[u8; 4]>", nullptr, kM7 + "Box"},
       {"Cow<'a, &'a str>", nullptr, kM7 + "Cow"},
@@ -201,7 +214,8 @@ TEST(UnsizedFieldTest, EncodeFuncCallsTheEncodeableThroughTheTrait) {
       std::get<UnsizedField>(UnsizedField::new_for_field(named.fields.fields[0], 0, std::nullopt));
   // The comma after the value stays when there is no extra argument.
   EXPECT_EQ(flat(name.encode_func(tokens_of("encode_var_ule_len"), {})),
-            flat("<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
+            flat("<::core::primitive::str as "
+                 "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len("
                  "&*self.name, )"));
 
   const DeriveInput tuple = item_of("struct Foo<'a>(u8, u16, Bar<'a>);");
@@ -220,23 +234,25 @@ TEST(UnsizedFieldsTest, SingleModeIsTheFieldItself) {
   const SplitStruct named("struct Foo<'a> { a: u32, pub name: Cow<'a, str> }");
   const UnsizedFields& u = *named.unsized;
   const TokenStream tail = u.companion_tail(1).field.declaration();
-  EXPECT_EQ(flat(tail), flat("pub name: str"));
+  EXPECT_EQ(flat(tail), flat("pub name: ::core::primitive::str"));
   EXPECT_EQ(flat(u.varule_accessor()), "name");
   EXPECT_FALSE(u.companion_tail(1).check);
   EXPECT_FALSE(u.maybe_multi_getters().has_value());
   EXPECT_TRUE(u.has_kf());
   EXPECT_EQ(flat(u.encode_len()),
-            flat("<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len("
+            flat("<::core::primitive::str as "
+                 "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len("
                  "&*self.name, )"));
   EXPECT_EQ(flat(u.encode_write(tokens_of("__kestvec_out"))),
-            flat("<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_write("
+            flat("<::core::primitive::str as "
+                 "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write("
                  "&*self.name, __kestvec_out)"));
   std::vector<TokenStream> setters{tokens_of("a: sized")};
   u.push_kf_setters(tokens_of("'a"), make_ident("other"), setters);
   ASSERT_EQ(setters.size(), 2u);
   EXPECT_EQ(flat(setters[1]),
             flat("name: <Cow<'a, str> as kestvec::__kestvec_internal_reexport::KestFrom<'a, "
-                 "str>>::kest_from(&other.name)"));
+                 "::core::primitive::str>>::kest_from(&other.name)"));
 
   const SplitStruct tuple("struct Foo<'a>(u8, pub KestVec<'a, u32>);");
   const TokenStream tuple_tail = tuple.unsized->companion_tail(1).field.declaration();
@@ -258,13 +274,13 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
   EXPECT_EQ(flat(tail_check(u)),
             flat("let __kestvec_multi = <" + std::string(multi) +
                  " as kestvec::ule::VarULE>::parse_bytes(tail_bytes)?; "
-                 "unsafe { __kestvec_multi.validate_field_at::<str>(0usize, "
+                 "unsafe { __kestvec_multi.validate_field_at::<::core::primitive::str>(0usize, "
                  "tail_depth)?; __kestvec_multi.validate_field_at::<[i8]>(1usize, "
                  "tail_depth)?; }"));
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind the unsized `a` field"]
-              pub fn a<'a>(&'a self) -> &'a str {
-                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<str>(
+              pub fn a<'a>(&'a self) -> &'a ::core::primitive::str {
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<::core::primitive::str>(
                     &self.__kestvec_unsized_fields, 0usize) }
               }
               #[doc = "Access the VarULE type behind the unsized `b` field"]
@@ -274,7 +290,8 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
               })"));
   EXPECT_FALSE(u.has_kf());
   const std::string len_a =
-      "<str as kestvec::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.a, )";
+      "<::core::primitive::str as "
+      "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.a, )";
   const std::string len_b =
       "<[i8] as kestvec::ule::EncodeAsVarULE<[i8]>>::encode_var_ule_len(&*self.b, )";
   EXPECT_EQ(flat(u.encode_len()),
@@ -284,7 +301,8 @@ TEST(UnsizedFieldsTest, MultiModeNamedTail) {
                  "let __kestvec_multi = " + multi +
                  "::new_from_lengths_partially_initialized(__kestvec_lengths, "
                  "__kestvec_out); unsafe { "
-                 "__kestvec_multi.set_field_at::<str, str>(0usize, &*self.a); "
+                 "__kestvec_multi.set_field_at::<::core::primitive::str, "
+                 "::core::primitive::str>(0usize, &*self.a); "
                  "__kestvec_multi.set_field_at::<[i8], [i8]>(1usize, &*self.b); }"));
 }
 
@@ -296,8 +314,8 @@ TEST(UnsizedFieldsTest, MultiModeTupleTail) {
   EXPECT_EQ(flat(u.varule_accessor()), "1");
   EXPECT_EQ(flat(*u.maybe_multi_getters()), flat(R"(
               #[doc = "Access the VarULE type behind tuple struct field #1"]
-              pub fn field_1<'a>(&'a self) -> &'a str {
-                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<str>(
+              pub fn field_1<'a>(&'a self) -> &'a ::core::primitive::str {
+                unsafe { kestvec::ule::MultiFieldsULE::<2usize, kestvec::vecs::Index16>::get_field::<::core::primitive::str>(
                     &self.1, 0usize) }
               }
               #[doc = "Access the VarULE type behind tuple struct field #2"]
@@ -309,9 +327,10 @@ TEST(UnsizedFieldsTest, MultiModeTupleTail) {
   std::vector<TokenStream> setters;
   u.push_kf_setters(tokens_of("'a"), make_ident("other"), setters);
   ASSERT_EQ(setters.size(), 2u);
-  EXPECT_EQ(flat(setters[0]),
-            flat("<&'a str as kestvec::__kestvec_internal_reexport::KestFrom<'a, str>>"
-                 "::kest_from(&other.field_1())"));
+  EXPECT_EQ(
+      flat(setters[0]),
+      flat("<&'a str as kestvec::__kestvec_internal_reexport::KestFrom<'a, ::core::primitive::str>>"
+           "::kest_from(&other.field_1())"));
   EXPECT_EQ(flat(setters[1]),
             flat("<&'a [u8] as kestvec::__kestvec_internal_reexport::KestFrom<'a, [u8]>>"
                  "::kest_from(&other.field_2())"));

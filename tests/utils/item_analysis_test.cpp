@@ -228,20 +228,25 @@ TEST(OffsetChainTest, ChainsSizesAndOffsets) {
                                                  return TokenStream{};
                                                });
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(to_string(none.chain), normalized("const __KESTVEC_ZERO: usize = 0;"));
+  EXPECT_EQ(to_string(none.chain),
+            normalized("const __KESTVEC_ZERO: ::core::primitive::usize = 0;"));
   EXPECT_EQ(none.last_offset.text, "__KESTVEC_ZERO");
 
   const DeriveInput two = item_of("struct S { a: A, b: B }");
   const auto chain =
       generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields, marker);
   EXPECT_EQ(to_string(chain.chain),
-            normalized("const __KESTVEC_ZERO: usize = 0; ; const __KESTVEC_SIZE_0: usize = "
-                       "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: usize = "
-                       "__KESTVEC_ZERO + __KESTVEC_SIZE_0; "
-                       "P0 __KESTVEC_ZERO __KESTVEC_SIZE_0 ; ; const __KESTVEC_SIZE_1: usize = "
-                       "::core::mem::size_of::<B>(); "
-                       "const __KESTVEC_OFFSET_1: usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; "
-                       "P1 __KESTVEC_OFFSET_0 __KESTVEC_SIZE_1 ;"));
+            normalized(
+                "const __KESTVEC_ZERO: ::core::primitive::usize = 0; ; const __KESTVEC_SIZE_0: "
+                "::core::primitive::usize = "
+                "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: ::core::primitive::usize = "
+                "__KESTVEC_ZERO + __KESTVEC_SIZE_0; "
+                "P0 __KESTVEC_ZERO __KESTVEC_SIZE_0 ; ; const __KESTVEC_SIZE_1: "
+                "::core::primitive::usize = "
+                "::core::mem::size_of::<B>(); "
+                "const __KESTVEC_OFFSET_1: ::core::primitive::usize = __KESTVEC_OFFSET_0 + "
+                "__KESTVEC_SIZE_1; "
+                "P1 __KESTVEC_OFFSET_0 __KESTVEC_SIZE_1 ;"));
   EXPECT_EQ(chain.last_offset.text, "__KESTVEC_OFFSET_1");
   EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
 

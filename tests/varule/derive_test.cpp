@@ -34,15 +34,17 @@ TEST(VarUleDeriveTest, SizeConstantSumsTheSizedFields) {
   };
   const Case cases[] = {
       {"#[repr(C, packed)] struct Foo(u32, [u8]);",
-       "const __IMPL_VarULE_FOR_Foo_ULE_SIZE: usize = 0 + ::core::mem::size_of::<u32>();"},
+       "const __IMPL_VarULE_FOR_Foo_ULE_SIZE: ::core::primitive::usize = 0 + "
+       "::core::mem::size_of::<u32>();"},
       {"#[repr(C, packed)] struct Bar { a: RawBytesULE<2>, b: [bool; 3], tail: str }",
-       "const __IMPL_VarULE_FOR_Bar_ULE_SIZE: usize = 0 + ::core::mem::size_of::<RawBytesULE<2>>() "
+       "const __IMPL_VarULE_FOR_Bar_ULE_SIZE: ::core::primitive::usize = 0 + "
+       "::core::mem::size_of::<RawBytesULE<2>>() "
        "+ ::core::mem::size_of::<[bool; 3]>();"},
       {"#[repr(transparent)] struct Wrap([u8]);",
-       "const __IMPL_VarULE_FOR_Wrap_ULE_SIZE: usize = 0;"},
+       "const __IMPL_VarULE_FOR_Wrap_ULE_SIZE: ::core::primitive::usize = 0;"},
       // A raw identifier names the constant without its `r#`.
       {"#[repr(transparent)] struct r#type(str);",
-       "const __IMPL_VarULE_FOR_type_ULE_SIZE: usize = 0;"},
+       "const __IMPL_VarULE_FOR_type_ULE_SIZE: ::core::primitive::usize = 0;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -84,7 +86,8 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   const auto closure = find(out,
                             "#[allow(clippy::redundant_closure_call)] let "
                             "__kestvec_last_field_bytes =");
-  EXPECT_TRUE(holds(out, "|| -> ::core::result::Result<&[u8], kestvec::ule::UleError>"));
+  EXPECT_TRUE(
+      holds(out, "|| -> ::core::result::Result<&[::core::primitive::u8], kestvec::ule::UleError>"));
   const auto closure_end = find(out, "::core::result::Result::Ok(__kestvec_last_field_bytes)");
   EXPECT_LT(closure, cut);
   EXPECT_LT(second, closure_end);
@@ -95,10 +98,11 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   EXPECT_LT(second, deeper);
   EXPECT_LT(deeper, tail);
   EXPECT_LT(tail, ok);
-  EXPECT_TRUE(holds(out,
-                    "fn validate_bytes(__kestvec_bytes: &[u8]) -> ::core::result::Result<(), "
-                    "kestvec::ule::UleError> { <Self as kestvec::ule::VarULE>::validate_bytes_at("
-                    "__kestvec_bytes, kestvec::ule::Depth::TOP) }"));
+  EXPECT_TRUE(holds(
+      out,
+      "fn validate_bytes(__kestvec_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), "
+      "kestvec::ule::UleError> { <Self as kestvec::ule::VarULE>::validate_bytes_at("
+      "__kestvec_bytes, kestvec::ule::Depth::TOP) }"));
   // The size constant and the chain are proven equal at compile time, and
   // the bytes after the constant are the tail in `from_bytes_unchecked`.
   EXPECT_TRUE(holds(out,
@@ -123,7 +127,9 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
 TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
   EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(__KESTVEC_ZERO..) else"));
-  EXPECT_TRUE(holds(out, "const __KESTVEC_ZERO: usize = 0; const _: () = unsafe")) << out;
+  EXPECT_TRUE(
+      holds(out, "const __KESTVEC_ZERO: ::core::primitive::usize = 0; const _: () = unsafe"))
+      << out;
   EXPECT_TRUE(holds(out,
                     "let __kestvec_parts_depth = "
                     "kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?; "
@@ -133,7 +139,7 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   // The proof measures the tail alone, at the start.
   EXPECT_TRUE(holds(out,
                     "let __kestvec_fields: &[*const dyn kestvec::ule::__Place] = "
-                    "&[<*const _>::cast::<u8>(__kestvec_tail)];"))
+                    "&[<*const _>::cast::<::core::primitive::u8>(__kestvec_tail)];"))
       << out;
   EXPECT_TRUE(holds(out, "let __kestvec_tail = &raw const (*__kestvec_whole).text;"));
 }

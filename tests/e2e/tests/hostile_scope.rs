@@ -7,7 +7,10 @@
 //!   name with our reserved prefix (`__kestvec_`, `__KESTVEC_`) without the
 //!   prefix, any other name as it is. The list, common/hostile_names.rs, is
 //!   harvested from the expansions of the golden inputs and checked against
-//!   them by the C++ tests, so a new local is covered as soon as it exists;
+//!   them by the C++ tests, so a new local is covered as soon as it exists.
+//!   Every primitive type the expansions name is among them (`pub struct
+//!   usize;`), so a template must spell each out (`::core::primitive::usize`),
+//!   and so must the structs, which all three modules share;
 //! - `bare`: `#![no_implicit_prelude]`, so every prelude name and macro the
 //!   templates use must be spelled out.
 //!

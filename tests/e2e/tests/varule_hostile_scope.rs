@@ -1,7 +1,8 @@
 // derive(VarULE) means the same in any user scope. The same structs are
 // derived in three modules: `plain`; `hostile`, beside a unit struct (a type
 // and a constant at once) for every name the templates bind or declare, as
-// a user would write it (without our reserved prefix); and `bare`, under
+// a user would write it (without our reserved prefix), primitive types
+// included, so the structs spell theirs out; and `bare`, under
 // `#![no_implicit_prelude]`. One struct is `#[deprecated]`, which must not
 // make the expansion warn. Each struct must give the same verdict on every
 // input in all three modules.
@@ -15,25 +16,28 @@ macro_rules! varule_items {
         #[repr(C, packed)]
         pub struct Message {
             pub id: kestvec::ule::RawBytesULE<2>,
-            pub urgent: bool,
+            pub urgent: ::core::primitive::bool,
             pub mark: kestvec::ule::CharULE,
-            pub text: str,
+            pub text: ::core::primitive::str,
         }
 
         #[derive(VarULE)]
         #[repr(C, packed)]
-        pub struct Numbers(pub bool, pub [kestvec::ule::RawBytesULE<2>]);
+        pub struct Numbers(
+            pub ::core::primitive::bool,
+            pub [kestvec::ule::RawBytesULE<2>],
+        );
 
         #[derive(VarULE)]
         #[repr(transparent)]
-        pub struct Flags(pub [bool]);
+        pub struct Flags(pub [::core::primitive::bool]);
 
         #[deprecated]
         #[derive(VarULE)]
         #[repr(C, packed)]
         pub struct Old {
-            pub flag: bool,
-            pub rest: str,
+            pub flag: ::core::primitive::bool,
+            pub rest: ::core::primitive::str,
         }
     };
 }

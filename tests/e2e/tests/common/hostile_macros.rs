@@ -22,13 +22,13 @@ macro_rules! hostile_methods {
             $(
                 pub mod $name {
                     pub trait ByRef {
-                        fn $name(&self) -> u8 {
+                        fn $name(&self) -> ::core::primitive::u8 {
                             0
                         }
                     }
                     impl<T: ?Sized> ByRef for T {}
                     pub trait ByValue {
-                        fn $name(self) -> u8
+                        fn $name(self) -> ::core::primitive::u8
                         where
                             Self: Sized,
                         {

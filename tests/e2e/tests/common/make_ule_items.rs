@@ -1,9 +1,10 @@
 // make_ule items covering every template of the macro: a byte enum with
-// every option, a named struct with hash and Debug, a transparent tuple
-// struct without ordering or map glue, a struct holding make_ule fields,
-// and deprecated ones. Included into modules with different scopes (see
-// hostile_scope.rs), so it names everything by path and relies on no
-// prelude.
+// every option, a named struct with hash, Debug and fields under `#[cfg]`, a
+// transparent tuple struct without ordering or map glue, a struct holding
+// make_ule fields, and deprecated ones. Included into modules with different
+// scopes (see hostile_scope.rs), so it names everything by path, relies on
+// no prelude and spells primitive types out, as a module that defines items
+// named after them must.
 
 use ::kestvec_derive::make_ule;
 
@@ -37,16 +38,21 @@ pub enum Kind {
     ::core::cmp::Ord,
 )]
 pub struct Reading {
-    pub flag: bool,
-    pub level: u16,
-    pub letter: char,
+    pub flag: ::core::primitive::bool,
+    // Fields under `#[cfg]`, one present and one absent, for the sizes and
+    // offsets written for each configuration.
+    #[cfg(all())]
+    pub level: ::core::primitive::u16,
+    #[cfg(any())]
+    pub absent: ::core::primitive::u64,
+    pub letter: ::core::primitive::char,
     pub kind: Kind,
 }
 
 #[make_ule(CountULE)]
 #[kestvec::skip_derive(Ord, KestMapKV)]
 #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::fmt::Debug, ::core::cmp::PartialEq)]
-pub struct Count(pub u32);
+pub struct Count(pub ::core::primitive::u32);
 
 #[make_ule(HolderULE)]
 #[derive(
@@ -57,7 +63,7 @@ pub struct Count(pub u32);
     ::core::cmp::PartialOrd,
     ::core::cmp::Ord,
 )]
-pub struct Holder(pub Reading, pub bool);
+pub struct Holder(pub Reading, pub ::core::primitive::bool);
 
 #[deprecated = "kept for old data"]
 #[make_ule(StaleULE)]
@@ -72,8 +78,8 @@ pub struct Holder(pub Reading, pub bool);
     ::core::cmp::Ord,
 )]
 pub struct Stale {
-    pub a: u8,
-    pub b: bool,
+    pub a: ::core::primitive::u8,
+    pub b: ::core::primitive::bool,
 }
 
 #[deprecated = "kept for old data"]
@@ -106,5 +112,5 @@ pub enum StaleKind {
     ::core::cmp::Ord,
 )]
 pub struct Hashed {
-    pub a: u16,
+    pub a: ::core::primitive::u16,
 }

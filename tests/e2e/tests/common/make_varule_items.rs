@@ -1,9 +1,11 @@
 // make_varule items covering every template of the macro: one
 // variable-length field with every optional trait but serde, several behind
-// an `Index8` tail with a nested companion, a tuple struct, owned fields
-// without a lifetime, and a deprecated struct. Included into modules with
-// different scopes (see hostile_scope.rs), so it names everything by path
-// and relies on no prelude.
+// an `Index8` tail with a nested companion and sized fields under `#[cfg]`
+// (one present, one absent), a tuple struct, owned fields without a
+// lifetime, and a deprecated struct. Included into modules with different
+// scopes (see hostile_scope.rs), so it names everything by path, relies on
+// no prelude and spells primitive types out, as a module that defines items
+// named after them must.
 
 use ::kestvec_derive::make_varule;
 use ::std::borrow::Cow;
@@ -25,9 +27,12 @@ include!("person.rs");
     ::core::cmp::Ord,
 )]
 pub struct Record<'a> {
-    pub title: &'a str,
-    pub flag: bool,
-    pub data: &'a [u8],
+    pub title: &'a ::core::primitive::str,
+    #[cfg(all())]
+    pub flag: ::core::primitive::bool,
+    #[cfg(any())]
+    pub absent: ::core::primitive::u64,
+    pub data: &'a [::core::primitive::u8],
     #[kestvec::varule(PersonULE)]
     pub who: Person<'a>,
 }
@@ -35,14 +40,18 @@ pub struct Record<'a> {
 #[make_varule(PairULE)]
 #[kestvec::skip_derive(Ord)]
 #[kestvec::derive(Hash)]
-pub struct Pair<'a>(pub char, pub &'a str, pub VarKestVec<'a, str>);
+pub struct Pair<'a>(
+    pub ::core::primitive::char,
+    pub &'a ::core::primitive::str,
+    pub VarKestVec<'a, ::core::primitive::str>,
+);
 
 #[make_varule(LabelULE)]
 #[kestvec::skip_derive(Ord)]
 pub struct Label {
     pub text: String,
-    pub parts: Box<[u8]>,
-    pub flags: Vec<bool>,
+    pub parts: Box<[::core::primitive::u8]>,
+    pub flags: Vec<::core::primitive::bool>,
 }
 
 #[deprecated = "kept for old data"]
@@ -56,5 +65,5 @@ pub struct Label {
     ::core::cmp::Ord,
 )]
 pub struct Archived<'a> {
-    pub old: &'a str,
+    pub old: &'a ::core::primitive::str,
 }

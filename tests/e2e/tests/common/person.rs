@@ -1,7 +1,8 @@
 // One variable-length field (the companion's tail is the `str` itself) and
 // every optional trait but serde. Shared by the make_varule tests and the
-// hostile-scope items, so it names everything by path and relies on no
-// prelude; the includer brings `make_varule` and `Cow` into scope.
+// hostile-scope items, so it names everything by path, relies on no prelude
+// and spells primitive types out; the includer brings `make_varule` and
+// `Cow` into scope.
 
 #[make_varule(PersonULE)]
 #[kestvec::derive(Debug, Hash)]
@@ -14,6 +15,6 @@
     ::core::cmp::Ord,
 )]
 pub struct Person<'a> {
-    pub id: u32,
-    pub name: Cow<'a, str>,
+    pub id: ::core::primitive::u32,
+    pub name: Cow<'a, ::core::primitive::str>,
 }
