@@ -10,7 +10,9 @@ namespace {
 // to the user's struct; its lifetime is inferred. `#serde` is the runtime's
 // re-export of serde.
 
-// Companions order as the values they convert back to.
+// Companions order as the values they convert back to; `cmp_values` is
+// `Ord::cmp` with a message, for a struct without `Ord`, that names
+// `#[kestvec::skip_derive(Ord)]`.
 const Template kVarOrdImpls = quote<R"(
   impl ::core::cmp::PartialOrd for #ule_name #bounds {
     fn partial_cmp(&self, __kestvec_other: &Self)
@@ -23,7 +25,7 @@ const Template kVarOrdImpls = quote<R"(
     fn cmp(&self, __kestvec_other: &Self) -> ::core::cmp::Ordering {
       let __kestvec_this = #conv::kest_from(self);
       let __kestvec_other = #conv::kest_from(__kestvec_other);
-      <#name as ::core::cmp::Ord>::cmp(&__kestvec_this, &__kestvec_other)
+      kestvec::__kestvec_internal_reexport::cmp_values::<#name>(&__kestvec_this, &__kestvec_other)
     }
   }
 )">();
