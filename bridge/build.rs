@@ -25,10 +25,16 @@
 //!
 //! Flags: the system's C++ compiler (`CXX`, else `c++`),
 //! `-std=c++20 -O1 -fPIC` plus `CXXFLAGS`. The core is optimised whatever the
-//! profile, since it runs inside rustc on every macro use; `-O1` instead of
-//! `-O2` saves a quarter of the compile and costs the expansion little
-//! (scripts/bench.sh measures both). Objects are reused across runs while
-//! their unit, its sources and the headers they include are unchanged, and
+//! profile, since it runs inside rustc on every macro use. The level is a
+//! measured trade, to be measured again whenever the core changes shape:
+//! against `-O2`, `-O1` saves a fifth to a quarter of the compile and
+//! expands about 6% slower; `-Og` compiles a fifth faster than `-O1` but
+//! expands 6% slower again; hot units at `-O1` and cold ones (the attribute
+//! macros, `derive(VarULE)`) at `-Og` use less CPU but, with two jobs, wait on
+//! the larger hot unit and finish later (scripts/bench.sh compares `-O1` and
+//! `-O2`; `KESTVEC_CXX_OPT` tries the others). Objects are reused across
+//! runs while their unit, its sources and the headers they include are
+//! unchanged, and
 //! archived with `AR` (else `ar`). The C++ standard library is linked
 //! dynamically: `stdc++` by default, `c++` on Apple and the BSDs, or whatever
 //! `KESTVEC_CXX_STDLIB` names (empty: none).
@@ -47,8 +53,12 @@
 //! core is built with a GCC-style driver (`g++`, `clang++`) and `ar`.
 //!
 //! The script runs on every clean build, and so is compiled on every one,
-//! unoptimised: it keeps to plain loops and a few std types, no threads,
-//! locks or hashers, and waits on the compiler processes it spawns instead.
+//! unoptimised, with nothing else of this package able to start before it
+//! has run but the bridge's Rust code, which is a crate of its own
+//! (`kestvec-derive-bridge`, no build script) so that cargo compiles it
+//! meanwhile. The script keeps to plain loops and a few std types, no
+//! threads, locks or hashers, and waits on the compiler processes it spawns
+//! instead.
 //! Only the standard library is used, so the crate builds offline.
 
 use std::env;

@@ -3,10 +3,10 @@
 #
 # - the build script's compiler probe: a missing compiler, or one without
 #   C++20, fails with one message naming CXX;
-# - the packages: both crates are published, in order, to a registry that
-#   holds neither (kestvec-derive, which depends on nothing, then kestvec),
-#   without a [patch] or a path; their own tests run from the unpacked
-#   packages; and a user crate that depends on `kestvec` alone, with the
+# - the packages: the crates are published, in order, to a registry that
+#   holds none of them (kestvec-derive-bridge, which depends on nothing,
+#   kestvec-derive, which depends on it, then kestvec), without a [patch] or
+#   a path; their own tests run from the unpacked packages; and a user crate that depends on `kestvec` alone, with the
 #   `derive` feature, from that registry builds every `rust` example of the
 #   READMEs as an example and a doctest, and the macros' doc examples as
 #   doctests, in editions 2021 and 2024, passes clippy with warnings denied
@@ -70,8 +70,9 @@ section "packages: published in order to an empty registry"
 # A registry as a user's cargo sees it: a directory source that holds the
 # crates of Debian's registry and, once each is published, ours; crates.io
 # is replaced by it, and nothing else points cargo at our sources (no
-# [patch], no path). kestvec-derive depends on nothing and goes first;
-# kestvec, which depends on it, then finds it there.
+# [patch], no path). kestvec-derive-bridge depends on nothing and goes
+# first; kestvec-derive, which depends on it, then finds it there, and
+# kestvec finds kestvec-derive.
 registry="$work/registry"
 registry_config="$work/registry.toml"
 rm -rf "$registry" "$work/unpacked" "$work/package"
@@ -105,6 +106,7 @@ publish() {
   tar -xzf "$crate" -C "$work/unpacked"
   echo "published $2 0.1.0"
 }
+publish "$ROOT/bridge-lib/Cargo.toml" kestvec-derive-bridge
 publish "$ROOT/Cargo.toml" kestvec-derive
 publish "$ROOT/runtime/Cargo.toml" kestvec
 publish "$ROOT/tools/expand/Cargo.toml" kestvec-expand
@@ -113,15 +115,17 @@ publish "$ROOT/tools/expand/Cargo.toml" kestvec-expand
 # and reuse what it built then: the unpacked files get the time they were
 # written.
 find "$work/unpacked" -type f -exec touch {} +
+bridge_dir="$work/unpacked/kestvec-derive-bridge-0.1.0"
 derive_dir="$work/unpacked/kestvec-derive-0.1.0"
 runtime_dir="$work/unpacked/kestvec-0.1.0"
 # Each package's README is its own (the macro crate's is bridge/README.md);
 # each manifest says where the sources and the documentation are.
 for file in "$derive_dir"/{bridge/README.md,LICENSE-MIT,LICENSE-APACHE} \
-  "$runtime_dir"/{README.md,LICENSE-MIT,LICENSE-APACHE}; do
+  "$runtime_dir"/{README.md,LICENSE-MIT,LICENSE-APACHE} \
+  "$bridge_dir"/{LICENSE-MIT,LICENSE-APACHE,fixtures/input.hex,fixtures/output.hex}; do
   [[ -s "$file" ]] || fail "the package has no ${file#"$work/unpacked/"}"
 done
-for manifest in "$derive_dir/Cargo.toml" "$runtime_dir/Cargo.toml"; do
+for manifest in "$bridge_dir/Cargo.toml" "$derive_dir/Cargo.toml" "$runtime_dir/Cargo.toml"; do
   for field in repository documentation; do
     grep -q "^$field = \"https://" "$manifest" || fail "${manifest#"$work/"} has no $field"
   done
@@ -130,6 +134,7 @@ done
 
 section "packages: each crate's own tests, from the unpacked copy"
 unpacked_target="$work/target"
+registry_cargo test --quiet --manifest-path "$bridge_dir/Cargo.toml" --target-dir "$unpacked_target"
 registry_cargo test --quiet --manifest-path "$derive_dir/Cargo.toml" --target-dir "$unpacked_target"
 registry_cargo test --quiet --all-features --manifest-path "$runtime_dir/Cargo.toml" \
   --target-dir "$unpacked_target"

@@ -43,7 +43,8 @@ offline_cargo() {
   cargo "$subcommand" --config "$OFFLINE_CONFIG" "$@"
 }
 
-section "bridge crate: unit tests"
+section "bridge crates: unit tests (the library, then the proc-macro crate)"
+offline_cargo test --manifest-path "$ROOT/bridge-lib/Cargo.toml" --all-features
 offline_cargo test --manifest-path "$ROOT/Cargo.toml"
 
 section "runtime crate: unit tests"
@@ -88,8 +89,8 @@ offline_cargo test --manifest-path "$ROOT/tests/ui/Cargo.toml"
 section "the bridge under failure (malformed output of the core)"
 offline_cargo test --manifest-path "$ROOT/tests/bridge/Cargo.toml"
 
-for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
-  tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
+for manifest in Cargo.toml bridge-lib/Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml \
+  tests/ui/Cargo.toml tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
   section "clippy: $manifest"
   offline_cargo clippy --manifest-path "$ROOT/$manifest" --all-targets -- -D warnings
 done
@@ -120,8 +121,8 @@ if [[ -n "$missing" ]]; then
 fi
 
 section "rustfmt"
-for manifest in Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml tests/ui/Cargo.toml \
-  tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
+for manifest in Cargo.toml bridge-lib/Cargo.toml runtime/Cargo.toml tests/e2e/Cargo.toml \
+  tests/ui/Cargo.toml tests/edition2024/Cargo.toml examples/demo/Cargo.toml tests/bridge/Cargo.toml; do
   cargo fmt --check --manifest-path "$ROOT/$manifest"
 done
 

@@ -10,19 +10,11 @@
 //! kestvec = { version = "0.1", features = ["derive"] }
 //! ```
 //!
-//! This crate is the bridge the compiler loads: it registers the macros and
-//! hands every use over to the C++ core built by its build script. Each use
-//! flattens the input into a compact encoding, keeping the tokens it
-//! received in a table, makes one call into the core, and builds the output
-//! from what the core returns: runs of source text, which one `str::parse`
-//! turns into tokens, and between them the user's own tokens, passed back
-//! from the table as they came, and the few tokens the core made with a
-//! user's span. So errors point at the user's code, and a use crosses into
-//! the compiler a handful of times rather than once per token.
-//!
-//! Nothing crosses the boundary uncontrolled: the core catches its own
-//! failures and reports them as messages, the bridge catches its panics,
-//! and either becomes a `compile_error!` naming the macro.
+//! This crate is what the compiler loads: it registers the macros, links
+//! the C++ core its build script compiles, and hands every use to
+//! `kestvec-derive-bridge`, which encodes the input for the core, makes one
+//! call into it and builds the output from what it returns. That crate has
+//! no build script, so cargo compiles it while this one's compiles the C++.
 
 #![deny(
     missing_docs,
@@ -32,12 +24,26 @@
 
 extern crate proc_macro;
 
-#[cfg(feature = "test-faults")]
-mod faults;
-mod wire;
+use kestvec_derive_bridge::{expand, Core, Macro};
+use proc_macro::TokenStream;
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::panic::{catch_unwind, AssertUnwindSafe};
+extern "C" {
+    fn kestvec_derive_expand(
+        name: *const std::ffi::c_char,
+        name_len: usize,
+        attr: *const u8,
+        attr_len: usize,
+        item: *const u8,
+        item_len: usize,
+        out: *mut *mut u8,
+        out_len: *mut usize,
+    ) -> i32;
+    fn kestvec_derive_free(ptr: *mut u8, len: usize);
+}
+
+// SAFETY: the two are the core's entry points, from the archive the build
+// script links into this crate.
+const CORE: Core = unsafe { Core::new(kestvec_derive_expand, kestvec_derive_free) };
 
 /// Derives `ULE`: the validator of a packed struct of byte forms.
 ///
@@ -70,7 +76,7 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 /// #[repr(transparent)] type".
 #[proc_macro_derive(ULE)]
 pub fn ule_derive(input: TokenStream) -> TokenStream {
-    expand(Macro::Derive("ULE"), TokenStream::new(), input)
+    expand(CORE, Macro::Derive("ULE"), TokenStream::new(), input)
 }
 
 /// Derives `VarULE`: reads a packed struct with an unsized last field in place.
@@ -126,7 +132,7 @@ pub fn ule_derive(input: TokenStream) -> TokenStream {
 /// generic parameters.
 #[proc_macro_derive(VarULE)]
 pub fn varule_derive(input: TokenStream) -> TokenStream {
-    expand(Macro::Derive("VarULE"), TokenStream::new(), input)
+    expand(CORE, Macro::Derive("VarULE"), TokenStream::new(), input)
 }
 
 /// Makes the fixed-size byte form of a struct or of a byte enum.
@@ -176,7 +182,7 @@ pub fn varule_derive(input: TokenStream) -> TokenStream {
 /// "#[make_ule] only supports discriminants from 0 to 255" at the variant.
 #[proc_macro_attribute]
 pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::Attribute("make_ule"), attr, item)
+    expand(CORE, Macro::Attribute("make_ule"), attr, item)
 }
 
 /// Makes the variable-length byte form of a struct with strings or vectors.
@@ -241,211 +247,29 @@ pub fn make_ule(attr: TokenStream, item: TokenStream) -> TokenStream {
 /// the struct.
 #[proc_macro_attribute]
 pub fn make_varule(attr: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::Attribute("make_varule"), attr, item)
+    expand(CORE, Macro::Attribute("make_varule"), attr, item)
 }
 
 /// Test support, with the `test-faults` feature only: one use of a macro
 /// whose output from the core is replaced by a malformed one (see
-/// `bridge/src/faults.rs`).
+/// `bridge-lib/src/faults.rs`).
 #[cfg(feature = "test-faults")]
 #[doc(hidden)]
 #[proc_macro]
 pub fn __core_fault(input: TokenStream) -> TokenStream {
-    faults::core_fault(input)
-}
-
-/// A macro of the core, by the name the user writes: the derived trait, or
-/// the attribute. The core finds the macro to run by this name, which goes
-/// across the C ABI with each use.
-#[derive(Clone, Copy)]
-enum Macro {
-    Derive(&'static str),
-    Attribute(&'static str),
-}
-
-impl Macro {
-    fn name(self) -> &'static str {
-        match self {
-            Macro::Derive(name) | Macro::Attribute(name) => name,
-        }
-    }
-
-    /// How failure messages name the macro, as the user wrote it.
-    fn display_name(self) -> String {
-        match self {
-            Macro::Derive(name) => format!("derive({name})"),
-            Macro::Attribute(name) => format!("#[{name}]"),
-        }
-    }
-}
-
-mod ffi {
-    extern "C" {
-        /// See `src/entry/c_api.h`.
-        pub(crate) fn kestvec_derive_expand(
-            name: *const std::ffi::c_char,
-            name_len: usize,
-            attr: *const u8,
-            attr_len: usize,
-            item: *const u8,
-            item_len: usize,
-            out: *mut *mut u8,
-            out_len: *mut usize,
-        ) -> i32;
-
-        pub(crate) fn kestvec_derive_free(ptr: *mut u8, len: usize);
-    }
-}
-
-/// A buffer the core allocated, released by the core when dropped (also
-/// while unwinding).
-struct CoreBuffer {
-    ptr: *mut u8,
-    len: usize,
-}
-
-impl CoreBuffer {
-    /// The bytes of the buffer; `None` when the core returned none.
-    fn bytes(&self) -> Option<&[u8]> {
-        if self.ptr.is_null() {
-            return None;
-        }
-        // SAFETY: the core returned `ptr` as an allocation of `len`
-        // initialised bytes, and it stays alive until `drop` frees it.
-        Some(unsafe { std::slice::from_raw_parts(self.ptr, self.len) })
-    }
-}
-
-impl Drop for CoreBuffer {
-    fn drop(&mut self) {
-        if !self.ptr.is_null() {
-            // SAFETY: `ptr` and `len` are exactly what the core returned,
-            // and this is the only place that frees them.
-            unsafe { ffi::kestvec_derive_free(self.ptr, self.len) }
-        }
-    }
-}
-
-/// Runs one use of a macro in the core. Any failure, the core's or a panic
-/// here, becomes a compile error naming the macro.
-fn expand(which: Macro, attr: TokenStream, item: TokenStream) -> TokenStream {
-    guarded(which, || {
-        let mut encoder = wire::Encoder::default();
-        let attr_bytes = encoder.encode(attr);
-        let item_bytes = encoder.encode(item);
-        let (status, out) = call_core(which, &attr_bytes, &item_bytes);
-        read_core_output(which, &encoder, status, out.bytes())
-    })
-}
-
-/// The tokens `run` builds, or one compile error naming the macro in place
-/// of its error or its panic.
-fn guarded(which: Macro, run: impl FnOnce() -> Result<TokenStream, String>) -> TokenStream {
-    match catch_unwind(AssertUnwindSafe(run)) {
-        Ok(Ok(tokens)) => tokens,
-        Ok(Err(message)) => compile_error(&message),
-        Err(payload) => {
-            let detail = payload
-                .downcast_ref::<&str>()
-                .map(|s| (*s).to_owned())
-                .or_else(|| payload.downcast_ref::<String>().cloned())
-                .unwrap_or_else(|| "panic in the bridge".to_owned());
-            compile_error(&format!(
-                "{}: internal error: {detail}",
-                which.display_name()
-            ))
-        }
-    }
-}
-
-/// Makes the one call into the core for a use; returns its status and the
-/// buffer it returned.
-fn call_core(which: Macro, attr_bytes: &[u8], item_bytes: &[u8]) -> (i32, CoreBuffer) {
-    let mut out = CoreBuffer {
-        ptr: std::ptr::null_mut(),
-        len: 0,
-    };
-    // SAFETY: the input pointers and lengths describe a live string and
-    // slices that the core only reads during the call; `out` receives a buffer that the core
-    // allocated and that `CoreBuffer` hands back to it.
-    let status = unsafe {
-        ffi::kestvec_derive_expand(
-            which.name().as_ptr().cast(),
-            which.name().len(),
-            attr_bytes.as_ptr(),
-            attr_bytes.len(),
-            item_bytes.as_ptr(),
-            item_bytes.len(),
-            &mut out.ptr,
-            &mut out.len,
-        )
-    };
-    (status, out)
-}
-
-/// What the core's `status` and output buffer `out` (`None` for a null
-/// buffer) mean: the output stream, or the message of the compile error to
-/// give in its place, naming the macro.
-fn read_core_output(
-    which: Macro,
-    encoder: &wire::Encoder,
-    status: i32,
-    out: Option<&[u8]>,
-) -> Result<TokenStream, String> {
-    let name = which.display_name();
-    match (status, out) {
-        (0, Some(bytes)) => encoder.decode(bytes).map_err(|e| {
-            format!("{name}: internal error: the core returned a malformed token stream: {e}")
-        }),
-        (0, None) => Err(format!(
-            "{name}: internal error: the core returned no token stream"
-        )),
-        // A failure whose message could not even be allocated.
-        (1, None) => Err(format!("{name}: internal error: out of memory")),
-        // The core's message already names the macro.
-        (1, Some(bytes)) => Err(String::from_utf8_lossy(bytes).into_owned()),
-        (other, _) => Err(format!(
-            "{name}: internal error: the core returned the unknown status {other}"
-        )),
-    }
-}
-
-/// `::core::compile_error! { "message" }` at the call site.
-fn compile_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |ch, spacing| {
-        let mut p = Punct::new(ch, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
-    };
-    let ident = |name| TokenTree::Ident(Ident::new(name, span));
-    let mut text = Literal::string(message);
-    text.set_span(span);
-    let mut body = Group::new(Delimiter::Brace, TokenTree::Literal(text).into());
-    body.set_span(span);
-    [
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("core"),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        ident("compile_error"),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(body),
-    ]
-    .into_iter()
-    .collect()
+    kestvec_derive_bridge::core_fault(CORE, input)
 }
 
 #[cfg(test)]
 mod tests {
     use super::*;
+    use kestvec_derive_bridge::wire;
 
     /// Runs the core's macro `which` on `item` (in wire form), without an
     /// attribute argument, and returns the texts of every record of its
     /// output.
     fn core_output_texts(which: Macro, item: &[u8]) -> Vec<String> {
-        let (status, out) = call_core(which, &[], item);
+        let (status, out) = CORE.call(which, &[], item);
         assert_eq!(status, 0);
         wire::Reader::new(out.bytes().expect("the core returns a buffer"))
             .map(|record| match record.expect("the core's output reads") {

@@ -11,7 +11,7 @@
 use proc_macro::{TokenStream, TokenTree};
 
 use crate::wire::Encoder;
-use crate::{call_core, guarded, read_core_output, Macro};
+use crate::{guarded, read_core_output, Core, Macro};
 
 /// Ways the core's output can be broken.
 const FAULTS: &[&str] = &[
@@ -24,7 +24,10 @@ const FAULTS: &[&str] = &[
     "not_an_identifier",
 ];
 
-pub(crate) fn core_fault(input: TokenStream) -> TokenStream {
+/// One use of a macro, `__core_fault!(FAULT MACRO ITEM)`, whose output from
+/// `core` is replaced by the malformed one `FAULT` names.
+#[must_use]
+pub fn core_fault(core: Core, input: TokenStream) -> TokenStream {
     let mut tokens = input.into_iter();
     let (Some(TokenTree::Ident(fault)), Some(TokenTree::Ident(name))) =
         (tokens.next(), tokens.next())
@@ -54,7 +57,7 @@ pub(crate) fn core_fault(input: TokenStream) -> TokenStream {
         let mut encoder = Encoder::default();
         let attr_bytes = encoder.encode(attr);
         let item_bytes = encoder.encode(item);
-        let (status, out) = call_core(which, &attr_bytes, &item_bytes);
+        let (status, out) = core.call(which, &attr_bytes, &item_bytes);
         assert_eq!(status, 0, "the core expands the item");
         let real = out.bytes().unwrap_or_default();
         let (status, planted) = plant(&fault, real);

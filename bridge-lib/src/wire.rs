@@ -2,7 +2,7 @@
 //! describes: the encoder of the input streams, with the table of the
 //! tokens their span ids index, and the decoder of the output stream, which
 //! parses its runs of text in one call and passes the user's tokens back
-//! from that table as they came. The sample streams in `tests/fixtures/wire/`
+//! from that table as they came. The sample streams in `tests/fixtures/wire/` (`fixtures/` here)
 //! pin the bytes for both sides.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -24,7 +24,7 @@ const LAST_PIECE: u8 = 0x0C;
 pub(crate) const CALL_SITE: u32 = u32::MAX;
 
 /// Characters `proc_macro::Punct::new` accepts.
-pub(crate) const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+pub const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
 /// Input streams in wire form, with the table of tokens their span ids
 /// index.
@@ -372,7 +372,7 @@ fn make_ident(spelling: &str, span: Span) -> Ident {
 /// One record of the wire format; a Run or Piece record is `last` for the
 /// last use of its run or piece (a LastRun or LastPiece record).
 #[derive(Debug, PartialEq)]
-pub(crate) enum Record<'a> {
+pub enum Record<'a> {
     Ident { span: u32, text: &'a str },
     Punct { span: u32, ch: char, joint: bool },
     Literal { span: u32, text: &'a str },
@@ -390,7 +390,7 @@ pub(crate) enum Record<'a> {
 /// The bridge runs unoptimised in users' debug builds, so this reads with
 /// plain indexing rather than slice splitting, whose checks cost more there
 /// than the reading itself.
-pub(crate) struct Reader<'a> {
+pub struct Reader<'a> {
     bytes: &'a [u8],
     pos: usize,
     failed: bool,
@@ -401,7 +401,7 @@ fn truncated() -> String {
 }
 
 impl<'a> Reader<'a> {
-    pub(crate) fn new(bytes: &'a [u8]) -> Self {
+    pub fn new(bytes: &'a [u8]) -> Self {
         Reader {
             bytes,
             pos: 0,
@@ -545,10 +545,10 @@ mod tests {
 
     /// An input stream: `r#Foo '( -1 )` with the span ids 7, the call site,
     /// 1 and 2.
-    const INPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/input.hex");
+    const INPUT_SAMPLE: &str = include_str!("../fixtures/input.hex");
     /// An output stream: `struct S <'a> ( T S ) U <'a> S` for the input
     /// `S T ;`.
-    const OUTPUT_SAMPLE: &str = include_str!("../../tests/fixtures/wire/output.hex");
+    const OUTPUT_SAMPLE: &str = include_str!("../fixtures/output.hex");
 
     /// The bytes of a sample stream.
     fn sample(text: &str) -> Vec<u8> {
