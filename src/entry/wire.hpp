@@ -1,6 +1,6 @@
 // The wire format: token streams as bytes, for the C ABI between the bridge
 // and the core. This is its one description; the bridge's half
-// (bridge/src/wire.rs) follows it, and the sample streams in
+// (bridge-lib/src/wire.rs) follows it, and the sample streams in
 // tests/fixtures/wire/, which the tests of both sides read, pin the bytes.
 //
 // Input streams (the bridge to the core) are a flat, pre-order sequence of
