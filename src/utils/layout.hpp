@@ -18,21 +18,30 @@
 //     end and has the type its validator checks, and the struct has
 //     alignment 1.
 //
+// A sized struct is also matched with a pattern that a union does not take:
+// an attribute may turn the struct into a union, whose expression of one
+// field is valid.
+//
 // The constant measures addresses with raw place projections in a value (or
-// a view of one) that it makes for the purpose, and hands them and the
-// messages to checks in the runtime (`kestvec::ule::__prove_starts`,
-// `__prove`): it holds no macro call, and the user's field names stand
-// together in one array, not each in a group of its own.
+// a view of one) that it makes for the purpose, and hands them, with the
+// offset chain's ends and the messages, to checks in the runtime
+// (`kestvec::ule::__prove_starts`, `__prove`): it holds no macro call, and
+// the user's field names stand together in one array, not each in a group
+// of its own. The message of a field out of place is made by the runtime
+// from the field's name and one text naming the struct, so the struct's
+// name stands a fixed number of times in the proof whatever the number of
+// fields.
 //
 // A failed proof is a compile error that names the field and the likely
-// cause (an added field is reported by rustc as the field the pattern does
-// not mention).
+// cause (an added field is reported by rustc as the field the struct
+// expression or pattern does not mention).
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "syntax/tokens/token.hpp"
+#include "utils/offsets.hpp"
 #include "utils/plain_bytes.hpp"
 
 namespace kestvec {
@@ -44,17 +53,19 @@ class LayoutProof {
   LayoutProof(std::string_view macro, const PlainBytesStruct& model)
       : macro_(macro), model_(model) {}
 
-  // The proof of a sized struct: `starts[i]` is the offset constant where
-  // field i is read and `end` the one where the last field ends. It may
-  // stand wherever those constants are in scope.
-  TokenStream sized(const std::vector<Ident>& starts, const Ident& end) const;
+  // The proof of a sized struct whose fields are read at the offsets of
+  // `chain`, which is in scope where the proof stands.
+  TokenStream sized(const OffsetChain& chain) const;
 
   // The proof of a struct with an unsized last field, the model's tail,
-  // read from the offset constant `end` on, after the sized fields (read at
-  // `starts`). `ule_size` is the module-level constant that also holds the
-  // sized fields' total size.
-  TokenStream with_tail(const std::vector<Ident>& starts, const Ident& ule_size,
-                        const Ident& end) const;
+  // read from the end of `chain` on, after the sized fields. `ule_size` is
+  // the module-level constant that also holds the sized fields' total size.
+  TokenStream with_tail(const OffsetChain& chain, const Ident& ule_size) const;
+
+  // The proof that an encoder writes each sized field of the model, a
+  // struct with a tail, where the model holds it and as the type it holds:
+  // at the offsets of `chain`. `writer` names the type whose encoder it is.
+  TokenStream written_at(const OffsetChain& chain, const Ident& writer) const;
 
   // The message of a failed assertion: `what` differs, then the likely
   // cause.
@@ -65,14 +76,25 @@ class LayoutProof {
   Literal align_message() const;
 
   // What the proofs say of the fields: `types`, the closure whose pattern
-  // names every field, the tail (if any) last, with each sized field's
-  // type; `starts`, the check that each field, the tail last, starts at its
-  // offset constant (`starts[i]`, `end` for the tail).
+  // names every field, the tail (if any) last, and gives each sized field
+  // its type; `starts`, the check that each field, the tail last (named
+  // `__kestvec_tail`), starts where `chain` ends the fields before it. The
+  // message of a field out of place is `message[0]`, the field's name,
+  // then `message[1]` (`message[2]` for the tail).
   struct FieldProofs {
     TokenStream types;
     TokenStream starts;
   };
-  FieldProofs field_proofs(const std::vector<Ident>& starts, const Ident& end) const;
+  FieldProofs field_proofs(const OffsetChain& chain, const std::string (&message)[3]) const;
+
+  // What the derives' messages of a field out of place say after the
+  // field's name, up to the reason.
+  std::string field_after() const;
+  // What the derives' messages say after what differs: the likely cause.
+  std::string cause() const;
+  // The view of the model, a struct with a tail, over a buffer that holds
+  // its sized fields and slack.
+  TokenStream view(const OffsetChain& chain) const;
 
   std::string_view macro_;
   const PlainBytesStruct& model_;

@@ -56,6 +56,7 @@ const Template kVarUleItems = quote<R"(
     #[inline]
     fn validate_bytes_at(__kestvec_bytes_one: &[u8], __kestvec_depth: kestvec::ule::Depth)
         -> ::core::result::Result<(), kestvec::ule::UleError> {
+      #offsets
       let ::core::option::Option::Some(#tail_bytes) =
           __kestvec_bytes_one.get(#remaining_offset..) else {
         return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
@@ -122,13 +123,13 @@ TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_
   // struct has no other field and has alignment 1. Together these make a
   // struct of `P + n` bytes exactly the sized fields followed by a tail of
   // `n` bytes, which is what `from_bytes_unchecked` relies on.
-  TokenStream layout_proof =
-      LayoutProof(kMacro, model).with_tail(validators.starts, ule_size, validators.last_offset);
+  TokenStream layout_proof = LayoutProof(kMacro, model).with_tail(validators, ule_size);
   return kVarUleItems.fill({{"ule_size", ule_size},
                             {"size_terms", std::move(size_terms)},
                             {"name", model.name},
-                            {"remaining_offset", validators.last_offset},
-                            {"validators", std::move(validators.chain)},
+                            {"remaining_offset", validators.end},
+                            {"offsets", std::move(validators.declarations)},
+                            {"validators", std::move(validators.per_field)},
                             {"last_field_check", std::move(last_field_check)},
                             {"layout_proof", std::move(layout_proof)},
                             {"unsized_ty", tail.ty},
