@@ -120,7 +120,10 @@ fn counting_bytes(fields: u32, tail: &[u8]) -> Vec<u8> {
 
 #[test]
 fn wide_companions_round_trip_every_field() {
-    let mut value = Wide200 { text: "two hundred", ..Wide200::default() };
+    let mut value = Wide200 {
+        text: "two hundred",
+        ..Wide200::default()
+    };
     value.f0 = 1;
     value.f137 = 0xdead_beef;
     value.f199 = 7;
@@ -132,7 +135,10 @@ fn wide_companions_round_trip_every_field() {
     // One byte short of the sized fields.
     assert!(Wide200ULE::parse_bytes(&ule.as_bytes()[..199 * 4 + 3]).is_err());
 
-    let mut value = Wide1000 { text: "a thousand", ..Wide1000::default() };
+    let mut value = Wide1000 {
+        text: "a thousand",
+        ..Wide1000::default()
+    };
     value.f999 = 999;
     value.f500 = 500;
     let ule = encode_varule_to_box::<_, Wide1000ULE>(&value);
@@ -148,12 +154,18 @@ fn wide_derives_read_each_field_at_its_offset() {
     assert!(Plain1000::parse_bytes(&bytes[..3999]).is_err());
     let bytes = counting_bytes(200, b"tail");
     let tailed = Tailed200::parse_bytes(&bytes).unwrap();
-    assert_eq!((u32::from_unaligned(tailed.f150), &tailed.text), (151, "tail"));
+    assert_eq!(
+        (u32::from_unaligned(tailed.f150), &tailed.text),
+        (151, "tail")
+    );
     assert!(Tailed200::parse_bytes(&counting_bytes(200, &[0xff])).is_err());
     assert!(Tailed1000::parse_bytes(&counting_bytes(1000, b"")).is_ok());
     assert!(Plain200::parse_bytes(&counting_bytes(200, &[])).is_ok());
 
-    let fixed = Fixed1000 { f700: 70, ..Fixed1000::default() };
+    let fixed = Fixed1000 {
+        f700: 70,
+        ..Fixed1000::default()
+    };
     assert_eq!(Fixed1000::from_unaligned(fixed.to_unaligned()), fixed);
     assert!(<Fixed200ULE as ULE>::validate_bytes(&counting_bytes(200, &[])).is_ok());
 }
