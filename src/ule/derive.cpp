@@ -68,7 +68,6 @@ const Template kImpl = quote<R"(
       for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
         #validators
       }
-      #layout_proof
       ::core::result::Result::Ok(())
     }
   }
@@ -84,13 +83,12 @@ TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_claus
 }
 
 TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
-  OffsetChain validators = generate_ule_validators(model.fields);
-  TokenStream layout_proof = LayoutProof(kMacro, model).sized(validators);
+  OffsetChain validators =
+      generate_ule_validators(model.fields, LayoutProof(kMacro, model).sized());
   return kImpl.fill({{"name", model.name},
                      {"where_clause", where_clause},
                      {"offsets", std::move(validators.declarations)},
-                     {"validators", std::move(validators.per_field)},
-                     {"layout_proof", std::move(layout_proof)}});
+                     {"validators", std::move(validators.per_field)}});
 }
 
 }  // namespace kestvec::ule

@@ -12,11 +12,13 @@ const Template kFieldCheck = quote<
 
 }  // namespace
 
-OffsetChain generate_ule_validators(const std::vector<PlainField>& fields) {
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields, TokenStream proof) {
   return generate_per_field_offsets(
-      fields, [&](std::size_t i, const TokenStream& start, const TokenStream& end) {
+      fields,
+      [&](std::size_t i, const TokenStream& start, const TokenStream& end) {
         return kFieldCheck.fill({{"start", start}, {"end", end}, {"field_ty", fields[i].ty}});
-      });
+      },
+      std::move(proof));
 }
 
 }  // namespace kestvec::ule

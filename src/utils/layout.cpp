@@ -24,7 +24,7 @@ const Template kStartsProof = quote<R"(
   kestvec::ule::__prove_starts::<#capacity>(
     __kestvec_whole as *const ::core::primitive::u8,
     &[#addresses],
-    #ends,
+    &#ends,
     &[#names],
     [#before, #after, #tail_after],
   );
@@ -71,18 +71,35 @@ const Template kTypedField = quote<"#cfg let _: #field_ty = #binding;">();
 
 const Template kCfgItem = quote<"#cfg #item">();
 
-// The fields are measured in an uninitialised value, whose size and
-// alignment are the struct's.
+// A sized struct's proof stands in the constant of the offset chain, where
+// the ends are `__kestvec_ends`: rustc reports each field's offset
+// (`offset_of!`, of an alias, so that the struct is named once whatever the
+// number of fields), and the runtime compares them with the ends, and the
+// size and alignment, in one call. A field under `#[cfg]` has the offset
+// `usize::MAX` where it does not exist, which the check skips. The arrays go
+// by value: as slices they would cost each proof coercions and promoted
+// constants. The closure that lists the fields stands in an unnamed
+// constant, which is a root of rustc's liveness analysis: the struct counts
+// as constructed even when it only ever comes from bytes, and no warning
+// says it is never constructed.
 const Template kSizedProof = quote<R"(
-  const _: () = unsafe {
+  const _: () = {
     #fields_proof
-    let __kestvec_value = ::core::mem::MaybeUninit::<#name>::uninit();
-    let __kestvec_whole = ::core::mem::MaybeUninit::as_ptr(&__kestvec_value);
-    #starts_proof
-    kestvec::ule::__prove(::core::mem::align_of_val(&__kestvec_value) == 1, #align_message);
-    kestvec::ule::__prove(::core::mem::size_of_val(&__kestvec_value) == #end, #size_message);
   };
+  type __KestvecStruct = #name;
+  kestvec::ule::__prove_layout::<#count, #capacity>(
+    [#offsets],
+    __kestvec_ends,
+    ::core::mem::size_of::<__KestvecStruct>(),
+    ::core::mem::align_of::<__KestvecStruct>(),
+    [#names],
+    [#before, #after, #align_message, #size_message],
+  );
 )">();
+
+const Template kFieldOffset = quote<"#cfg ::core::mem::offset_of!(__KestvecStruct, #accessor)">();
+
+const Template kMissingOffset = quote<"#cfg ::core::primitive::usize::MAX">();
 
 // A dynamically sized value cannot be made, so the proofs measure a view of
 // the struct with an empty tail over a zeroed buffer: the fields' and the
@@ -166,28 +183,28 @@ std::string LayoutProof::field_after() const {
   return " of `" + model_.name.text + "` does not start where the fields before it end, so ";
 }
 
-LayoutProof::FieldProofs LayoutProof::field_proofs(const OffsetChain& chain,
-                                                   const std::string (&message)[3]) const {
+LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
   const std::vector<PlainField>& fields = model_.fields;
   const Ident& name = model_.name;
   const bool with_tail = model_.tail.has_value();
-  std::vector<TokenStream> addresses;
-  std::vector<TokenStream> names;
+  FieldProofs out;
   std::vector<TokenStream> inits;
   std::vector<TokenStream> params;
   TokenStream typed;
-  for (std::vector<TokenStream>* list : {&addresses, &names, &inits, &params})
+  for (std::vector<TokenStream>* list : {&out.positions, &out.names, &inits, &params})
     list->reserve(fields.size() + 1);
-  std::size_t longest = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PlainField& field = fields[i];
     const TokenStream cfg = cfg_attribute(field.cfg);
-    addresses.push_back(kFieldAddress.fill({{"cfg", cfg}, {"accessor", field.accessor}}));
-    if (field.cfg)
-      addresses.push_back(kMissingAddress.fill({{"cfg", cfg_not_attribute(field.cfg)}}));
+    const auto& position = by_offset ? kFieldOffset : kFieldAddress;
+    out.positions.push_back(position.fill({{"cfg", cfg}, {"accessor", field.accessor}}));
+    if (field.cfg) {
+      const auto& missing = by_offset ? kMissingOffset : kMissingAddress;
+      out.positions.push_back(missing.fill({{"cfg", cfg_not_attribute(field.cfg)}}));
+    }
     const std::string phrase = field.name_phrase();
-    longest = std::max(longest, phrase.size());
-    names.push_back({TokenTree(make_string_literal(phrase))});
+    out.longest = std::max(out.longest, phrase.size());
+    out.names.push_back({TokenTree(make_string_literal(phrase))});
     const Ident binding = suffixed_ident("__kestvec_field", i, Span::call_site());
     TokenStream init = field.setter();
     init.emplace_back(binding);
@@ -206,14 +223,13 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(const OffsetChain& chain,
     const PlainField& tail = model_.tail->field;
     const std::string tail_name =
         tail.ident ? "the last field `" + tail.ident->text + "`" : "the last field";
-    longest = std::max(longest, tail_name.size());
-    addresses.push_back(kTailAddress.fill({}));
-    names.push_back({TokenTree(make_string_literal(tail_name))});
+    out.longest = std::max(out.longest, tail_name.size());
+    out.positions.push_back(kTailAddress.fill({}));
+    out.names.push_back({TokenTree(make_string_literal(tail_name))});
     TokenStream tail_pattern = tail.setter();
     tail_pattern.emplace_back(make_ident("_"));
     inits.push_back(std::move(tail_pattern));
   }
-  FieldProofs out;
   if (with_tail) {
     out.types = kUnsizedFieldsProof.fill({{"name", name},
                                           {"pattern", wrap_field_inits(inits, model_.style)},
@@ -233,27 +249,37 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(const OffsetChain& chain,
                                         {"some_field", std::move(some_field)},
                                         {"inits", wrap_field_inits(inits, model_.style)}});
   }
-  const std::size_t fixed = message[0].size() + std::max(message[1].size(), message[2].size());
-  out.starts =
-      kStartsProof.fill({{"capacity", make_int_literal(message_capacity(fixed + longest), "")},
-                         {"addresses", std::move(addresses), ','},
-                         {"ends", chain.ends},
-                         {"names", std::move(names), ','},
-                         {"before", make_string_literal(message[0])},
-                         {"after", make_string_literal(message[1])},
-                         {"tail_after", make_string_literal(message[2])}});
   return out;
 }
 
-TokenStream LayoutProof::sized(const OffsetChain& chain) const {
+TokenStream LayoutProof::starts_proof(FieldProofs& proofs, const OffsetChain& chain,
+                                      const std::string (&message)[3]) const {
+  const std::size_t fixed = message[0].size() + std::max(message[1].size(), message[2].size());
+  return kStartsProof.fill(
+      {{"capacity", make_int_literal(message_capacity(fixed + proofs.longest), "")},
+       {"addresses", std::move(proofs.positions), ','},
+       {"ends", chain.ends},
+       {"names", std::move(proofs.names), ','},
+       {"before", make_string_literal(message[0])},
+       {"after", make_string_literal(message[1])},
+       {"tail_after", make_string_literal(message[2])}});
+}
+
+TokenStream LayoutProof::sized() const {
   const Ident& name = model_.name;
+  const std::string before = std::string(macro_) + ": ";
   const std::string after = field_after() + "the fields are reordered or padded" + cause();
-  FieldProofs proofs = field_proofs(chain, {std::string(macro_) + ": ", after, ""});
+  FieldProofs proofs = field_proofs(/*by_offset=*/true);
   return kSizedProof.fill(
-      {{"name", name},
-       {"fields_proof", std::move(proofs.types)},
-       {"starts_proof", std::move(proofs.starts)},
-       {"end", chain.const_end},
+      {{"fields_proof", std::move(proofs.types)},
+       {"name", name},
+       {"count", make_int_literal(model_.fields.size(), "")},
+       {"capacity",
+        make_int_literal(message_capacity(before.size() + proofs.longest + after.size()), "")},
+       {"offsets", std::move(proofs.positions), ','},
+       {"names", std::move(proofs.names), ','},
+       {"before", make_string_literal(before)},
+       {"after", make_string_literal(after)},
        {"align_message", align_message()},
        {"size_message", message("the size of `" + name.text +
                                 "` is not the sum of its fields' sizes, so it has padding")}});
@@ -269,10 +295,11 @@ TokenStream LayoutProof::view(const OffsetChain& chain) const {
 
 TokenStream LayoutProof::with_tail(const OffsetChain& chain, const Ident& ule_size) const {
   const Ident& name = model_.name;
-  FieldProofs proofs =
-      field_proofs(chain, {std::string(macro_) + ": ",
-                           field_after() + "the fields are reordered or padded" + cause(),
-                           field_after() + "the struct is padded" + cause()});
+  FieldProofs proofs = field_proofs(/*by_offset=*/false);
+  TokenStream starts = starts_proof(
+      proofs, chain,
+      {std::string(macro_) + ": ", field_after() + "the fields are reordered or padded" + cause(),
+       field_after() + "the struct is padded" + cause()});
   return kTailProof.fill(
       {{"tail_ty", model_.tail->field.ty},
        {"fields_proof", std::move(proofs.types)},
@@ -282,17 +309,18 @@ TokenStream LayoutProof::with_tail(const OffsetChain& chain, const Ident& ule_si
         make_string_literal(std::string(macro_) + ": `" + ule_size.text +
                             "` is not where the sized fields of `" + name.text + "` end")},
        {"view", view(chain)},
-       {"starts_proof", std::move(proofs.starts)},
+       {"starts_proof", std::move(starts)},
        {"align_message", align_message()}});
 }
 
 TokenStream LayoutProof::written_at(const OffsetChain& chain, const Ident& writer) const {
   const std::string after =
       " of `" + model_.name.text + "` is not where the encoder of `" + writer.text + "` writes it";
-  FieldProofs proofs = field_proofs(chain, {std::string(macro_) + ": ", after, after});
+  FieldProofs proofs = field_proofs(/*by_offset=*/false);
+  TokenStream starts = starts_proof(proofs, chain, {std::string(macro_) + ": ", after, after});
   return kWrittenProof.fill({{"fields_proof", std::move(proofs.types)},
                              {"view", view(chain)},
-                             {"starts_proof", std::move(proofs.starts)}});
+                             {"starts_proof", std::move(starts)}});
 }
 
 }  // namespace kestvec

@@ -53,9 +53,10 @@ class LayoutProof {
   LayoutProof(std::string_view macro, const PlainBytesStruct& model)
       : macro_(macro), model_(model) {}
 
-  // The proof of a sized struct whose fields are read at the offsets of
-  // `chain`, which is in scope where the proof stands.
-  TokenStream sized(const OffsetChain& chain) const;
+  // The proof of a sized struct whose fields are read at the offsets of an
+  // offset chain: statements for the chain's constant, where the ends are
+  // the local `__kestvec_ends` (`generate_per_field_offsets`).
+  TokenStream sized() const;
 
   // The proof of a struct with an unsized last field, the model's tail,
   // read from the end of `chain` on, after the sized fields. `ule_size` is
@@ -77,15 +78,27 @@ class LayoutProof {
 
   // What the proofs say of the fields: `types`, the closure whose pattern
   // names every field, the tail (if any) last, and gives each sized field
-  // its type; `starts`, the check that each field, the tail last (named
-  // `__kestvec_tail`), starts where `chain` ends the fields before it. The
-  // message of a field out of place is `message[0]`, the field's name,
-  // then `message[1]` (`message[2]` for the tail).
+  // its type; `positions`, per field, where it lies: its offset by
+  // `offset_of!` (`by_offset`) or its address in the view
+  // `__kestvec_whole`, and the mark of a missing field under the opposite
+  // `#cfg` for a field under one, the tail's address last
+  // (`__kestvec_tail`);
+  // `names`, the name of each field in the messages, the tail last, and
+  // the length of the `longest`.
   struct FieldProofs {
     TokenStream types;
-    TokenStream starts;
+    std::vector<TokenStream> positions;
+    std::vector<TokenStream> names;
+    std::size_t longest = 0;
   };
-  FieldProofs field_proofs(const OffsetChain& chain, const std::string (&message)[3]) const;
+  FieldProofs field_proofs(bool by_offset) const;
+
+  // The check that each field, the tail last, starts where `chain` ends the
+  // fields before it, from the fields' addresses. The message of a field
+  // out of place is `message[0]`, the field's name, then `message[1]`
+  // (`message[2]` for the tail).
+  TokenStream starts_proof(FieldProofs& proofs, const OffsetChain& chain,
+                           const std::string (&message)[3]) const;
 
   // What the derives' messages of a field out of place say after the
   // field's name, up to the reason.

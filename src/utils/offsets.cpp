@@ -6,11 +6,18 @@
 namespace kestvec {
 namespace {
 
-// The locals are bound from a copy of the array; their names begin with an
-// underscore, so that the end of a last field nothing reads does not warn.
+// The caller's proof stands in the constant's block, where the ends are the
+// local `__kestvec_ends`: a proof in a constant of its own would cost each
+// struct one more item for rustc to check, build and evaluate. The locals
+// are bound from a copy of the array; their names begin with an underscore,
+// so that the end of a last field nothing reads does not warn.
 const Template kEnds = quote<R"(
-  const __KESTVEC_ENDS: &[::core::primitive::usize; #count] = &kestvec::ule::__ends([#sizes]);
-  let [#locals] = *__KESTVEC_ENDS;
+  const __KESTVEC_ENDS: [::core::primitive::usize; #count] = {
+    let __kestvec_ends = kestvec::ule::__ends([#sizes]);
+    #proof
+    __kestvec_ends
+  };
+  let [#locals] = __KESTVEC_ENDS;
 )">();
 
 const Template kFieldSize = quote<"::core::mem::size_of::<#laid_ty>()">();
@@ -20,7 +27,7 @@ const Template kConstEnd = quote<"__KESTVEC_ENDS[#last]">();
 }  // namespace
 
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       PerFieldCode per_field) {
+                                       PerFieldCode per_field, TokenStream proof) {
   std::vector<TokenStream> sizes;
   std::vector<TokenStream> locals;
   sizes.reserve(fields.size());
@@ -42,6 +49,7 @@ OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
   }
   out.declarations = kEnds.fill({{"count", make_int_literal(fields.size(), "")},
                                  {"sizes", std::move(sizes), ','},
+                                 {"proof", std::move(proof)},
                                  {"locals", std::move(locals), ','}});
   return out;
 }

@@ -1,7 +1,7 @@
 // The offset chain of a plain-bytes struct.
 //
 // For fields laid back to back with no padding, the chain declares one
-// constant, `__KESTVEC_ENDS: &[usize; n]`, the end offset of each field,
+// constant, `__KESTVEC_ENDS: [usize; n]`, the end offset of each field,
 // which the runtime adds up from the sizes of the fields' laid-out types in
 // one evaluation (`kestvec::ule::__ends`), and binds the ends to locals
 // `__kestvec_end_i` for the code that reads or writes the fields. No
@@ -40,14 +40,16 @@ struct OffsetChain {
   TokenStream end;
   // The same as a constant expression, for a compile-time proof.
   TokenStream const_end;
-  // The constant of the ends, `&[usize; n]`.
+  // The constant of the ends, `[usize; n]`.
   Ident ends;
 };
 
 // A field's laid-out type is its `ty`: for the fields of a struct that are
 // stored as their byte forms, the caller gives those forms
-// (`byte_form_of`, utils/bounds.hpp).
+// (`byte_form_of`, utils/bounds.hpp). `proof`, if any, stands in the
+// constant's initialiser, after the ends are computed into the local
+// `__kestvec_ends: [usize; n]` (`LayoutProof::sized`).
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       PerFieldCode per_field);
+                                       PerFieldCode per_field, TokenStream proof = {});
 
 }  // namespace kestvec

@@ -244,8 +244,8 @@ TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
                  "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; __KESTVEC_FIELD_SIZE }),",
                  "#[cfg(x)] { if let ::core::option::Option::Some(__kestvec_field_bytes) = "
                  "__kestvec_bytes_one.get(__kestvec_end_0..__kestvec_end_1)",
-                 "#[cfg(x)] (&raw const (*__kestvec_whole).b as *const ::core::primitive::u8), "
-                 "#[cfg(not(x))] ::core::ptr::null(),"});
+                 "#[cfg(x)] ::core::mem::offset_of!(__KestvecStruct, b), "
+                 "#[cfg(not(x))] ::core::primitive::usize::MAX,"});
   // The field's other attributes stay behind.
   const std::string fields = to_string(expand("struct S { #[doc = \"d\"] #[cfg(x)] b: u16 }"));
   EXPECT_EQ(fields.find("\"d\""), fields.rfind("\"d\"")) << fields;

@@ -68,16 +68,20 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
             <[u8]>::len(__kestvec_dst));
-        const __KESTVEC_ENDS: &[::core::primitive::usize; 1] = &kestvec::ule::__ends([
-            ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()]);
-        let [__kestvec_end_0] = *__KESTVEC_ENDS;
-        #[expect(clippy::indexing_slicing)]
-        let __kestvec_out = &mut __kestvec_dst[0usize..__kestvec_end_0];
-        let __kestvec_unaligned = kestvec::ule::AsULE::to_unaligned(self.x);
-        let __kestvec_unaligned_slice = &[__kestvec_unaligned];
-        let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
-            __kestvec_unaligned_slice);
-        <[u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
+        const __KESTVEC_ENDS: [::core::primitive::usize; 1] = {
+            let __kestvec_ends = kestvec::ule::__ends([
+                ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()]);
+            __kestvec_ends
+        };
+        let [__kestvec_end_0] = __KESTVEC_ENDS;
+        {
+          #[expect(clippy::indexing_slicing)]
+          let __kestvec_out = &mut __kestvec_dst[0usize..__kestvec_end_0];
+          <[u8]>::copy_from_slice(
+              __kestvec_out,
+              <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
+                  &[kestvec::ule::AsULE::to_unaligned(self.x)]));
+        }
         const _: () = {
           let _: fn(&FooULE) = |__kestvec_value| {
             let FooULE { x: __kestvec_field_0, name: _ } = *__kestvec_value;
@@ -92,7 +96,7 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
               __kestvec_whole as *const ::core::primitive::u8,
               &[(&raw const (*__kestvec_whole).x as *const ::core::primitive::u8),
                 __kestvec_tail as *const ::core::primitive::u8],
-              __KESTVEC_ENDS,
+              &__KESTVEC_ENDS,
               &["field `x`", "the last field `name`"],
               ["#[make_varule]: ",
                " of `FooULE` is not where the encoder of `Foo` writes it",
@@ -138,12 +142,12 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
   EXPECT_TRUE(holds(out, "to_unaligned(self.0)"));
   EXPECT_TRUE(
       holds(out,
-            "&kestvec::ule::__ends([::core::mem::size_of::<<u32 as "
+            "kestvec::ule::__ends([::core::mem::size_of::<<u32 as "
             "kestvec::__kestvec_internal_reexport::FieldForm<{ "
             "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>(), "
             "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
             "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>()])"));
-  EXPECT_TRUE(holds(out, "let [__kestvec_end_0, __kestvec_end_1] = *__KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out, "let [__kestvec_end_0, __kestvec_end_1] = __KESTVEC_ENDS;"));
   EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__kestvec_end_0..__kestvec_end_1]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.1)"));
   EXPECT_TRUE(holds(out,
@@ -157,7 +161,7 @@ TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
   EXPECT_TRUE(holds(out,
                     "&[(&raw const (*__kestvec_whole).0 as *const ::core::primitive::u8), "
                     "(&raw const (*__kestvec_whole).1 as *const ::core::primitive::u8), "
-                    "__kestvec_tail as *const ::core::primitive::u8], __KESTVEC_ENDS, "
+                    "__kestvec_tail as *const ::core::primitive::u8], &__KESTVEC_ENDS, "
                     "&[\"field 0\", \"field 1\", \"the last field\"]"));
   EXPECT_EQ(count(out, "`FooULE`"), 2u);
   EXPECT_TRUE(holds(out,
@@ -191,7 +195,7 @@ TEST(EncodeImplTest, NoSizedFieldsAndNoLifetime) {
         <[u8] as kestvec::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.v, )
       ])
     })"));
-  EXPECT_TRUE(holds(out, "let [] = *__KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out, "let [] = __KESTVEC_ENDS;"));
   EXPECT_TRUE(holds(out,
                     "#[expect(clippy::indexing_slicing)] "
                     "let __kestvec_out = &mut __kestvec_dst[0usize..];"));

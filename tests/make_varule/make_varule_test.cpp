@@ -312,7 +312,7 @@ TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
            flat("fn encode_var_ule_len(&self) -> usize") + " { " + size + " +",
            flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: usize = 0 +") + " " + size + " ;",
            flat("#[cfg(x)] n: <u16 as kestvec::ule::AsULE>::from_unaligned(__kestvec_other.n)"),
-           flat("&kestvec::ule::__ends") + " ( [ " + size + " ]",
+           flat("kestvec::ule::__ends") + " ( [ " + size + " ]",
        }) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
   }

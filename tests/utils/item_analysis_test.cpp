@@ -229,24 +229,26 @@ TEST(OffsetChainTest, AddsUpTheSizesInOneConstant) {
                                  });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(to_string(none.declarations),
-            normalized("const __KESTVEC_ENDS: &[::core::primitive::usize; 0] = "
-                       "&kestvec::ule::__ends([]); let [] = *__KESTVEC_ENDS;"));
+            normalized("const __KESTVEC_ENDS: [::core::primitive::usize; 0] = { let "
+                       "__kestvec_ends = kestvec::ule::__ends([]); __kestvec_ends }; "
+                       "let [] = __KESTVEC_ENDS;"));
   EXPECT_EQ(to_string(none.end), "0usize");
   EXPECT_EQ(to_string(none.const_end), "0usize");
 
   const DeriveInput two = item_of("struct S { a: A, #[cfg(x)] b: B }");
-  const auto chain =
-      generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields, marker);
-  // One constant whatever the number of fields: no offset is computed from
-  // a constant of the one before it. A field under `#[cfg]` has size 0
-  // where it does not exist, and its statement its condition.
+  const auto chain = generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields,
+                                                marker, testing::tokens_of("PROOF;"));
+  // One constant whatever the number of fields, with the caller's proof in
+  // it: no offset is computed from a constant of the one before it. A field
+  // under `#[cfg]` has size 0 where it does not exist, and its statement
+  // its condition.
   EXPECT_EQ(to_string(chain.declarations),
-            normalized("const __KESTVEC_ENDS: &[::core::primitive::usize; 2] = "
-                       "&kestvec::ule::__ends([::core::mem::size_of::<A>(), ({ #[cfg(x)] const "
-                       "__KESTVEC_FIELD_SIZE: usize = ::core::mem::size_of::<B>(); "
+            normalized("const __KESTVEC_ENDS: [::core::primitive::usize; 2] = { let "
+                       "__kestvec_ends = kestvec::ule::__ends([::core::mem::size_of::<A>(), ({ "
+                       "#[cfg(x)] const __KESTVEC_FIELD_SIZE: usize = ::core::mem::size_of::<B>(); "
                        "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: usize = 0; "
-                       "__KESTVEC_FIELD_SIZE })]); "
-                       "let [__kestvec_end_0, __kestvec_end_1] = *__KESTVEC_ENDS;"));
+                       "__KESTVEC_FIELD_SIZE })]); PROOF; __kestvec_ends }; "
+                       "let [__kestvec_end_0, __kestvec_end_1] = __KESTVEC_ENDS;"));
   EXPECT_EQ(to_string(chain.per_field),
             normalized("P0 0usize __kestvec_end_0 #[cfg(x)] { P1 __kestvec_end_0 "
                        "__kestvec_end_1 }"));

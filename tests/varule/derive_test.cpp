@@ -108,7 +108,7 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
 
 TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
-  EXPECT_TRUE(holds(out, "let [] = *__KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out, "let [] = __KESTVEC_ENDS;"));
   EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(0usize..) else"));
   EXPECT_TRUE(holds(out,
                     "else { return ::core::result::Result::Err("
@@ -119,7 +119,7 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
       << out;
   // The proof measures the tail alone, at the start.
   EXPECT_TRUE(holds(out,
-                    "&[__kestvec_tail as *const ::core::primitive::u8], __KESTVEC_ENDS, "
+                    "&[__kestvec_tail as *const ::core::primitive::u8], &__KESTVEC_ENDS, "
                     "&[\"the last field `text`\"]"))
       << out;
   EXPECT_TRUE(holds(out, "let __kestvec_tail = &raw const (*__kestvec_whole).text;"));

@@ -77,6 +77,40 @@ pub const unsafe fn __prove_starts<const CAPACITY: usize>(
     }
 }
 
+/// Panics unless each field `i` starts where the fields before it end:
+/// `offsets[i]` (where the compiler put it) is `ends[i - 1]`, `0` for the
+/// first, with the message `message[0]`, `names[i]`, `message[1]`; then
+/// unless the struct's `align` is 1 (`message[2]`) and its `size` is the end
+/// of its last field (`message[3]`). An offset of `usize::MAX` is a field
+/// that does not exist in this configuration and is skipped. The messages
+/// fit in `CAPACITY` bytes.
+///
+/// The struct is named once in `message` rather than in each field's: a
+/// long name does not grow the proof by the number of fields. The arrays
+/// are taken by value: a slice would cost each proof its coercions and
+/// promoted constants.
+#[doc(hidden)]
+#[track_caller]
+pub const fn __prove_layout<const N: usize, const CAPACITY: usize>(
+    offsets: [usize; N],
+    ends: [usize; N],
+    size: usize,
+    align: usize,
+    names: [&str; N],
+    message: [&str; 4],
+) {
+    let mut index = 0;
+    while index < N {
+        let start = if index == 0 { 0 } else { ends[index - 1] };
+        if offsets[index] != usize::MAX && offsets[index] != start {
+            fail::<CAPACITY>([message[0], names[index], message[1]]);
+        }
+        index += 1;
+    }
+    __prove(align == 1, message[2]);
+    __prove(size == if N == 0 { 0 } else { ends[N - 1] }, message[3]);
+}
+
 /// Panics with the concatenation of `parts`, which `CAPACITY` bytes hold
 /// (what does not fit is left out, at a character boundary).
 #[track_caller]
@@ -222,6 +256,32 @@ mod tests {
             panic_message(|| fail::<8>(["ab", "cdef\u{e9}", "z"])),
             "abcdef\u{e9}"
         );
+    }
+
+    #[test]
+    fn prove_layout_checks_offsets_then_alignment_then_size() {
+        let layout = |offsets: [usize; 3], size: usize, align: usize| {
+            move || {
+                __prove_layout::<3, 16>(
+                    offsets,
+                    [1, 1, 5],
+                    size,
+                    align,
+                    ["a", "gone", "wide"],
+                    ["field ", " is out", "align", "size"],
+                );
+            }
+        };
+        // The missing field's offset is skipped.
+        layout([0, usize::MAX, 1], 5, 1)();
+        for (run, message) in [
+            (layout([0, usize::MAX, 2], 5, 1), "field wide is ou"),
+            (layout([1, usize::MAX, 1], 5, 1), "field a is out"),
+            (layout([0, usize::MAX, 1], 5, 2), "align"),
+            (layout([0, usize::MAX, 1], 6, 1), "size"),
+        ] {
+            assert_eq!(panic_message(run), message);
+        }
     }
 
     #[test]
