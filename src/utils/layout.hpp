@@ -22,15 +22,18 @@
 // an attribute may turn the struct into a union, whose expression of one
 // field is valid.
 //
-// The constant measures addresses with raw place projections in a value (or
-// a view of one) that it makes for the purpose, and hands them, with the
-// offset chain's ends and the messages, to checks in the runtime
-// (`kestvec::ule::__prove_starts`, `__prove`): it holds no macro call, and
-// the user's field names stand together in one array, not each in a group
-// of its own. The message of a field out of place is made by the runtime
-// from the field's name and one text naming the struct, so the struct's
-// name stands a fixed number of times in the proof whatever the number of
-// fields.
+// A sized struct's proof stands in the constant of its offset chain (one
+// constant per struct, not two): rustc gives each field's offset
+// (`offset_of!`), and one call of the runtime's `kestvec::ule::__prove_layout`
+// compares them with the chain's ends, and the size and alignment with the
+// struct's. A struct with a tail cannot be made or measured by
+// `offset_of!` at its tail, so its proof is a constant that measures a view
+// of it over a buffer with raw place projections and hands the addresses to
+// `kestvec::ule::__prove_starts`. Either way the proof holds one macro call
+// per field at most, the user's field names stand together in one array,
+// and the message of a field out of place is made by the runtime from the
+// field's name and one text naming the struct, so the struct's name stands
+// a fixed number of times in the proof whatever the number of fields.
 //
 // A failed proof is a compile error that names the field and the likely
 // cause (an added field is reported by rustc as the field the struct

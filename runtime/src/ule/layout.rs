@@ -1,13 +1,15 @@
 //! The checks that the derives' compile-time layout proofs call.
 //!
 //! A derived validator reads each field at an offset it computed from the
-//! field types, so each derive also emits a constant that proves, when rustc
-//! evaluates it, that the struct is laid out that way. The constant takes
-//! the fields' addresses in a value it made for the purpose, with raw place
-//! projections only, and hands them to these functions, which compare and
-//! panic with the message of the first difference: the panic is the compile
-//! error. Keeping the loop and the panics here, rather than in each
-//! constant, leaves each proof a few plain calls for rustc to expand.
+//! field types, so each derive also proves, in a constant that rustc
+//! evaluates, that the struct is laid out that way. The constant takes the
+//! fields' offsets from rustc (`offset_of!`) or, for a struct with a
+//! dynamically sized tail, their addresses in a view it made for the
+//! purpose, with raw place projections only, and hands them to these
+//! functions, which compare and panic with the message of the first
+//! difference: the panic is the compile error. Keeping the loop and the
+//! panics here, rather than in each constant, leaves each proof a few plain
+//! calls for rustc to expand.
 
 /// The end offset of each of a struct's fields laid back to back, from the
 /// sizes of its fields in order: the offset chain of the derived validators
