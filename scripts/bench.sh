@@ -10,7 +10,13 @@
 #                ours (debug bridge; with build-override opt-level 3; with the
 #                core at -O2), replay, floor and zerocopy-derive 0.3
 #     build      rebuild and recheck of a crate deriving ULE on STRUCTS
-#                structs against the same crate with the impls by hand
+#                structs against the same crate with the impls by hand;
+#                then cargo check of it against bytecheck 0.6's CheckBytes
+#                and against our output written out with and without the
+#                layout proofs, make_varule against rkyv 0.7's Archive
+#                with CheckBytes (expansion and check), and one
+#                make_varule or derive(ULE) struct of 250, 1000 and 4000
+#                fields (check time against the field count)
 #     clean      clean build of a crate depending on us against one
 #                depending on zerocopy-derive, with 2 jobs and all cores
 #     growth     kestvec-expand on one struct of 100 to 40 000 fields:
@@ -191,6 +197,85 @@ build_cost() {
     "$(ratio "$(median "${check_a[@]}")" "$(median "${check_b[@]}")")"
 }
 
+# `check_seconds CRATE MODE`: wall time of `cargo check` of CRATE alone
+# after a touch: MODE `whole` checks it from scratch (no incremental
+# cache), `again` re-checks it with the cache of the run before.
+check_seconds() {
+  local crate="$1" mode="$2"
+  touch "$crate/src/lib.rs"
+  seconds env CARGO_INCREMENTAL="$([[ $mode == whole ]] && echo 0 || echo 1)" \
+    CARGO_TARGET_DIR="$work/target-check-$mode" cargo check --config "$config" --quiet \
+    --manifest-path "$crate/Cargo.toml"
+}
+
+check_cost() {
+  local dir="$work/check"
+  echo
+  echo "== cargo check against peers: $structs structs of 4 fields; $((structs / 4)) make_varule"
+  echo "   structs with text and a vector; one struct of 250 to 4000 fields"
+  python3 "$root/tools/bench/make_crates.py" check "$dir" "$root" "$expand" "$structs"
+  local -a crates=(ours replay noproof bytecheck varule rkyv wide-0 wide-250 wide-1000
+    wide-4000 wideule-250 wideule-1000 wideule-4000)
+  local c mode
+  for c in "${crates[@]}"; do
+    for mode in whole again; do check_seconds "$dir/$c" "$mode" >/dev/null; done
+  done
+  # rustc's macro_expand_crate of make_varule and rkyv, from their first
+  # builds above.
+  expansion_seconds "$dir/varule" "$work/target-check-again" >/dev/null
+  expansion_seconds "$dir/rkyv" "$work/target-check-again" >/dev/null
+  machine "before"
+  declare -A times=()
+  local i
+  for ((i = 0; i < rounds; i++)); do
+    for c in "${crates[@]}"; do
+      for mode in whole again; do
+        times[$c-$mode]+="$(check_seconds "$dir/$c" "$mode") "
+      done
+    done
+    times[varule-expand]+="$(expansion_seconds "$dir/varule" "$work/target-check-again") "
+    times[rkyv-expand]+="$(expansion_seconds "$dir/rkyv" "$work/target-check-again") "
+  done
+  machine "after"
+  declare -A med=()
+  local key
+  for key in "${!times[@]}"; do
+    # shellcheck disable=SC2086
+    med[$key]="$(median ${times[$key]})"
+  done
+  for mode in whole again; do
+    echo "  -- $([[ $mode == whole ]] && echo "whole check (no incremental cache)" ||
+      echo "re-check after a touch (incremental)")"
+    for c in "${crates[@]}"; do
+      # shellcheck disable=SC2086
+      printf '  %-34s %s s\n' "$c" "$(stats ${times[$c-$mode]})"
+    done
+    r() { ratio "${med[$1-$mode]}" "${med[$2-$mode]}"; }
+    printf '  %-34s %s  (goal <= 1.0)\n' "ours / bytecheck" "$(r ours bytecheck)"
+    printf '  %-34s %s  (goal <= 1.05)\n' "replay / noproof (the proofs)" "$(r replay noproof)"
+    printf '  %-34s %s\n' "ours / noproof" "$(r ours noproof)"
+    printf '  %-34s %s\n' "ours / replay (the macro)" "$(r ours replay)"
+    printf '  %-34s %s\n' "make_varule / rkyv" "$(r varule rkyv)"
+    local kind
+    for kind in wide wideule; do
+      printf '  %-34s %s and %s  (goal <= 4.4)\n' "$kind 1000 / 250, 4000 / 1000" \
+        "$(r "$kind-1000" "$kind-250")" "$(r "$kind-4000" "$kind-1000")"
+      # The same less the check of the crate without the struct.
+      printf '  %-34s %s and %s\n' "  less the empty crate's check" \
+        "$(awk -v a="${med[$kind-1000-$mode]}" -v b="${med[$kind-250-$mode]}" \
+          -v z="${med[wide-0-$mode]}" 'BEGIN { printf "%.2f", (a - z) / (b - z) }')" \
+        "$(awk -v a="${med[$kind-4000-$mode]}" -v b="${med[$kind-1000-$mode]}" \
+          -v z="${med[wide-0-$mode]}" 'BEGIN { printf "%.2f", (a - z) / (b - z) }')"
+    done
+  done
+  # shellcheck disable=SC2086
+  printf '  %-34s %s s\n' "macro_expand_crate, make_varule" "$(stats ${times[varule-expand]})"
+  # shellcheck disable=SC2086
+  printf '  %-34s %s s\n' "macro_expand_crate, rkyv" "$(stats ${times[rkyv-expand]})"
+  printf '  %-34s %s\n' "expansion, make_varule / rkyv" \
+    "$(ratio "${med[varule-expand]}" "${med[rkyv-expand]}")"
+}
+
 clean_build() {
   local dir="$work/clean"
   echo
@@ -292,11 +377,14 @@ micro() {
   machine "after"
 }
 
-echo "bridge: $(git -C "$root" log -1 --format='%h %s' -- bridge/src 2>/dev/null || echo unknown)"
+echo "bridge: $(git -C "$root" log -1 --format='%h %s' -- bridge/src bridge-lib/src 2>/dev/null || echo unknown)"
 for part in "${parts[@]}"; do
   case "$part" in
     expansion) expansion ;;
-    build) build_cost ;;
+    build)
+      build_cost
+      check_cost
+      ;;
     clean) clean_build ;;
     growth) growth ;;
     micro) micro ;;

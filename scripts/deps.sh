@@ -47,6 +47,7 @@ need zerocopy "the zerocopy and zerocopy-derive crates (benchmark peer)" \
   "librust-zerocopy-dev librust-zerocopy-derive-dev" "has_crate zerocopy && has_crate zerocopy-derive"
 need bytecheck "the bytecheck crate (validator benchmark peer)" librust-bytecheck-dev \
   "has_crate bytecheck"
+need rkyv "the rkyv crate (make_varule's benchmark peer)" librust-rkyv-dev "has_crate rkyv"
 # Every test crate builds the runtime with its default features.
 need simdutf8 "the simdutf8 crate (the runtime's default UTF-8 validator; validator benchmark peer)" \
   librust-simdutf8-dev "has_crate simdutf8"
@@ -57,7 +58,7 @@ declare -A groups=(
   [gtest]="gtest"
   # Everything scripts/test.sh runs.
   [test]="cmake cxx ninja gtest clang-format clang cargo trybuild bincode simdutf8"
-  [bench]="cmake cxx ninja benchmark python3 cargo zerocopy"
+  [bench]="cmake cxx ninja benchmark python3 cargo zerocopy bytecheck rkyv"
   [validators]="cargo bytecheck simdutf8"
   [fuzz]="cmake cxx ninja clang"
 )

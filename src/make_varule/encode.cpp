@@ -5,16 +5,11 @@
 #include "syntax/quote/quote.hpp"
 #include "utils/bounds.hpp"
 #include "utils/cfg.hpp"
+#include "utils/layout.hpp"
 #include "utils/offsets.hpp"
 
 namespace kestvec::make_varule {
 namespace {
-
-const Template kCompanionFieldProof = quote<
-    "const _: () = kestvec::ule::__prove("
-    "::core::mem::offset_of!(#ule_name, #accessor) == #start, #message);"
-    "const _: fn(&#ule_name) -> #field_form = "
-    "|__kestvec_value| __kestvec_value.#accessor;">();
 
 const Template kLtGenerics = quote<"<#lt>">();
 
@@ -22,17 +17,19 @@ const Template kEncodedSizeTerm = quote<"#size +">();
 
 const Template kEncodedFieldSize = quote<"::core::mem::size_of::<#field_form>()">();
 
-// Each field's statements shadow the previous `__kestvec_out`. The value
-// is read by value: sized fields are `Copy`, as their `AsULE` form needs.
+// Each field is written in a block of its own: the blocks of the fields
+// stand side by side, where statements binding names would each open a
+// scope inside the one before, and debug information as deep as the
+// struct is wide overflows the code generator's stack. The value is read
+// by value: sized fields are `Copy`, as their `AsULE` form needs.
 const Template kSizedFieldWrite = quote<R"(
-    #[expect(clippy::indexing_slicing)]
-    let __kestvec_out = &mut __kestvec_dst[#prev_offset..#prev_offset + #size_ident];
-    let __kestvec_unaligned = #to_unaligned(self.#accessor);
-    let __kestvec_unaligned_slice = &[__kestvec_unaligned];
-    let __kestvec_src =
-        <#field_form as kestvec::ule::ULE>::slice_as_bytes(__kestvec_unaligned_slice);
-    <[::core::primitive::u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
-    #proof
+    {
+      #[expect(clippy::indexing_slicing)]
+      let __kestvec_out = &mut __kestvec_dst[#start..#end];
+      <[::core::primitive::u8]>::copy_from_slice(
+          __kestvec_out,
+          <#field_form as kestvec::ule::ULE>::slice_as_bytes(&[#to_unaligned(self.#accessor)]));
+    }
   )">();
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
@@ -67,7 +64,9 @@ const Template kEncodeImpls = quote<R"(
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
             <[::core::primitive::u8]>::len(__kestvec_dst));
-        #offset_chain
+        #offsets
+        #field_writes
+        #proof
         // Only reborrowed, never reassigned: not a `mut` binding, which
         // would warn.
         #[expect(clippy::indexing_slicing)]
@@ -103,23 +102,6 @@ const Template kEncodeImpls = quote<R"(
     }
   )">();
 
-// Proves that the companion holds `field` at the offset `start`, as the
-// byte form the encoder writes there. The companion's own VarULE derive
-// proves its fields lie at its own offset chain; this ties the encoder's
-// chain to the companion directly. The companion is unsized, so the closure
-// takes it by reference and copies the packed field out.
-TokenStream companion_field_proof(const PlainField& field, const Ident& start, const Ident& name,
-                                  const Ident& ule_name) {
-  return kCompanionFieldProof.fill(
-      {{"ule_name", ule_name},
-       {"accessor", field.accessor},
-       {"start", start},
-       {"message",
-        make_string_literal("#[make_varule]: " + field.name_phrase() + " of `" + ule_name.text +
-                            "` is not where the encoder of `" + name.text + "` writes it")},
-       {"field_form", field.ty}});
-}
-
 }  // namespace
 
 TokenStream make_encode_impl(const VarExpansion& var) {
@@ -142,15 +124,19 @@ TokenStream make_encode_impl(const VarExpansion& var) {
             {{"size", cfg_size(field.cfg, kEncodedFieldSize.fill({{"field_form", field.ty}}))}}));
   }
   OffsetChain chain = generate_per_field_offsets(
-      sized, [&](std::size_t i, const Ident& prev_offset, const Ident& size_ident) {
+      sized, [&](std::size_t i, const TokenStream& start, const TokenStream& end) {
         return kSizedFieldWrite.fill(
-            {{"prev_offset", prev_offset},
-             {"size_ident", size_ident},
+            {{"start", start},
+             {"end", end},
              {"accessor", sized[i].accessor},
              {"to_unaligned", byte_form_conversion(var.sized[i].field->ty, var.lt, "to_unaligned")},
-             {"field_form", sized[i].ty},
-             {"proof", companion_field_proof(sized[i], prev_offset, name, ule_name)}});
+             {"field_form", sized[i].ty}});
       });
+  // The proof that the companion holds each field where the encoder writes
+  // it, as the byte form it writes. The companion's own VarULE derive
+  // proves that its fields lie at its own offset chain; this ties the
+  // encoder's chain to the companion directly.
+  TokenStream proof = LayoutProof("#[make_varule]", var.companion).written_at(chain, name);
 
   return kEncodeImpls.fill(
       {{"lt_generics", std::move(lt_generics)},
@@ -160,8 +146,10 @@ TokenStream make_encode_impl(const VarExpansion& var) {
        {"sized_terms", std::move(sized_terms)},
        {"unsized_len", unsized.encode_len()},
        {"unsized_try_len", unsized.try_encode_len()},
-       {"offset_chain", std::move(chain.chain)},
-       {"remaining_offset", chain.last_offset},
+       {"offsets", std::move(chain.declarations)},
+       {"field_writes", std::move(chain.per_field)},
+       {"proof", std::move(proof)},
+       {"remaining_offset", chain.end},
        {"unsized_write", unsized.encode_write({make_ident("__kestvec_out")})},
        {"bounds", var.bounds}});
 }

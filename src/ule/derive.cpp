@@ -63,10 +63,10 @@ const Template kImpl = quote<R"(
       if __kestvec_bytes_all.len() % __KESTVEC_ULE_SIZE != 0 {
         return ::core::result::Result::Err(kestvec::ule::UleError::length::<Self>(__kestvec_bytes_all.len()));
       }
+      #offsets
       #[expect(clippy::indexing_slicing)]
       for __kestvec_bytes_one in __kestvec_bytes_all.chunks_exact(__KESTVEC_ULE_SIZE) {
         #validators
-        #layout_proof
       }
       ::core::result::Result::Ok(())
     }
@@ -83,13 +83,12 @@ TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_claus
 }
 
 TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
-  OffsetChain validators = generate_ule_validators(model.fields);
-  TokenStream layout_proof =
-      LayoutProof(kMacro, model).sized(validators.starts, validators.last_offset);
+  OffsetChain validators =
+      generate_ule_validators(model.fields, LayoutProof(kMacro, model).sized());
   return kImpl.fill({{"name", model.name},
                      {"where_clause", where_clause},
-                     {"validators", std::move(validators.chain)},
-                     {"layout_proof", std::move(layout_proof)}});
+                     {"offsets", std::move(validators.declarations)},
+                     {"validators", std::move(validators.per_field)}});
 }
 
 }  // namespace kestvec::ule

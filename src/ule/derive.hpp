@@ -33,7 +33,7 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 // `Result<(), kestvec::ule::UleError>` whose `Self` is the validated type.
 // It reads each field where the chain says it starts: callers add the
 // compile-time proof that the field lies there (`LayoutProof`, over the
-// chain's `starts`).
-OffsetChain generate_ule_validators(const std::vector<PlainField>& fields);
+// chain's ends), or give it here to stand in the chain's constant.
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields, TokenStream proof = {});
 
 }  // namespace kestvec::ule

@@ -1,62 +1,56 @@
 #include "utils/offsets.hpp"
 
 #include "syntax/quote/quote.hpp"
+#include "utils/cfg.hpp"
 
 namespace kestvec {
 namespace {
 
-const Template kOffsetChainStart = quote<"const __KESTVEC_ZERO: ::core::primitive::usize = 0;">();
+// The caller's proof stands in the constant's block, where the ends are the
+// local `__kestvec_ends`: a proof in a constant of its own would cost each
+// struct one more item for rustc to check, build and evaluate. The locals
+// are bound from a copy of the array; their names begin with an underscore,
+// so that the end of a last field nothing reads does not warn.
+const Template kEnds = quote<R"(
+  const __KESTVEC_ENDS: [::core::primitive::usize; #count] = {
+    let __kestvec_ends = kestvec::ule::__ends([#sizes]);
+    #proof
+    __kestvec_ends
+  };
+  let [#locals] = __KESTVEC_ENDS;
+)">();
 
-const Template kOffsetChainStep = quote<
-    "; const #size_ident : ::core::primitive::usize = ::core::mem::size_of::<#laid_ty>(); "
-    "const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ; "
-    "#field_code ;">();
+const Template kFieldSize = quote<"::core::mem::size_of::<#laid_ty>()">();
 
-// A field under `#[cfg(...)]`: its size is 0 where the field does not exist,
-// so the offsets after it hold in every configuration, and its statement
-// exists only where the field does.
-const Template kOffsetChainCfgStep = quote<
-    "; #[cfg(#cond)] const #size_ident : ::core::primitive::usize = "
-    "::core::mem::size_of::<#laid_ty>(); "
-    "#[cfg(not(#cond))] const #size_ident : ::core::primitive::usize = 0; "
-    "const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ; "
-    "#[cfg(#cond)] { #field_code } ;">();
+const Template kConstEnd = quote<"__KESTVEC_ENDS[#last]">();
 
 }  // namespace
 
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       PerFieldCode per_field) {
-  OffsetChain out{kOffsetChainStart.fill({}), make_ident("__KESTVEC_ZERO"), {}};
-  out.starts.reserve(fields.size());
+                                       PerFieldCode per_field, TokenStream proof) {
+  std::vector<TokenStream> sizes;
+  std::vector<TokenStream> locals;
+  sizes.reserve(fields.size());
+  locals.reserve(fields.size());
+  OffsetChain out;
+  out.ends = make_ident("__KESTVEC_ENDS");
+  out.end = {TokenTree(make_int_literal(0, "usize"))};
+  out.const_end = out.end;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PlainField& field = fields[i];
-    TokenStream laid_ty = field.ty;
-    Ident offset_ident = suffixed_ident("__KESTVEC_OFFSET", i, field.span);
-    Ident size_ident = suffixed_ident("__KESTVEC_SIZE", i, field.span);
-    TokenStream field_code = per_field(i, out.last_offset, size_ident);
-    out.starts.push_back(out.last_offset);
-    // Appending each step keeps the chain linear in the number of fields.
-    if (std::optional<TokenStream> cond = field.cfg) {
-      extend(out.chain, kOffsetChainCfgStep.fill({{"cond", std::move(*cond)},
-                                                  {"size_ident", size_ident},
-                                                  {"laid_ty", std::move(laid_ty)},
-                                                  {"offset_ident", offset_ident},
-                                                  {"prev_offset", out.last_offset},
-                                                  {"field_code", std::move(field_code)}}));
-    } else {
-      extend(out.chain, kOffsetChainStep.fill({{"size_ident", size_ident},
-                                               {"laid_ty", std::move(laid_ty)},
-                                               {"offset_ident", offset_ident},
-                                               {"prev_offset", out.last_offset},
-                                               {"field_code", std::move(field_code)}}));
-    }
-    out.last_offset = std::move(offset_ident);
-    // The steps of fields of one kind are alike in length: room for the
-    // rest at the first step's length, so the chain is not left with up to
-    // twice the room it needs (it is the largest stream of a wide struct).
-    if (i == 0)
-      out.chain.reserve(out.chain.size() * fields.size());
+    sizes.push_back(cfg_size(field.cfg, kFieldSize.fill({{"laid_ty", field.ty}})));
+    TokenStream end = {TokenTree(suffixed_ident("__kestvec_end", i, field.span))};
+    locals.push_back(end);
+    extend(out.per_field, cfg_statement(field.cfg, per_field(i, out.end, end)));
+    out.end = std::move(end);
   }
+  if (!fields.empty()) {
+    out.const_end = kConstEnd.fill({{"last", make_int_literal(fields.size() - 1, "")}});
+  }
+  out.declarations = kEnds.fill({{"count", make_int_literal(fields.size(), "")},
+                                 {"sizes", std::move(sizes), ','},
+                                 {"proof", std::move(proof)},
+                                 {"locals", std::move(locals), ','}});
   return out;
 }
 

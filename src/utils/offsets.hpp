@@ -1,12 +1,15 @@
 // The offset chain of a plain-bytes struct.
 //
-// For fields laid back to back with no padding, the chain declares, per
-// field i, `__KESTVEC_SIZE_i` (the size of its laid-out type) and
-// `__KESTVEC_OFFSET_i` (its end offset, the start of the next field),
-// starting from `__KESTVEC_ZERO`, and lets the caller put its own statement
-// for each field between the constants. The field types are written in the
-// same block as the constants, so the constants have names no user constant
-// has: a user's `ZERO` in `[u8; ZERO]` must keep meaning the user's.
+// For fields laid back to back with no padding, the chain declares one
+// constant, `__KESTVEC_ENDS: [usize; n]`, the end offset of each field,
+// which the runtime adds up from the sizes of the fields' laid-out types in
+// one evaluation (`kestvec::ule::__ends`), and binds the ends to locals
+// `__kestvec_end_i` for the code that reads or writes the fields. No
+// field's offset is a constant of its own computed from the one before it:
+// such a chain costs rustc a query per field and overflows its query depth
+// for a wide struct. The field types are written in the same block as the
+// constant, so it has a name no user constant has: a user's `ZERO` in
+// `[u8; ZERO]` must keep meaning the user's.
 //
 // A field under `#[cfg(...)]` (carried over from the item of an attribute
 // macro, see utils/cfg.hpp) has size 0 where it does not exist, and the
@@ -23,24 +26,30 @@
 namespace kestvec {
 
 // The caller's statement for one field, given the field's position in the
-// chain, the identifier of the offset where it starts and its size
-// identifier.
+// chain and the expressions of the offsets where it starts and ends.
 using PerFieldCode =
-    FunctionRef<TokenStream(std::size_t index, const Ident& prev_offset, const Ident& size)>;
+    FunctionRef<TokenStream(std::size_t index, const TokenStream& start, const TokenStream& end)>;
 
 struct OffsetChain {
-  // Constants and per-field statements, to stand in a function body.
-  TokenStream chain;
-  // `__KESTVEC_OFFSET_{n-1}` for n fields, `__KESTVEC_ZERO` for none.
-  Ident last_offset;
-  // Per field, the constant of the offset where it starts.
-  std::vector<Ident> starts;
+  // The constant of the ends and their locals, to stand in a function body
+  // before any use of the offsets.
+  TokenStream declarations;
+  // The per-field statements, after the declarations.
+  TokenStream per_field;
+  // The local holding the end of the last field (`0` for no field).
+  TokenStream end;
+  // The same as a constant expression, for a compile-time proof.
+  TokenStream const_end;
+  // The constant of the ends, `[usize; n]`.
+  Ident ends;
 };
 
 // A field's laid-out type is its `ty`: for the fields of a struct that are
 // stored as their byte forms, the caller gives those forms
-// (`byte_form_of`, utils/bounds.hpp).
+// (`byte_form_of`, utils/bounds.hpp). `proof`, if any, stands in the
+// constant's initialiser, after the ends are computed into the local
+// `__kestvec_ends: [usize; n]` (`LayoutProof::sized`).
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       PerFieldCode per_field);
+                                       PerFieldCode per_field, TokenStream proof = {});
 
 }  // namespace kestvec

@@ -67,6 +67,7 @@ const Template kVarUleItems = quote<R"(
         -> ::core::result::Result<(), kestvec::ule::UleError> {
       #[allow(clippy::redundant_closure_call)]
       let #tail_bytes = (|| -> ::core::result::Result<&[::core::primitive::u8], kestvec::ule::UleError> {
+        #offsets
         let ::core::option::Option::Some(#tail_bytes) =
             __kestvec_bytes_one.get(#remaining_offset..) else {
           return ::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>());
@@ -135,13 +136,13 @@ TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_
   // struct has no other field and has alignment 1. Together these make a
   // struct of `P + n` bytes exactly the sized fields followed by a tail of
   // `n` bytes, which is what `from_bytes_unchecked` relies on.
-  TokenStream layout_proof =
-      LayoutProof(kMacro, model).with_tail(validators.starts, ule_size, validators.last_offset);
+  TokenStream layout_proof = LayoutProof(kMacro, model).with_tail(validators, ule_size);
   return kVarUleItems.fill({{"ule_size", ule_size},
                             {"size_terms", std::move(size_terms)},
                             {"name", model.name},
-                            {"remaining_offset", validators.last_offset},
-                            {"validators", std::move(validators.chain)},
+                            {"remaining_offset", validators.end},
+                            {"offsets", std::move(validators.declarations)},
+                            {"validators", std::move(validators.per_field)},
                             {"last_field_check", std::move(last_field_check)},
                             {"layout_proof", std::move(layout_proof)},
                             {"unsized_ty", tail.ty},

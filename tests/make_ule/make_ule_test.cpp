@@ -243,10 +243,13 @@ TEST(MakeUleTest, CfgFollowsTheFieldOrVariant) {
        "#[cfg(x)] b: <u16 as kestvec::ule::AsULE>::from_unaligned",
        "#[cfg(x)] b: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
        "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::ULE,",
-       "#[cfg(x)] const __KESTVEC_SIZE_1: ::core::primitive::usize = ::core::mem::size_of",
-       "#[cfg(not(x))] const __KESTVEC_SIZE_1: ::core::primitive::usize = 0; const "
-       "__KESTVEC_OFFSET_1: "
-       "::core::primitive::usize = __KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1; #[cfg(x)] { if let"});
+       "({ #[cfg(x)] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = ::core::mem::size_of",
+       "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = 0; "
+       "__KESTVEC_FIELD_SIZE }),",
+       "#[cfg(x)] { if let ::core::option::Option::Some(__kestvec_field_bytes) = "
+       "__kestvec_bytes_one.get(__kestvec_end_0..__kestvec_end_1)",
+       "#[cfg(x)] ::core::mem::offset_of!(__KestvecStruct, b), "
+       "#[cfg(not(x))] ::core::primitive::usize::MAX,"});
   // The field's other attributes stay behind.
   const std::string fields = to_string(expand("struct S { #[doc = \"d\"] #[cfg(x)] b: u16 }"));
   EXPECT_EQ(fields.find("\"d\""), fields.rfind("\"d\"")) << fields;

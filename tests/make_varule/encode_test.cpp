@@ -21,8 +21,9 @@ std::string encode(SplitStruct& split, std::string_view ule_name) {
   const Span first = split.item.first_span();
   const Span last = split.item.last_span();
   const Expansion expansion{make_ident(ule_name), std::move(split.item), first, last, {}};
-  const PlainBytesStruct companion =
+  PlainBytesStruct companion =
       PlainBytesStruct::companion(make_ident(ule_name), expansion.item.fields, split.sized);
+  companion.tail = split.unsized->companion_tail(split.sized.size());
   const make_varule::VarExpansion var{expansion,   make_varule::lifetime_of(expansion.item),
                                       split.sized, *split.unsized,
                                       companion,   {}};
@@ -31,6 +32,13 @@ std::string encode(SplitStruct& split, std::string_view ule_name) {
 
 bool holds(const std::string& out, std::string_view code) {
   return out.find(flat(code)) != std::string::npos;
+}
+
+std::size_t count(const std::string& out, std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+    ++n;
+  return n;
 }
 
 // The whole output for one sized and one unsized field: the sized field is
@@ -60,25 +68,44 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self),
             <[::core::primitive::u8]>::len(__kestvec_dst));
-        const __KESTVEC_ZERO: ::core::primitive::usize = 0;
-        ;
-        const __KESTVEC_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>();
-        const __KESTVEC_OFFSET_0: ::core::primitive::usize = __KESTVEC_ZERO + __KESTVEC_SIZE_0;
+        const __KESTVEC_ENDS: [::core::primitive::usize; 1] = {
+            let __kestvec_ends = kestvec::ule::__ends([
+                ::core::mem::size_of::<<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>()]);
+            __kestvec_ends
+        };
+        let [__kestvec_end_0] = __KESTVEC_ENDS;
+        {
+          #[expect(clippy::indexing_slicing)]
+          let __kestvec_out = &mut __kestvec_dst[0usize..__kestvec_end_0];
+          <[::core::primitive::u8]>::copy_from_slice(
+              __kestvec_out,
+              <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
+                  &[<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::to_unaligned(self.x)]));
+        }
+        const _: () = {
+          let _: fn(&FooULE) = |__kestvec_value| {
+            let FooULE { x: __kestvec_field_0, name: _ } = *__kestvec_value;
+            let _: <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE = __kestvec_field_0;
+          };
+          unsafe {
+            let __kestvec_buffer = [0u8; __KESTVEC_ENDS[0] + 4096];
+            let __kestvec_whole = ::core::ptr::slice_from_raw_parts(
+              <[::core::primitive::u8]>::as_ptr(&__kestvec_buffer), 0) as *const FooULE;
+            let __kestvec_tail = &raw const (*__kestvec_whole).name;
+            kestvec::ule::__prove_starts::<256>(
+              __kestvec_whole as *const ::core::primitive::u8,
+              &[(&raw const (*__kestvec_whole).x as *const ::core::primitive::u8),
+                __kestvec_tail as *const ::core::primitive::u8],
+              &__KESTVEC_ENDS,
+              &["field `x`", "the last field `name`"],
+              ["#[make_varule]: ",
+               " of `FooULE` is not where the encoder of `Foo` writes it",
+               " of `FooULE` is not where the encoder of `Foo` writes it"],
+            );
+          }
+        };
         #[expect(clippy::indexing_slicing)]
-        let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0];
-        let __kestvec_unaligned = <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::to_unaligned(self.x);
-        let __kestvec_unaligned_slice = &[__kestvec_unaligned];
-        let __kestvec_src = <<u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE as kestvec::ule::ULE>::slice_as_bytes(
-            __kestvec_unaligned_slice);
-        <[::core::primitive::u8]>::copy_from_slice(__kestvec_out, __kestvec_src);
-        const _: () = kestvec::ule::__prove(
-            ::core::mem::offset_of!(FooULE, x) == __KESTVEC_ZERO,
-            "#[make_varule]: field `x` of `FooULE` is not where the encoder of `Foo` writes it");
-        const _: fn(&FooULE) -> <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE =
-            |__kestvec_value| __kestvec_value.x;
-        ;
-        #[expect(clippy::indexing_slicing)]
-        let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_0..];
+        let __kestvec_out = &mut __kestvec_dst[__kestvec_end_0..];
         <::core::primitive::str as kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write(&*self.name, __kestvec_out)
       }
     }
@@ -105,30 +132,40 @@ TEST(EncodeImplTest, OneSizedFieldThenTheTail) {
 }
 
 // Each sized field starts where the one before it ends, and the unsized part
-// where the last one ends; each write is proven against the companion at
-// the offset it uses. Tuple fields are reached by position.
+// where the last one ends; one proof holds the companion's fields against
+// the offsets the writes use, naming the struct once whatever the number of
+// fields. Tuple fields are reached by position.
 TEST(EncodeImplTest, SizedFieldsFollowTheOffsetChain) {
   SplitStruct split("struct Foo<'a>(u32, [u8; 3], &'a str);");
   const std::string out = encode(split, "FooULE");
-  EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__KESTVEC_ZERO..__KESTVEC_ZERO + __KESTVEC_SIZE_0]"));
+  EXPECT_TRUE(holds(out, "&mut __kestvec_dst[0usize..__kestvec_end_0]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.0)"));
-  EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 0) == __KESTVEC_ZERO"));
   EXPECT_TRUE(
       holds(out,
-            "const __KESTVEC_SIZE_1: ::core::primitive::usize = "
+            "kestvec::ule::__ends([::core::mem::size_of::<<u32 as "
+            "kestvec::__kestvec_internal_reexport::FieldForm<{ "
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE>(), "
             "::core::mem::size_of::<<[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>();"));
-  EXPECT_TRUE(
-      holds(out, "&mut __kestvec_dst[__KESTVEC_OFFSET_0..__KESTVEC_OFFSET_0 + __KESTVEC_SIZE_1]"));
+            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE>()])"));
+  EXPECT_TRUE(holds(out, "let [__kestvec_end_0, __kestvec_end_1] = __KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out, "&mut __kestvec_dst[__kestvec_end_0..__kestvec_end_1]"));
   EXPECT_TRUE(holds(out, "to_unaligned(self.1)"));
-  EXPECT_TRUE(holds(out, "::core::mem::offset_of!(FooULE, 1) == __KESTVEC_OFFSET_0"));
-  EXPECT_TRUE(
-      holds(out,
-            "const _: fn(&FooULE) -> <[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-            "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE = "
-            "|__kestvec_value| __kestvec_value.1;"));
   EXPECT_TRUE(holds(out,
-                    "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_OFFSET_1..]; "
+                    "let FooULE(__kestvec_field_0, __kestvec_field_1, _) = *__kestvec_value; "
+                    "let _: <u32 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                    "kestvec::__kestvec_internal_reexport::has_byte_form::<u32>() }>>::ULE = "
+                    "__kestvec_field_0; "
+                    "let _: <[u8; 3] as kestvec::__kestvec_internal_reexport::FieldForm<{ "
+                    "kestvec::__kestvec_internal_reexport::has_byte_form::<[u8; 3]>() }>>::ULE = "
+                    "__kestvec_field_1;"));
+  EXPECT_TRUE(holds(out,
+                    "&[(&raw const (*__kestvec_whole).0 as *const ::core::primitive::u8), "
+                    "(&raw const (*__kestvec_whole).1 as *const ::core::primitive::u8), "
+                    "__kestvec_tail as *const ::core::primitive::u8], &__KESTVEC_ENDS, "
+                    "&[\"field 0\", \"field 1\", \"the last field\"]"));
+  EXPECT_EQ(count(out, "`FooULE`"), 2u);
+  EXPECT_TRUE(holds(out,
+                    "let __kestvec_out = &mut __kestvec_dst[__kestvec_end_1..]; "
                     "<::core::primitive::str as "
                     "kestvec::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write("
                     "&*self.2, __kestvec_out)"));
@@ -160,15 +197,15 @@ TEST(EncodeImplTest, NoSizedFieldsAndNoLifetime) {
         <[u8] as kestvec::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.v, )
       ])
     })"));
-  EXPECT_TRUE(holds(
-      out,
-      "const __KESTVEC_ZERO: ::core::primitive::usize = 0; #[expect(clippy::indexing_slicing)] "
-      "let __kestvec_out = &mut __kestvec_dst[__KESTVEC_ZERO..];"));
+  EXPECT_TRUE(holds(out, "let [] = __KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out,
+                    "#[expect(clippy::indexing_slicing)] "
+                    "let __kestvec_out = &mut __kestvec_dst[0usize..];"));
   EXPECT_TRUE(holds(out,
                     "new_from_lengths_partially_initialized(__kestvec_lengths, "
                     "__kestvec_out)"));
   EXPECT_FALSE(holds(out, "to_unaligned"));
-  EXPECT_FALSE(holds(out, "offset_of"));
+  EXPECT_FALSE(holds(out, "__kestvec_end_"));
 }
 
 }  // namespace

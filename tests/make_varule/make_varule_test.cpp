@@ -330,10 +330,10 @@ TEST(MakeVaruleTest, ConversionsUseTheItemsLifetimeAndFieldOrder) {
                          "}>>::from_unaligned(__kestvec_other.id)")),
             std::string::npos)
       << lt;
-  EXPECT_NE(lt.find(flat("let __kestvec_unaligned = <Id<'a> as "
+  EXPECT_NE(lt.find(flat("&[<Id<'a> as "
                          "kestvec::__kestvec_internal_reexport::FieldForm<{ "
                          "kestvec::__kestvec_internal_reexport::has_byte_form::<Id<'_>>() "
-                         "}>>::to_unaligned(self.id);")),
+                         "}>>::to_unaligned(self.id)]")),
             std::string::npos)
       << lt;
   EXPECT_EQ(lt.find(flat("for<'__kestvec>")), std::string::npos) << lt;
@@ -365,9 +365,9 @@ TEST(MakeVaruleTest, CfgOnASizedFieldFollowsIt) {
            flat("const __IMPL_VarULE_FOR_FooULE_ULE_SIZE: ::core::primitive::usize = 0 +") + " " +
                size + " ;",
            flat("#[cfg(x)] n: <u16 as kestvec::__kestvec_internal_reexport::FieldForm<{ "
-                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() }>>::from_unaligned("
-                "__kestvec_other.n)"),
-           flat("#[cfg(not(x))] const __KESTVEC_SIZE_0: ::core::primitive::usize = 0;"),
+                "kestvec::__kestvec_internal_reexport::has_byte_form::<u16>() "
+                "}>>::from_unaligned(__kestvec_other.n)"),
+           flat("kestvec::ule::__ends") + " ( [ " + size + " ]",
        }) {
     EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
   }

@@ -215,48 +215,59 @@ TEST(FieldInfoTest, WrappingAUnitStructIsAnInternalError) {
   }
 }
 
-TokenStream marker(std::size_t index, const Ident& prev, const Ident& size) {
-  return {make_ident("P" + std::to_string(index)), prev, size};
+TokenStream marker(std::size_t index, const TokenStream& start, const TokenStream& end) {
+  TokenStream out = {make_ident("P" + std::to_string(index))};
+  extend(out, start);
+  extend(out, end);
+  return out;
 }
 
-TEST(OffsetChainTest, ChainsSizesAndOffsets) {
+TEST(OffsetChainTest, AddsUpTheSizesInOneConstant) {
   const DeriveInput empty = item_of("#[repr(C, packed)] struct S {}");
   int calls = 0;
-  const auto none = generate_per_field_offsets(PlainBytesStruct::of_item(empty, false).fields,
-                                               [&](std::size_t, const Ident&, const Ident&) {
-                                                 ++calls;
-                                                 return TokenStream{};
-                                               });
+  const auto none =
+      generate_per_field_offsets(PlainBytesStruct::of_item(empty, false).fields,
+                                 [&](std::size_t, const TokenStream&, const TokenStream&) {
+                                   ++calls;
+                                   return TokenStream{};
+                                 });
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(to_string(none.chain),
-            normalized("const __KESTVEC_ZERO: ::core::primitive::usize = 0;"));
-  EXPECT_EQ(none.last_offset.text, "__KESTVEC_ZERO");
+  EXPECT_EQ(to_string(none.declarations),
+            normalized("const __KESTVEC_ENDS: [::core::primitive::usize; 0] = { let "
+                       "__kestvec_ends = kestvec::ule::__ends([]); __kestvec_ends }; "
+                       "let [] = __KESTVEC_ENDS;"));
+  EXPECT_EQ(to_string(none.end), "0usize");
+  EXPECT_EQ(to_string(none.const_end), "0usize");
 
-  const DeriveInput two = item_of("struct S { a: A, b: B }");
-  const auto chain =
-      generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields, marker);
-  EXPECT_EQ(to_string(chain.chain),
-            normalized(
-                "const __KESTVEC_ZERO: ::core::primitive::usize = 0; ; const __KESTVEC_SIZE_0: "
-                "::core::primitive::usize = "
-                "::core::mem::size_of::<A>(); const __KESTVEC_OFFSET_0: ::core::primitive::usize = "
-                "__KESTVEC_ZERO + __KESTVEC_SIZE_0; "
-                "P0 __KESTVEC_ZERO __KESTVEC_SIZE_0 ; ; const __KESTVEC_SIZE_1: "
-                "::core::primitive::usize = "
-                "::core::mem::size_of::<B>(); "
-                "const __KESTVEC_OFFSET_1: ::core::primitive::usize = __KESTVEC_OFFSET_0 + "
-                "__KESTVEC_SIZE_1; "
-                "P1 __KESTVEC_OFFSET_0 __KESTVEC_SIZE_1 ;"));
-  EXPECT_EQ(chain.last_offset.text, "__KESTVEC_OFFSET_1");
-  EXPECT_EQ(chain.last_offset.span, two.fields.fields[1].first_span());
+  const DeriveInput two = item_of("struct S { a: A, #[cfg(x)] b: B }");
+  const auto chain = generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields,
+                                                marker, testing::tokens_of("PROOF;"));
+  // One constant whatever the number of fields, with the caller's proof in
+  // it: no offset is computed from a constant of the one before it. A field
+  // under `#[cfg]` has size 0 where it does not exist, and its statement
+  // its condition.
+  EXPECT_EQ(to_string(chain.declarations),
+            normalized("const __KESTVEC_ENDS: [::core::primitive::usize; 2] = { let "
+                       "__kestvec_ends = kestvec::ule::__ends([::core::mem::size_of::<A>(), ({ "
+                       "#[cfg(x)] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = "
+                       "::core::mem::size_of::<B>(); "
+                       "#[cfg(not(x))] const __KESTVEC_FIELD_SIZE: ::core::primitive::usize = 0; "
+                       "__KESTVEC_FIELD_SIZE })]); PROOF; __kestvec_ends }; "
+                       "let [__kestvec_end_0, __kestvec_end_1] = __KESTVEC_ENDS;"));
+  EXPECT_EQ(to_string(chain.per_field),
+            normalized("P0 0usize __kestvec_end_0 #[cfg(x)] { P1 __kestvec_end_0 "
+                       "__kestvec_end_1 }"));
+  EXPECT_EQ(to_string(chain.end), "__kestvec_end_1");
+  ASSERT_NE(chain.end[0].ident(), nullptr);
+  EXPECT_EQ(chain.end[0].ident()->span, two.fields.fields[1].first_span());
+  EXPECT_EQ(to_string(chain.const_end), normalized("__KESTVEC_ENDS[1]"));
 
   // A field is laid out as the type its record gives, not as declared.
   const std::vector<PlainField> declared = {
       PlainField::declared(0, {}, std::nullopt, testing::tokens_of("U32Form"), std::nullopt)};
   const auto laid = generate_per_field_offsets(declared, marker);
-  EXPECT_NE(to_string(laid.chain).find(normalized("::core::mem::size_of::<U32Form>()")),
+  EXPECT_NE(to_string(laid.declarations).find(normalized("::core::mem::size_of::<U32Form>()")),
             std::string::npos);
-  EXPECT_EQ(laid.last_offset.text, "__KESTVEC_OFFSET_0");
 }
 
 // What an attribute macro declares of its companion and what its model

@@ -66,7 +66,7 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   // the sized fields is a parse error for the struct.
   const auto cut = find(out,
                         "let ::core::option::Option::Some(__kestvec_last_field_bytes) = "
-                        "__kestvec_bytes_one.get(__KESTVEC_OFFSET_1..) else { return "
+                        "__kestvec_bytes_one.get(__kestvec_end_1..) else { return "
                         "::core::result::Result::Err(kestvec::ule::UleError::parse::<Self>()); };");
   const auto first = find(out, "<u32 as kestvec::ule::ULE>::validate_bytes");
   const auto second = find(out, "<bool as kestvec::ule::ULE>::validate_bytes");
@@ -107,7 +107,7 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
   // the bytes after the constant are the tail in `from_bytes_unchecked`.
   EXPECT_TRUE(holds(out,
                     "kestvec::ule::__prove(__IMPL_VarULE_FOR_Foo_ULE_SIZE == "
-                    "__KESTVEC_OFFSET_1, \"derive(VarULE): `__IMPL_VarULE_FOR_Foo_ULE_SIZE` is not "
+                    "__KESTVEC_ENDS[1], \"derive(VarULE): `__IMPL_VarULE_FOR_Foo_ULE_SIZE` is not "
                     "where the sized fields of `Foo` end\");"))
       << out;
   EXPECT_TRUE(holds(out, "__kestvec_bytes.get_unchecked(__IMPL_VarULE_FOR_Foo_ULE_SIZE..)"));
@@ -126,10 +126,11 @@ TEST(VarUleDeriveTest, ValidatorCutsTheTailThenChecksFieldsInOrder) {
 
 TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
   const std::string out = expand("#[repr(transparent)] struct Name { text: str }");
-  EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(__KESTVEC_ZERO..) else"));
-  EXPECT_TRUE(
-      holds(out, "const __KESTVEC_ZERO: ::core::primitive::usize = 0; const _: () = unsafe"))
-      << out;
+  EXPECT_TRUE(holds(out, "let [] = __KESTVEC_ENDS;"));
+  EXPECT_TRUE(holds(out, "__kestvec_bytes_one.get(0usize..) else"));
+  // The sized part is checked in a closure of its own, which hands the
+  // tail's bytes back; the tail is then checked one level deeper.
+  EXPECT_TRUE(holds(out, "::core::result::Result::Ok(__kestvec_last_field_bytes)"));
   EXPECT_TRUE(holds(out,
                     "let __kestvec_parts_depth = "
                     "kestvec::ule::Depth::enter::<Self>(__kestvec_depth)?; "
@@ -138,8 +139,8 @@ TEST(VarUleDeriveTest, OneFieldStructHasAnEmptyChain) {
       << out;
   // The proof measures the tail alone, at the start.
   EXPECT_TRUE(holds(out,
-                    "let __kestvec_fields: &[*const dyn kestvec::ule::__Place] = "
-                    "&[<*const _>::cast::<::core::primitive::u8>(__kestvec_tail)];"))
+                    "&[__kestvec_tail as *const ::core::primitive::u8], &__KESTVEC_ENDS, "
+                    "&[\"the last field `text`\"]"))
       << out;
   EXPECT_TRUE(holds(out, "let __kestvec_tail = &raw const (*__kestvec_whole).text;"));
 }

@@ -4,6 +4,7 @@
     make_crates.py expansion OUT ROOT KESTVEC_EXPAND STRUCTS FIELDS
     make_crates.py build     OUT ROOT KESTVEC_EXPAND STRUCTS
     make_crates.py clean     OUT ROOT
+    make_crates.py check     OUT ROOT KESTVEC_EXPAND STRUCTS
     make_crates.py wide      FIELDS          (prints one struct to stdout)
 
 expansion: one user crate per variant, each holding the same STRUCTS
@@ -24,6 +25,22 @@ OUT/by_hand the same structs deriving only `Copy, Clone`, each followed by
 the impl kestvec-expand prints for it: the same code, minus the macro.
 by_hand does not depend on kestvec-derive, so the difference also counts
 loading the proc-macro library into rustc.
+
+check: what `cargo check` of a user's crate costs against peers.
+  OUT/ours       STRUCTS structs of four fields deriving ULE
+  OUT/replay     the same structs, each followed by the impl kestvec-expand
+                 prints for it (no proc macro)
+  OUT/noproof    the replay with the layout-proof constants cut out: what
+                 the proofs cost is replay against noproof
+  OUT/bytecheck  the same structs deriving bytecheck 0.6's CheckBytes
+  OUT/varule     STRUCTS/4 make_varule structs with text, a vector and
+                 fixed-size fields
+  OUT/rkyv       the same structs deriving rkyv 0.7's Archive with
+                 CheckBytes (its `validation` feature)
+  OUT/wide-N     one make_varule struct of N fixed `u16` fields and text,
+                 for N in WIDE_FIELDS, and OUT/wide-0, the same crate
+                 with no struct: the floor of a check
+  OUT/wideule-N  one derive(ULE) struct of N fields, likewise
 
 clean: OUT/clean-ours depends only on kestvec-derive, OUT/clean-zerocopy only
 on zerocopy-derive (with syn 1, quote, proc-macro2): a user's first build.
@@ -208,6 +225,153 @@ def build(out: pathlib.Path, root: pathlib.Path, kestvec_expand: str, count: int
     )
 
 
+# The widths of the one-struct crates: each four times the one before.
+WIDE_FIELDS = [250, 1000, 4000]
+
+
+def matching(text: str, open_at: int) -> int:
+    """The index of the bracket closing the one at `open_at`, string
+    literals skipped."""
+    depth, i = 0, open_at
+    while True:
+        c = text[i]
+        if c == '"':
+            i += 1
+            while text[i] != '"':
+                i += 2 if text[i] == "\\" else 1
+        elif c in "{([":
+            depth += 1
+        elif c in "})]":
+            depth -= 1
+            if depth == 0:
+                return i
+        i += 1
+
+
+def cut_proofs(text: str) -> str:
+    """`text`, the unformatted expansion, without its layout proofs: each
+    `const _ : () =` item whose body calls one of the runtime's proof checks
+    (`__prove`, `__prove_starts`) or lists the fields in a closure, the call
+    of `__prove_layout` in the offsets' constant and the alias it measures."""
+    out = []
+    at = 0
+    while True:
+        starts = [
+            (text.find(marker, at), marker)
+            for marker in ("const _ : () =", "kestvec :: ule :: __prove_layout", "type __KestvecStruct")
+        ]
+        starts = [(i, m) for i, m in starts if i >= 0]
+        if not starts:
+            out.append(text[at:])
+            return "".join(out)
+        start, marker = min(starts)
+        out.append(text[at:start])
+        if marker.startswith("type"):
+            at = text.find(";", start) + 1
+            continue
+        bracket = text.find("{" if marker.startswith("const") else "(", start)
+        end = text.find(";", matching(text, bracket)) + 1
+        item = text[start:end]
+        body = text[bracket:end]
+        if marker.startswith("const") and "__prove" not in item and not body.startswith("{ let _ = |"):
+            out.append(item)
+        at = end
+
+
+VARULE_FIELDS = "    pub id: u32,\n    pub name: NAME,\n    pub scores: VEC,\n    pub flag: bool,\n    pub note: NAME,\n"
+
+
+def varule_struct(index: int, ours: bool) -> str:
+    if ours:
+        fields = VARULE_FIELDS.replace("NAME", "Cow<'a, str>").replace("VEC", "KestVec<'a, u16>")
+        return (
+            f"/// Record {index}.\n#[make_varule(Record{index}ULE)]\n"
+            "#[kestvec::skip_derive(Ord)]\n"
+            f"#[derive(Clone, Debug, PartialEq, Eq)]\npub struct Record{index}<'a> {{\n{fields}}}\n"
+        )
+    fields = VARULE_FIELDS.replace("NAME", "String").replace("VEC", "Vec<u16>")
+    return (
+        f"/// Record {index}.\n#[derive(Archive)]\n#[archive_attr(derive(CheckBytes))]\n"
+        f"pub struct Record{index} {{\n{fields}}}\n"
+    )
+
+
+def wide_varule(fields: int) -> str:
+    body = "".join(f"    pub f{k}: u16,\n" for k in range(fields))
+    return (
+        "/// One wide struct.\n#[make_varule(WideULE)]\n#[kestvec::skip_derive(Ord)]\n"
+        f"#[derive(Clone, Debug, PartialEq, Eq)]\npub struct Wide<'a> {{\n{body}    pub text: &'a str,\n}}\n"
+    )
+
+
+def wide_ule(fields: int) -> str:
+    body = "".join(f"    pub f{k}: [u8; 2],\n" for k in range(fields))
+    return (
+        "/// One wide struct.\n#[derive(Clone, Copy, kestvec_derive::ULE)]\n#[repr(C, packed)]\n"
+        f"pub struct Wide {{\n{body}}}\n"
+    )
+
+
+def check(out: pathlib.Path, root: pathlib.Path, kestvec_expand: str, count: int):
+    runtime = path_dep(root / "runtime")
+    ours_deps = {"kestvec-derive": path_dep(root), "kestvec": runtime}
+    header = HEADER + "#![allow(missing_docs, redundant_semicolons)]\n\n"
+    derived = [struct_text(i, 4, "Copy, Clone, kestvec_derive::ULE") for i in range(count)]
+    texts = expand_all(kestvec_expand, derived)
+    write_crate(out / "ours", manifest("bench-ours", ours_deps), header + "\n".join(derived))
+    plain = [struct_text(i, 4, "Copy, Clone") for i in range(count)]
+    write_crate(
+        out / "replay",
+        manifest("bench-replay", {"kestvec": runtime}),
+        header + "\n".join(p + t for p, t in zip(plain, texts)),
+    )
+    write_crate(
+        out / "noproof",
+        manifest("bench-noproof", {"kestvec": runtime}),
+        header + "\n".join(p + cut_proofs(t) for p, t in zip(plain, texts)),
+    )
+    write_crate(
+        out / "bytecheck",
+        manifest("bench-bytecheck", {"bytecheck": '{ version = "0.6", default-features = false }'}),
+        header
+        + "use bytecheck::CheckBytes;\n\n"
+        + "\n".join(struct_text(i, 4, "Copy, Clone, CheckBytes") for i in range(count)),
+    )
+    records = max(count // 4, 1)
+    write_crate(
+        out / "varule",
+        manifest("bench-varule", ours_deps),
+        HEADER
+        + "use kestvec::KestVec;\nuse kestvec_derive::make_varule;\nuse std::borrow::Cow;\n\n"
+        + "\n".join(varule_struct(i, True) for i in range(records)),
+    )
+    write_crate(
+        out / "rkyv",
+        manifest(
+            "bench-rkyv",
+            {
+                "rkyv": '{ version = "0.7", default-features = false, '
+                'features = ["std", "size_32", "validation"] }',
+                "bytecheck": '{ version = "0.6", default-features = false }',
+            },
+        ),
+        HEADER + "use bytecheck::CheckBytes;\nuse rkyv::Archive;\n\n" + "\n".join(varule_struct(i, False) for i in range(records)),
+    )
+    uses = "use kestvec_derive::make_varule;\n\n"
+    write_crate(out / "wide-0", manifest("bench-wide-0", ours_deps), HEADER)
+    for fields in WIDE_FIELDS:
+        write_crate(
+            out / f"wide-{fields}",
+            manifest(f"bench-wide-{fields}", ours_deps),
+            HEADER + uses + wide_varule(fields),
+        )
+        write_crate(
+            out / f"wideule-{fields}",
+            manifest(f"bench-wideule-{fields}", ours_deps),
+            HEADER + wide_ule(fields),
+        )
+
+
 def clean(out: pathlib.Path, root: pathlib.Path):
     write_crate(
         out / "clean-ours",
@@ -236,6 +400,8 @@ def main() -> None:
         expansion(out, root, args[2], int(args[3]), int(args[4]))
     elif what == "build":
         build(out, root, args[2], int(args[3]))
+    elif what == "check":
+        check(out, root, args[2], int(args[3]))
     elif what == "clean":
         clean(out, root)
     else:

@@ -8,7 +8,8 @@
 //! it.
 //!
 //! `#[u8_to_bool]`, `#[retype_tail(TYPE)]` and `#[add_field(FIELD)]` change
-//! a field's type, the last field's type, or the set of fields the same way.
+//! a field's type, the last field's type, or the set of fields the same way;
+//! `#[to_union(FIELD)]` adds a field and makes the struct a union.
 
 extern crate proc_macro;
 
@@ -90,6 +91,22 @@ pub fn add_field(attr: TokenStream, item: TokenStream) -> TokenStream {
         added.push(TokenTree::Punct(Punct::new(',', Spacing::Alone)));
         fields.splice(0..0, added);
     })
+}
+
+/// Returns `item` as a union, with the field `attr` placed before its other
+/// named fields: the same bytes, read as one field or another.
+#[proc_macro_attribute]
+pub fn to_union(attr: TokenStream, item: TokenStream) -> TokenStream {
+    let with_field = add_field(attr, item);
+    with_field
+        .into_iter()
+        .map(|token| match token {
+            TokenTree::Ident(ident) if ident.to_string() == "struct" => {
+                TokenTree::Ident(proc_macro::Ident::new("union", ident.span()))
+            }
+            other => other,
+        })
+        .collect()
 }
 
 /// `item` with `edit` applied to the tokens of its brace-delimited fields.
