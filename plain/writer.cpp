@@ -48,10 +48,27 @@ bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || c == '_';
 }
 
+bool is_word_char(char c) {
+  return is_name_char(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_punct_char(char c) {
+  return !is_space(c) && !is_word_char(c) && c != '(' && c != ')' && c != '[' && c != ']' &&
+         c != '{' && c != '}';
+}
+
 }  // namespace
 
 void Writer::text_char(char c) {
-  if (c == '(' || c == '[' || c == '{') {
+  if (in_string_) {
+    in_string_ = escape_ || c != '"';
+    escape_ = !escape_ && c == '\\';
+    pending_.ch(c);
+    return;
+  }
+  if (c == '"') {
+    in_string_ = true;
+  } else if (c == '(' || c == '[' || c == '{') {
     open_.push(OpenDelim{pending_.size(), c == '(' ? ')' : c == '[' ? ']' : '}', false});
   } else if (c == ')' || c == ']' || c == '}') {
     if (open_.empty() || open_.back().close != c) {
@@ -101,6 +118,9 @@ void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
         break;
       case Fill::Kind::kIdent:
         ident(fill->text, fill->span);
+        break;
+      case Fill::Kind::kCall:
+        fill->call(*this, fill->context);
         break;
     }
     i = end;
@@ -278,6 +298,70 @@ void Writer::ident(Str name, std::uint32_t span) {
   records_.u32(static_cast<std::uint32_t>(name.size));
   records_.text(name);
   handles_next_ = kCallSite;
+}
+
+void Writer::punct(char c, bool joint, std::uint32_t span) {
+  open_records();
+  records_.u8(kPunctTag);
+  records_.u32(span);
+  records_.u8(static_cast<std::uint8_t>(c));
+  records_.u8(joint ? 1 : 0);
+  handles_next_ = kCallSite;
+}
+
+void Writer::literal(Str text, std::uint32_t span) {
+  open_records();
+  records_.u8(kLiteralTag);
+  records_.u32(span);
+  records_.u32(static_cast<std::uint32_t>(text.size));
+  records_.text(text);
+  handles_next_ = kCallSite;
+}
+
+void Writer::open_record(std::uint8_t delim, std::uint32_t span) {
+  open_records();
+  records_.u8(kOpenTag);
+  records_.u32(span);
+  records_.u8(delim);
+  handles_next_ = kCallSite;
+  const char close = delim == 0 ? ')' : delim == 1 ? '}' : ']';
+  open_.push(OpenDelim{pending_.size(), close, true});
+}
+
+void Writer::open(std::uint32_t open) {
+  open_record(input_[open].ch, input_[open].span);
+}
+
+void Writer::spanned(Str text, std::uint32_t span) {
+  if (span == kCallSite) {
+    this->text(text);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size;) {
+    const char c = text[i];
+    if (is_space(c)) {
+      ++i;
+    } else if (c == '(' || c == '[' || c == '{') {
+      open_record(c == '(' ? 0 : c == '{' ? 1 : 2, span);
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      text_char(c);
+      ++i;
+    } else if (is_word_char(c)) {
+      std::size_t end = i;
+      while (end < text.size && is_word_char(text[end]))
+        ++end;
+      ident(Str(text.data + i, end - i), span);
+      i = end;
+    } else {
+      // A `'` is joint to the identifier of its lifetime; anything else to
+      // the punctuation right after it, but a lifetime's `'`.
+      const char next = i + 1 < text.size ? text[i + 1] : ' ';
+      const bool joint = c == '\'' ? is_word_char(next) : is_punct_char(next) && next != '\'';
+      punct(c, joint, span);
+      ++i;
+    }
+  }
 }
 
 // The user's tokens and the identifiers made with their spans recur (a
