@@ -292,11 +292,15 @@ void Writer::ident(Str name, std::uint32_t span) {
     text_char(' ');
     return;
   }
+  text_record(kIdentTag, name, span);
+}
+
+void Writer::text_record(std::uint8_t tag, Str text, std::uint32_t span) {
   open_records();
-  records_.u8(kIdentTag);
+  records_.u8(tag);
   records_.u32(span);
-  records_.u32(static_cast<std::uint32_t>(name.size));
-  records_.text(name);
+  records_.u32(static_cast<std::uint32_t>(text.size));
+  records_.text(text);
   handles_next_ = kCallSite;
 }
 
@@ -310,12 +314,7 @@ void Writer::punct(char c, bool joint, std::uint32_t span) {
 }
 
 void Writer::literal(Str text, std::uint32_t span) {
-  open_records();
-  records_.u8(kLiteralTag);
-  records_.u32(span);
-  records_.u32(static_cast<std::uint32_t>(text.size));
-  records_.text(text);
-  handles_next_ = kCallSite;
+  text_record(kLiteralTag, text, span);
 }
 
 void Writer::open_record(std::uint8_t delim, std::uint32_t span) {

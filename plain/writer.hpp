@@ -126,6 +126,8 @@ class Writer {
   }
   void handles(std::uint32_t first, std::uint32_t count);
   void open_record(std::uint8_t delim, std::uint32_t span);
+  // An Ident or Literal record.
+  void text_record(std::uint8_t tag, Str text, std::uint32_t span);
   void token_record(std::uint32_t i);
 
   const Token* input_;

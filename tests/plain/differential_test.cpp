@@ -562,13 +562,7 @@ TEST(PlainDifferentialTest, AgreesOnRandomEditsOfTheGoldenItems) {
     trees.emplace_back(i, next);
     i = next;
   }
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  const auto random = [&](std::uint64_t bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<std::uint32_t>(state % bound);
-  };
+  testing::Random random{0x2545F4914F6CDD1Dull};
   Tally tally;
   std::vector<Token> copy;
   for (const auto& path : files_in("tests/golden", ".rs")) {

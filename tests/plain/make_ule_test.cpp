@@ -245,13 +245,8 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
                                "enum E<>",   "enum E<T>", "enum E where u8: Copy"};
   const char* const companions[] = {"EULE", "EULE", "E", "r#EULE", "r#E", "type"};
   const char* const names[] = {"A", "B", "C", "r#D", "E", "r#match", "F", "G"};
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  const auto random = [&](std::size_t bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<std::size_t>(state % bound);
-  };
+  testing::Random random{0x9E3779B97F4A7C15ull};
+
   Tally tally;
   for (int round = 0; round < 400; ++round) {
     std::string text = std::string(reprs[random(std::size(reprs))]) + " " +

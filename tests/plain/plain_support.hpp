@@ -78,6 +78,18 @@ inline std::string message_of(const Failure& failure) {
   return std::string(text.view().data, text.view().size);
 }
 
+// Numbers below a bound, from a fixed seed (xorshift), so that a failure
+// of a random input repeats.
+struct Random {
+  std::uint64_t state;
+  std::uint32_t operator()(std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state % bound);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // The inputs the tests hold, and variants of them
 
