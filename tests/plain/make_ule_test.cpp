@@ -286,21 +286,41 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
   EXPECT_GT(tally.expanded, 50) << tally.compared;
 }
 
-// The argument's own mistakes, and wires that do not decode.
-TEST(PlainMakeUleTest, AgreesOnBadArgumentsAndWires) {
-  const Wire item = testing::wire_of("#[repr(u8)] #[derive(Clone, Copy)] enum E { A = 0 }");
+// The argument's own mistakes, the driver's checks on items that are no
+// enum (which fail before the struct generator would run), and wires that
+// do not decode.
+TEST(PlainMakeUleTest, AgreesOnBadArgumentsItemsAndWires) {
+  const char* const enum_item = "#[repr(u8)] #[derive(Clone, Copy)] enum E { A = 0 }";
+  const std::pair<const char*, const char*> cases[] = {
+      {"", enum_item},
+      {"A B", enum_item},
+      {"1", enum_item},
+      {"struct", enum_item},
+      {"r#struct", enum_item},
+      {"a::B", enum_item},
+      {"(A)", enum_item},
+      {"EULE,", enum_item},
+      {"UULE", "#[kestvec::derive(Debug)] pub union U { a: u8, b: u16 }"},
+      {"U", "union U { a: u8 }"},
+      {"S", "#[derive(Clone, Copy)] struct S(u8);"},
+      {"SULE", "struct S<T>(T);"},
+      {"SULE", "struct S<'a, const N: usize> where Self: 'a { a: &'a [u8; N] }"},
+      {"SULE", "#[kestvec::derive(Serialize)] struct S { a: u8 }"},
+      {"EULE", "enum E<> where u8: Copy {}"},
+  };
   Tally tally;
-  for (const char* arg : {"", "A B", "1", "struct", "r#struct", "a::B", "(A)", "EULE,"}) {
+  for (const auto& [arg, text] : cases) {
     testing::Flat attr(testing::wire_of(arg));
-    testing::Flat flat(item);
+    testing::Flat item(testing::wire_of(text));
     auto [a, b] =
-        numbered(attr.tokens.data(), attr.tokens.size(), flat.tokens.data(), flat.tokens.size());
-    compare(a, b, arg, tally);
+        numbered(attr.tokens.data(), attr.tokens.size(), item.tokens.data(), item.tokens.size());
+    compare(a, b, std::string(arg) + " on " + text, tally);
   }
+  const Wire item = testing::wire_of(enum_item);
   const Wire truncated = {0x01, 0, 0, 0};
   compare(truncated, item, "bad argument wire", tally);
   compare(testing::wire_of("EULE"), truncated, "bad item wire", tally);
-  EXPECT_EQ(tally.compared, 10);
+  EXPECT_EQ(tally.compared, 17);
 }
 
 }  // namespace
