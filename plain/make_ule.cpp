@@ -270,7 +270,7 @@ void write_discriminant_proof(Writer& w, const void* context) {
             ">({name}::{variant}) } == {value}, {message});",
             {Fill::of_tokens("name", g.name()), Fill::of_tokens("variant", g.variant_name(d)),
              Fill::of_text("value", u8_literal(d.value, value)),
-             Fill::of_text("message", literal.view())});
+             Fill::of_literal("message", literal.view())});
   }
 }
 
@@ -422,9 +422,10 @@ void make_ule_enum(Gen& g, Writer& w) {
   doc_text.text(r.token(g.item.name).str());
   Bytes doc;
   string_literal(doc_text.view(), doc);
-  w.write(kCompanion, {Fill::of_text("ord", m.options.skip_ord ? Str() : kOrdDerive),
-                       Fill::of_text("hash", m.options.hash ? kHashDerive : Str()),
-                       Fill::of_text("doc", doc.view()), Fill::of_tokens("vis", g.item.vis), ule});
+  w.write(kCompanion,
+          {Fill::of_text("ord", m.options.skip_ord ? Str() : kOrdDerive),
+           Fill::of_text("hash", m.options.hash ? kHashDerive : Str()),
+           Fill::of_literal("doc", doc.view()), Fill::of_tokens("vis", g.item.vis), ule});
   w.write(kUle, {ule, Fill::of_call("arms", write_accept_arms, &g)});
 
   Failure invalid;
@@ -438,7 +439,7 @@ void make_ule_enum(Gen& g, Writer& w) {
           {name, bounds, ule, Fill::of_call("discriminant_proof", write_discriminant_proof, &g),
            Fill::of_call("variant_set_proof", write_variant_set_proof, &g),
            Fill::of_call("from_arms", write_from_arms, &g),
-           Fill::of_text("invalid_message", invalid_literal.view())});
+           Fill::of_literal("invalid_message", invalid_literal.view())});
   w.write(kNewFromU8, {name, bounds, ule});
   if (m.options.debug)
     w.write(kDebug, {name, bounds, ule});

@@ -36,7 +36,12 @@ void write_message(const Failure& failure, Bytes& out) {
     if (hole && arg == named && named < failure.arg_count)
       names[named++] = name;
     if (!hole || arg >= named) {
-      out.ch(text[i]);
+      // Up to the next `{`, at once.
+      std::size_t next = i + 1;
+      while (next < text.size && text[next] != '{')
+        ++next;
+      out.text(Str(text.data + i, next - i));
+      i = next - 1;
       continue;
     }
     i = end;

@@ -436,10 +436,18 @@ void write_item(const Reader& r, const Item& item, const Model& model, Writer& w
 
 void string_literal(Str text, Bytes& out) {
   out.ch('"');
+  const auto is_plain = [](unsigned char c) {
+    return c >= 0x20 && c != 0x7f && c != '"' && c != '\\';
+  };
   for (std::size_t i = 0; i < text.size; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != 0x7f && c != '"' && c != '\\') {
-      out.ch(text[i]);
+    if (is_plain(c)) {
+      // The bytes that need no escape, in one piece.
+      std::size_t end = i + 1;
+      while (end < text.size && is_plain(static_cast<unsigned char>(text[end])))
+        ++end;
+      out.text(Str(text.data + i, end - i));
+      i = end - 1;
       continue;
     }
     out.ch('\\');

@@ -87,13 +87,37 @@ void Writer::text_char(char c) {
   pending_.ch(c);
 }
 
+// The characters `text_char` must see one by one: the brackets and
+// quotes, and in a string literal its quote and escapes.
+bool Writer::is_special(char c) const {
+  if (in_string_)
+    return escape_ || c == '"' || c == '\\';
+  return c == '"' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
+}
+
 void Writer::text(Str text) {
-  for (std::size_t i = 0; i < text.size; ++i)
-    text_char(text[i]);
+  // What lies between the special characters goes in at once.
+  for (std::size_t i = 0; i < text.size;) {
+    std::size_t plain = i;
+    while (plain < text.size && !is_special(text[plain]))
+      ++plain;
+    pending_.append(reinterpret_cast<const std::uint8_t*>(text.data) + i, plain - i);
+    if (plain < text.size)
+      text_char(text[plain++]);
+    i = plain;
+  }
 }
 
 void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
   for (std::size_t i = 0; i < tmpl.size; ++i) {
+    // The text up to the next `{`, at once.
+    std::size_t brace = i;
+    while (brace < tmpl.size && tmpl[brace] != '{')
+      ++brace;
+    text(Str(tmpl.data + i, brace - i));
+    i = brace;
+    if (i == tmpl.size)
+      break;
     const Fill* fill = nullptr;
     std::size_t end = i + 1;
     if (tmpl[i] == '{') {
@@ -112,6 +136,9 @@ void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
     switch (fill->kind) {
       case Fill::Kind::kText:
         text(fill->text);
+        break;
+      case Fill::Kind::kLiteral:
+        pending_.text(fill->text);
         break;
       case Fill::Kind::kTokens:
         tokens(fill->tokens);
@@ -172,10 +199,20 @@ void Writer::run(std::size_t from, std::size_t to) {
 
 std::uint32_t Distinct::find_or_add(const Bytes& buffer, std::size_t at, std::size_t size,
                                     bool& added) {
-  const Str text(reinterpret_cast<const char*>(buffer.data()) + at, size);
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i)
-    hash = (hash ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
+  const std::uint8_t* bytes = buffer.data() + at;
+  // Eight bytes at a time: runs hold long string literals.
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < size; ++i)
+    h = (h ^ bytes[i]) * 0x100000001B3ull;
+  h ^= h >> 29;
+  const auto hash = static_cast<std::uint32_t>(h);
   if (2 * (entries_.size() + 1) > slots_.size()) {
     // Doubles the table (from 64 slots) and places every entry again.
     const std::size_t slots = slots_.size() < 64 ? 64 : 2 * slots_.size();
@@ -199,8 +236,7 @@ std::uint32_t Distinct::find_or_add(const Bytes& buffer, std::size_t at, std::si
       return slots_[i];
     }
     const Entry& e = entries_[k];
-    if (e.hash == hash &&
-        Str(reinterpret_cast<const char*>(buffer.data()) + e.at, e.size) == text) {
+    if (e.hash == hash && e.size == size && std::memcmp(buffer.data() + e.at, bytes, size) == 0) {
       added = false;
       return k;
     }

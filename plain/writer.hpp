@@ -28,11 +28,12 @@ namespace kestvec::plain {
 class Writer;
 
 struct Fill {
-  enum class Kind : std::uint8_t { kText, kTokens, kIdent, kCall };
+  enum class Kind : std::uint8_t { kText, kLiteral, kTokens, kIdent, kCall };
   using Call = void (*)(Writer& w, const void* context);
   Str name;
   Kind kind;
-  // kText: the text; kIdent: the identifier.
+  // kText: the text; kLiteral: one whole literal, written as it is
+  // (its brackets no group's); kIdent: the identifier.
   Str text;
   // kTokens: input tokens.
   Range tokens;
@@ -43,6 +44,9 @@ struct Fill {
   const void* context = nullptr;
 
   static Fill of_text(Str name, Str text) { return Fill{name, Kind::kText, text, {}, kCallSite}; }
+  static Fill of_literal(Str name, Str text) {
+    return Fill{name, Kind::kLiteral, text, {}, kCallSite};
+  }
   static Fill of_tokens(Str name, Range r) { return Fill{name, Kind::kTokens, {}, r, kCallSite}; }
   static Fill of_ident(Str name, Str text, std::uint32_t span) {
     return Fill{name, Kind::kIdent, text, {}, span};
@@ -115,6 +119,7 @@ class Writer {
   };
 
   void text_char(char c);
+  bool is_special(char c) const;
   // Makes every group still open in the text a record, so that a record
   // can go inside them.
   void open_records();
