@@ -325,6 +325,45 @@ bool path_is(const Reader& r, Range path, Str word) {
          solid(r, i + 1, path.end) == path.end;
 }
 
+bool read_field_options(Reader& r, Range attrs, std::uint32_t& varule, Failure& failure) {
+  varule = kNoToken;
+  std::uint32_t second = kNoToken;
+  bool ok = true;
+  for (std::uint32_t i = attrs.begin; i < attrs.end; ++i) {
+    const Attr& a = r.attrs[i];
+    if (!is_option_attr(r, a) || !(option_of(r, a) == "varule"))
+      continue;
+    Range words;
+    if (is_paren_list(r, a) && r.read_ident_list(inside(a), words)) {
+      for (std::uint32_t k = words.begin; k < words.end; ++k) {
+        second = varule != kNoToken && second == kNoToken ? r.names[k] : second;
+        varule = varule == kNoToken ? r.names[k] : varule;
+      }
+    } else {
+      // The last such failure is the one returned.
+      failure = attr_failure(r, a, Msg::kOptionList);
+      failure.with("varule");
+      ok = false;
+    }
+  }
+  if (!ok)
+    return false;
+  if (second != kNoToken) {
+    failure = Failure{};
+    failure.span = r.token(second).span;
+    failure.msg = Msg::kFieldVaruleTwice;
+    return false;
+  }
+  for (std::uint32_t i = attrs.begin; i < attrs.end; ++i) {
+    const Attr& a = r.attrs[i];
+    if (is_option_attr(r, a) && !(option_of(r, a) == "varule")) {
+      failure = attr_failure(r, a, Msg::kFieldOptionUnknown);
+      return false;
+    }
+  }
+  return true;
+}
+
 void cfg_of(const Reader& r, Range attrs, std::uint32_t& count, std::uint32_t& first) {
   count = 0;
   first = kNoToken;
@@ -388,7 +427,9 @@ bool read_model(Reader& r, const Item& item, std::uint32_t companion_span, Str c
     return false;
   out.field_models = Range{0, 0};
   for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
-    FieldModel f{i, 0, kNoToken};
+    FieldModel f{i, 0, kNoToken, kNoToken};
+    if (macro == Macro::kMakeVarule && !read_field_options(r, r.fields[i].attrs, f.varule, failure))
+      return false;
     cfg_of(r, r.fields[i].attrs, f.cfg_count, f.first_cfg);
     out.fields.push(f);
   }

@@ -60,6 +60,9 @@ struct FieldModel {
   // condition `all(a, b)`.
   std::uint32_t cfg_count;
   std::uint32_t first_cfg;
+  // `#[kestvec::varule(Name)]` (`#[make_varule]` only): the identifier,
+  // kNoToken when none.
+  std::uint32_t varule;
 };
 
 struct Model {
@@ -86,7 +89,8 @@ struct Model {
 };
 
 // Reads the model of `item` (read by `reader`) under `macro`, whose
-// argument names the companion. Fails with the first failure of the
+// argument names the companion: the item's options, then under
+// `#[make_varule]` every field's. Fails with the first failure of the
 // checks; its message may view text in `scratch`, which must outlive it.
 bool read_model(Reader& reader, const Item& item, std::uint32_t companion_span, Str companion_text,
                 Macro macro, Model& out, Bytes& scratch, Failure& failure);
@@ -103,6 +107,10 @@ std::uint32_t last_span(const Reader& reader, Range r);
 // Whether the path `path` is the one identifier `word` (`r#word` too),
 // with no leading `::`.
 bool path_is(const Reader& reader, Range path, Str word);
+
+// A field's option attributes, `attrs`: at most one identifier in
+// `#[kestvec::varule(...)]` (`varule`, kNoToken when none), and no other.
+bool read_field_options(Reader& reader, Range attrs, std::uint32_t& varule, Failure& failure);
 
 // The `#[cfg(...)]` condition of the attributes `attrs`: its count, and
 // the first's index (kNoToken when none).

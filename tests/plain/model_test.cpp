@@ -126,5 +126,58 @@ TEST(PlainModelTest, ReadsTheOptionsAsTodaysReaderDoes) {
   EXPECT_GT(compared, 10000u);
 }
 
+// A field's option attributes, each field of a struct beside today's
+// reader of them.
+TEST(PlainModelTest, ReadsTheFieldsOptionsAsTodaysReaderDoes) {
+  const char* const options[] = {
+      "",
+      "#[kestvec::varule(AULE)]",
+      "#[kestvec::varule(AULE, BULE)]",
+      "#[kestvec::varule()]",
+      "#[kestvec::varule]",
+      "#[kestvec::varule = \"A\"]",
+      "#[kestvec::varule(1)]",
+      "#[kestvec::varule(r#AULE)]",
+      "#[kestvec::other(A)]",
+      "#[::kestvec::varule(AULE)]",
+      "#[doc = \"x\"] #[cfg(test)]",
+  };
+  std::size_t compared = 0;
+  for (const char* first : options) {
+    for (const char* second : options) {
+      const std::string text = std::string("struct S { ") + first + " " + second + " a: u8 }";
+      std::vector<Wire> inputs;
+      testing::variants_of(testing::wire_of(text), inputs);
+      for (const Wire& input : inputs) {
+        auto tokens = decode_tokens(input);
+        auto item = tokens ? parse_derive_input(*tokens) : Expected<DeriveInput>(Error(Span(), ""));
+        Array<Token> flat;
+        Failure failure;
+        if (!item || item->fields.fields.empty() ||
+            !decode(input.data(), input.size(), flat, failure))
+          continue;
+        Reader reader(flat);
+        Item read;
+        ASSERT_TRUE(reader.read_item(read));
+        auto custom = extract_field_attributes(item->fields.fields[0].attrs);
+        const std::string expected =
+            custom ? (*custom ? "varule " + id(custom->value().span) : "none")
+                   : "error " + id(custom.error().start) + "-" + id(custom.error().end) + " " +
+                         custom.error().message;
+        std::uint32_t varule = kNoToken;
+        const bool ok =
+            read_field_options(reader, reader.fields[read.fields.begin].attrs, varule, failure);
+        const std::string got =
+            ok ? (varule != kNoToken ? "varule " + id(flat[varule].span) : "none")
+               : "error " + id(failure.span) + "-" + id(failure.end_span()) + " " +
+                     testing::message_of(failure);
+        ++compared;
+        ASSERT_EQ(expected, got) << text;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000u);
+}
+
 }  // namespace
 }  // namespace kestvec::plain
