@@ -87,20 +87,30 @@ void Writer::text_char(char c) {
   pending_.ch(c);
 }
 
-// The characters `text_char` must see one by one: the brackets and
-// quotes, and in a string literal its quote and escapes.
-bool Writer::is_special(char c) const {
-  if (in_string_)
-    return escape_ || c == '"' || c == '\\';
-  return c == '"' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
-}
+// The characters outside string literals that `text_char` must see one
+// by one: the brackets and the quote.
+struct Specials {
+  bool at[256] = {};
+  constexpr Specials() {
+    const char chars[] = "()[]{}\"";
+    for (std::size_t i = 0; i + 1 < sizeof chars; ++i)
+      at[static_cast<unsigned char>(chars[i])] = true;
+  }
+};
+constexpr Specials kSpecials;
 
 void Writer::text(Str text) {
-  // What lies between the special characters goes in at once.
+  // What lies between the special characters goes in at once; in a
+  // string literal, they are its quote and its escapes.
   for (std::size_t i = 0; i < text.size;) {
     std::size_t plain = i;
-    while (plain < text.size && !is_special(text[plain]))
-      ++plain;
+    if (!in_string_) {
+      while (plain < text.size && !kSpecials.at[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    } else if (!escape_) {
+      while (plain < text.size && text[plain] != '"' && text[plain] != '\\')
+        ++plain;
+    }
     pending_.append(reinterpret_cast<const std::uint8_t*>(text.data) + i, plain - i);
     if (plain < text.size)
       text_char(text[plain++]);

@@ -119,7 +119,6 @@ class Writer {
   };
 
   void text_char(char c);
-  bool is_special(char c) const;
   // Makes every group still open in the text a record, so that a record
   // can go inside them.
   void open_records();
