@@ -17,23 +17,39 @@ Str message_text(Msg msg) {
 
 void write_message(const Failure& failure, Bytes& out) {
   const Str text = message_text(failure.msg);
-  std::size_t next_arg = 0;
+  // The holes' names in the order they first appear: a name that recurs
+  // takes the same argument again.
+  Str names[Failure::kMaxArgs];
+  std::size_t named = 0;
   for (std::size_t i = 0; i < text.size; ++i) {
     // A hole is `{name}` where a letter follows the brace: `{` alone, as in
     // "expected `{`", is text.
-    const bool hole = text[i] == '{' && i + 1 < text.size && text[i + 1] >= 'a' &&
-                      text[i + 1] <= 'z' && next_arg < failure.arg_count;
-    if (!hole) {
-      out.ch(text[i]);
+    const bool hole =
+        text[i] == '{' && i + 1 < text.size && text[i + 1] >= 'a' && text[i + 1] <= 'z';
+    std::size_t end = i + 1;
+    while (hole && end < text.size && text[end] != '}')
+      ++end;
+    const Str name(text.data + i + 1, end - i - 1);
+    std::size_t arg = 0;
+    while (hole && arg < named && !(names[arg] == name))
+      ++arg;
+    if (hole && arg == named && named < failure.arg_count)
+      names[named++] = name;
+    if (!hole || arg >= named) {
+      // Up to the next `{`, at once.
+      std::size_t next = i + 1;
+      while (next < text.size && text[next] != '{')
+        ++next;
+      out.text(Str(text.data + i, next - i));
+      i = next - 1;
       continue;
     }
-    while (text[i] != '}')
-      ++i;
-    const Failure::Arg& arg = failure.args[next_arg++];
-    if (arg.is_text)
-      out.text(arg.text);
+    i = end;
+    const Failure::Arg& value = failure.args[arg];
+    if (value.is_text)
+      out.text(value.text);
     else
-      out.number(arg.number);
+      out.number(value.number);
   }
 }
 

@@ -1,6 +1,7 @@
 // Every message a user can see from the plain core, whole, in one table: a
 // search for the text of an error finds it here. A message may hold named
-// holes (`{keyword}`), which the failure's arguments fill left to right.
+// holes (`{keyword}`), which the failure's arguments fill in the order the
+// names first appear: a name that recurs takes the same argument again.
 #pragma once
 
 #include <cstdint>
@@ -10,49 +11,76 @@
 namespace kestvec::plain {
 
 // X(name, text)
-#define KV_PLAIN_MESSAGES(X)                                                          \
-  /* Decoding the token stream the bridge sends. */                                   \
-  X(kWireTruncated, "malformed token stream: truncated")                              \
-  X(kWireEmptyIdent, "malformed token stream: empty identifier")                      \
-  X(kWireIdentUtf8, "malformed token stream: invalid UTF-8 in identifier")            \
-  X(kWireEmptyRaw, "malformed token stream: empty raw identifier")                    \
-  X(kWireEmptyLiteral, "malformed token stream: empty literal")                       \
-  X(kWireLiteralUtf8, "malformed token stream: invalid UTF-8 in literal")             \
-  X(kWirePunct, "malformed token stream: invalid punctuation character {char}")       \
-  X(kWireSpacing, "malformed token stream: invalid spacing {spacing}")                \
-  X(kWireDelimiter, "malformed token stream: invalid delimiter {delimiter}")          \
+// clang-format off
+#define KV_PLAIN_MESSAGES(X) \
+  /* Decoding the token stream the bridge sends. */ \
+  X(kWireTruncated, "malformed token stream: truncated") \
+  X(kWireEmptyIdent, "malformed token stream: empty identifier") \
+  X(kWireIdentUtf8, "malformed token stream: invalid UTF-8 in identifier") \
+  X(kWireEmptyRaw, "malformed token stream: empty raw identifier") \
+  X(kWireEmptyLiteral, "malformed token stream: empty literal") \
+  X(kWireLiteralUtf8, "malformed token stream: invalid UTF-8 in literal") \
+  X(kWirePunct, "malformed token stream: invalid punctuation character {char}") \
+  X(kWireSpacing, "malformed token stream: invalid spacing {spacing}") \
+  X(kWireDelimiter, "malformed token stream: invalid delimiter {delimiter}") \
   X(kWireUnbalanced, "malformed token stream: unbalanced group close at byte {byte}") \
-  X(kWireUnknownTag, "malformed token stream: unknown tag {tag} at byte {byte}")      \
-  X(kWireUnclosed, "malformed token stream: unclosed group")                          \
-  X(kNestingTooDeep, "nesting too deep: more than 256 levels")                        \
-  /* Reading the item. */                                                             \
-  X(kExpectedItem, "expected `struct`, `enum` or `union`")                            \
-  X(kInnerAttribute, "an inner attribute is not permitted here")                      \
-  X(kExpectedBracket, "expected `[`")                                                 \
-  X(kExpectedIdent, "expected identifier")                                            \
-  X(kFoundKeyword, "expected identifier, found keyword `{keyword}`")                  \
-  X(kUnexpectedToken, "unexpected token")                                             \
-  X(kExpectedExpression, "expected expression")                                       \
-  X(kExpectedStructBody, "expected `where`, `{`, `(` or `;`")                         \
-  X(kExpectedBraceOrSemi, "expected `{` or `;`")                                      \
-  X(kExpectedBrace, "expected `{`")                                                   \
-  X(kExpectedParen, "expected `(`")                                                   \
-  X(kExpectedComma, "expected `,`")                                                   \
-  X(kExpectedCommaOrGt, "expected `,` or `>`")                                        \
-  X(kExpectedColon, "expected `:`")                                                   \
-  X(kExpectedSemi, "expected `;`")                                                    \
-  X(kExpectedLt, "expected `<`")                                                      \
-  X(kExpectedGt, "expected `>`")                                                      \
-  X(kExpectedColons, "expected `::`")                                                 \
-  X(kExpectedType, "expected type")                                                   \
-  X(kExpectedMutOrConst, "expected `mut` or `const`")                                 \
-  X(kExpectedTraitBound, "expected trait bound")                                      \
-  X(kExpectedFn, "expected `fn`")                                                     \
-  X(kExpectedConst, "expected `const`")                                               \
-  X(kExpectedLifetime, "expected lifetime")                                           \
-  X(kExpectedCaptured, "expected lifetime or type parameter")                         \
-  X(kExpectedConstDefault, "expected a literal, a block or a path")                   \
-  X(kExpectedLiteral, "expected literal")
+  X(kWireUnknownTag, "malformed token stream: unknown tag {tag} at byte {byte}") \
+  X(kWireUnclosed, "malformed token stream: unclosed group") \
+  X(kNestingTooDeep, "nesting too deep: more than 256 levels") \
+  /* Reading the item. */ \
+  X(kExpectedItem, "expected `struct`, `enum` or `union`") \
+  X(kInnerAttribute, "an inner attribute is not permitted here") \
+  X(kExpectedBracket, "expected `[`") \
+  X(kExpectedIdent, "expected identifier") \
+  X(kFoundKeyword, "expected identifier, found keyword `{keyword}`") \
+  X(kUnexpectedToken, "unexpected token") \
+  X(kExpectedExpression, "expected expression") \
+  X(kExpectedStructBody, "expected `where`, `{`, `(` or `;`") \
+  X(kExpectedBraceOrSemi, "expected `{` or `;`") \
+  X(kExpectedBrace, "expected `{`") \
+  X(kExpectedParen, "expected `(`") \
+  X(kExpectedComma, "expected `,`") \
+  X(kExpectedCommaOrGt, "expected `,` or `>`") \
+  X(kExpectedColon, "expected `:`") \
+  X(kExpectedSemi, "expected `;`") \
+  X(kExpectedLt, "expected `<`") \
+  X(kExpectedGt, "expected `>`") \
+  X(kExpectedColons, "expected `::`") \
+  X(kExpectedType, "expected type") \
+  X(kExpectedMutOrConst, "expected `mut` or `const`") \
+  X(kExpectedTraitBound, "expected trait bound") \
+  X(kExpectedFn, "expected `fn`") \
+  X(kExpectedConst, "expected `const`") \
+  X(kExpectedLifetime, "expected lifetime") \
+  X(kExpectedCaptured, "expected lifetime or type parameter") \
+  X(kExpectedConstDefault, "expected a literal, a block or a path") \
+  X(kExpectedLiteral, "expected literal") \
+  /* The option attributes of the attribute macros. */ \
+  X(kOptionList, "#[kestvec::{option}(..)] takes in a comma separated list of identifiers") \
+  X(kOptionUnknown, "Found unknown or duplicate attribute for #[{macro}]") \
+  X(kOptionUnknownWord, "Found unknown derive attribute for #[{macro}]: #[kestvec::{option}({word})]") \
+  X(kOptionNoSerde, "#[make_ule] does not support #[kestvec::derive(Serialize, Deserialize)]") \
+  X(kFormatTwice, "Can only specify a single VarKestVecFormat via #[kestvec::format(..)]") \
+  X(kFormatForm, "#[kestvec::format(..)] takes the index format as a type in parentheses: write {suggestion}") \
+  X(kFormatNotType, "#[kestvec::format(..)] takes one type, the index format: kestvec::vecs::Index8, kestvec::vecs::Index16 or kestvec::vecs::Index32") \
+  X(kFieldVaruleTwice, "Found multiple #[kestvec::varule()] on one field") \
+  X(kFieldOptionUnknown, "Found unusable #[kestvec::] attrs on field, only #[kestvec::varule()] supported") \
+  /* The item as a whole, under an attribute macro. */ \
+  X(kCompanionClash, "#[{macro}({name})] gives the companion the name of the {kind} itself; name it apart, such as #[{macro}({name}ULE)]") \
+  X(kCfgInsideCfgAttr, "{macro} does not support #[cfg] inside #[cfg_attr] on a field or variant; write the condition as one #[cfg(...)]") \
+  X(kMakeUleGenerics, "#[make_ule] must be applied to a struct without any generics") \
+  X(kMakeUleUnion, "#[make_ule] must be applied to a struct") \
+  /* #[make_ule] on an enum. */ \
+  X(kEnumNotU8, "#[make_ule] can only be applied to #[repr(u8)] enums") \
+  X(kEnumEmpty, "#[make_ule] cannot be applied to empty enums") \
+  X(kEnumDataVariant, "#[make_ule] can only be applied to enums with dataless variants") \
+  X(kEnumNoDiscriminant, "#[make_ule] must be applied to enums with explicit discriminants") \
+  X(kEnumNotInteger, "#[make_ule] must be applied to enums with explicit integer discriminants") \
+  X(kEnumTooLarge, "#[make_ule] only supports discriminants from 0 to 255") \
+  /* Messages the generated code gives, in panics and failed assertions. */ \
+  X(kEnumStoredAs, "#[make_ule]: variant `{variant}` of `{name}` is not stored as the byte {value}; an attribute applied after #[make_ule] may have changed the enum's representation or discriminants") \
+  X(kEnumInvalidByte, "`{ule}` holds a byte that is no discriminant of `{name}`")
+// clang-format on
 
 enum class Msg : std::uint8_t {
 #define KV_PLAIN_MESSAGE_NAME(name, text) name,
@@ -73,19 +101,35 @@ struct Failure {
     std::uint64_t number = 0;
     bool is_text = false;
   };
+  static constexpr std::uint8_t kMaxArgs = 4;
   std::uint32_t span = kCallSite;
+  // Where the failure ends, when it covers more than one token (an
+  // attribute, the whole item): the compiler underlines `span` to `end`.
+  std::uint32_t end = kCallSite;
+  bool has_end = false;
   Msg msg = Msg::kUnexpectedToken;
-  Arg args[2];
+  Arg args[kMaxArgs];
   std::uint8_t arg_count = 0;
 
-  // Fills the next hole; a message has two at the most.
+  static Failure at(std::uint32_t from, std::uint32_t to, Msg msg) {
+    Failure f;
+    f.span = from;
+    f.end = to;
+    f.has_end = true;
+    f.msg = msg;
+    return f;
+  }
+  std::uint32_t end_span() const { return has_end ? end : span; }
+
+  // Fills the next hole, in the order the message names them (a hole
+  // named twice takes its argument twice: see `write_message`).
   Failure& with(Str text) {
-    if (arg_count < 2)
+    if (arg_count < kMaxArgs)
       args[arg_count++] = Arg{text, 0, true};
     return *this;
   }
   Failure& with(std::uint64_t number) {
-    if (arg_count < 2)
+    if (arg_count < kMaxArgs)
       args[arg_count++] = Arg{Str(), number, false};
     return *this;
   }

@@ -1051,6 +1051,7 @@ bool Reader::variant(Cur& c, void*) {
   Variant v{};
   v.style = Style::kUnit;
   v.group = kNoToken;
+  v.eq = kNoToken;
   if (!outer_attributes(c, v.attrs))
     return false;
   const std::uint32_t start = c.pos;
@@ -1062,6 +1063,7 @@ bool Reader::variant(Cur& c, void*) {
     return false;
   }
   if (peek_punct(c, '=')) {
+    v.eq = peek_at(c);
     skip(c, 1);
     v.has_discriminant = true;
     if (!expr_until_comma(c, v.discriminant))

@@ -112,7 +112,9 @@ struct Variant {
   // The group of the fields, kNoToken for a unit variant.
   std::uint32_t group;
   Range fields;
-  // After `=`; `has_discriminant` tells an empty one from none.
+  // The `=` and what follows it; `has_discriminant` tells an empty one
+  // from none.
+  std::uint32_t eq;
   Range discriminant;
   bool has_discriminant;
   Range tokens;

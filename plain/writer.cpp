@@ -48,10 +48,27 @@ bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || c == '_';
 }
 
+bool is_word_char(char c) {
+  return is_name_char(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_punct_char(char c) {
+  return !is_space(c) && !is_word_char(c) && c != '(' && c != ')' && c != '[' && c != ']' &&
+         c != '{' && c != '}';
+}
+
 }  // namespace
 
 void Writer::text_char(char c) {
-  if (c == '(' || c == '[' || c == '{') {
+  if (in_string_) {
+    in_string_ = escape_ || c != '"';
+    escape_ = !escape_ && c == '\\';
+    pending_.ch(c);
+    return;
+  }
+  if (c == '"') {
+    in_string_ = true;
+  } else if (c == '(' || c == '[' || c == '{') {
     open_.push(OpenDelim{pending_.size(), c == '(' ? ')' : c == '[' ? ']' : '}', false});
   } else if (c == ')' || c == ']' || c == '}') {
     if (open_.empty() || open_.back().close != c) {
@@ -70,13 +87,47 @@ void Writer::text_char(char c) {
   pending_.ch(c);
 }
 
+// The characters outside string literals that `text_char` must see one
+// by one: the brackets and the quote.
+struct Specials {
+  bool at[256] = {};
+  constexpr Specials() {
+    const char chars[] = "()[]{}\"";
+    for (std::size_t i = 0; i + 1 < sizeof chars; ++i)
+      at[static_cast<unsigned char>(chars[i])] = true;
+  }
+};
+constexpr Specials kSpecials;
+
 void Writer::text(Str text) {
-  for (std::size_t i = 0; i < text.size; ++i)
-    text_char(text[i]);
+  // What lies between the special characters goes in at once; in a
+  // string literal, they are its quote and its escapes.
+  for (std::size_t i = 0; i < text.size;) {
+    std::size_t plain = i;
+    if (!in_string_) {
+      while (plain < text.size && !kSpecials.at[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    } else if (!escape_) {
+      while (plain < text.size && text[plain] != '"' && text[plain] != '\\')
+        ++plain;
+    }
+    pending_.append(reinterpret_cast<const std::uint8_t*>(text.data) + i, plain - i);
+    if (plain < text.size)
+      text_char(text[plain++]);
+    i = plain;
+  }
 }
 
 void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
   for (std::size_t i = 0; i < tmpl.size; ++i) {
+    // The text up to the next `{`, at once.
+    std::size_t brace = i;
+    while (brace < tmpl.size && tmpl[brace] != '{')
+      ++brace;
+    text(Str(tmpl.data + i, brace - i));
+    i = brace;
+    if (i == tmpl.size)
+      break;
     const Fill* fill = nullptr;
     std::size_t end = i + 1;
     if (tmpl[i] == '{') {
@@ -96,11 +147,17 @@ void Writer::write(Str tmpl, const Fill* fills, std::size_t count) {
       case Fill::Kind::kText:
         text(fill->text);
         break;
+      case Fill::Kind::kLiteral:
+        pending_.text(fill->text);
+        break;
       case Fill::Kind::kTokens:
         tokens(fill->tokens);
         break;
       case Fill::Kind::kIdent:
         ident(fill->text, fill->span);
+        break;
+      case Fill::Kind::kCall:
+        fill->call(*this, fill->context);
         break;
     }
     i = end;
@@ -152,10 +209,20 @@ void Writer::run(std::size_t from, std::size_t to) {
 
 std::uint32_t Distinct::find_or_add(const Bytes& buffer, std::size_t at, std::size_t size,
                                     bool& added) {
-  const Str text(reinterpret_cast<const char*>(buffer.data()) + at, size);
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i)
-    hash = (hash ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
+  const std::uint8_t* bytes = buffer.data() + at;
+  // Eight bytes at a time: runs hold long string literals.
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < size; ++i)
+    h = (h ^ bytes[i]) * 0x100000001B3ull;
+  h ^= h >> 29;
+  const auto hash = static_cast<std::uint32_t>(h);
   if (2 * (entries_.size() + 1) > slots_.size()) {
     // Doubles the table (from 64 slots) and places every entry again.
     const std::size_t slots = slots_.size() < 64 ? 64 : 2 * slots_.size();
@@ -179,8 +246,7 @@ std::uint32_t Distinct::find_or_add(const Bytes& buffer, std::size_t at, std::si
       return slots_[i];
     }
     const Entry& e = entries_[k];
-    if (e.hash == hash &&
-        Str(reinterpret_cast<const char*>(buffer.data()) + e.at, e.size) == text) {
+    if (e.hash == hash && e.size == size && std::memcmp(buffer.data() + e.at, bytes, size) == 0) {
       added = false;
       return k;
     }
@@ -272,12 +338,75 @@ void Writer::ident(Str name, std::uint32_t span) {
     text_char(' ');
     return;
   }
+  text_record(kIdentTag, name, span);
+}
+
+void Writer::text_record(std::uint8_t tag, Str text, std::uint32_t span) {
   open_records();
-  records_.u8(kIdentTag);
+  records_.u8(tag);
   records_.u32(span);
-  records_.u32(static_cast<std::uint32_t>(name.size));
-  records_.text(name);
+  records_.u32(static_cast<std::uint32_t>(text.size));
+  records_.text(text);
   handles_next_ = kCallSite;
+}
+
+void Writer::punct(char c, bool joint, std::uint32_t span) {
+  open_records();
+  records_.u8(kPunctTag);
+  records_.u32(span);
+  records_.u8(static_cast<std::uint8_t>(c));
+  records_.u8(joint ? 1 : 0);
+  handles_next_ = kCallSite;
+}
+
+void Writer::literal(Str text, std::uint32_t span) {
+  text_record(kLiteralTag, text, span);
+}
+
+void Writer::open_record(std::uint8_t delim, std::uint32_t span) {
+  open_records();
+  records_.u8(kOpenTag);
+  records_.u32(span);
+  records_.u8(delim);
+  handles_next_ = kCallSite;
+  const char close = delim == 0 ? ')' : delim == 1 ? '}' : ']';
+  open_.push(OpenDelim{pending_.size(), close, true});
+}
+
+void Writer::open(std::uint32_t open) {
+  open_record(input_[open].ch, input_[open].span);
+}
+
+void Writer::spanned(Str text, std::uint32_t span) {
+  if (span == kCallSite) {
+    this->text(text);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size;) {
+    const char c = text[i];
+    if (is_space(c)) {
+      ++i;
+    } else if (c == '(' || c == '[' || c == '{') {
+      open_record(c == '(' ? 0 : c == '{' ? 1 : 2, span);
+      ++i;
+    } else if (c == ')' || c == ']' || c == '}') {
+      text_char(c);
+      ++i;
+    } else if (is_word_char(c)) {
+      std::size_t end = i;
+      while (end < text.size && is_word_char(text[end]))
+        ++end;
+      ident(Str(text.data + i, end - i), span);
+      i = end;
+    } else {
+      // A `'` is joint to the identifier of its lifetime; anything else to
+      // the punctuation right after it, but a lifetime's `'`.
+      const char next = i + 1 < text.size ? text[i + 1] : ' ';
+      const bool joint = c == '\'' ? is_word_char(next) : is_punct_char(next) && next != '\'';
+      punct(c, joint, span);
+      ++i;
+    }
+  }
 }
 
 // The user's tokens and the identifiers made with their spans recur (a

@@ -11,7 +11,8 @@
 // Ident record that recurs is written once too, and named again after.
 // Everything else keeps the call-site span.
 //
-// Text must hold whole groups and lex back to itself; a punctuation
+// Text must hold whole groups and lex back to itself (the brackets in its
+// string literals are text); a character literal must not hold `"`; a punctuation
 // character right before a hole ends its run, so it is read as alone.
 // A `{` that does not start the name of a fill given is text.
 #pragma once
@@ -24,21 +25,35 @@
 
 namespace kestvec::plain {
 
+class Writer;
+
 struct Fill {
-  enum class Kind : std::uint8_t { kText, kTokens, kIdent };
+  enum class Kind : std::uint8_t { kText, kLiteral, kTokens, kIdent, kCall };
+  using Call = void (*)(Writer& w, const void* context);
   Str name;
   Kind kind;
-  // kText: the text; kIdent: the identifier.
+  // kText: the text; kLiteral: one whole literal, written as it is
+  // (its brackets no group's); kIdent: the identifier.
   Str text;
   // kTokens: input tokens.
   Range tokens;
   // kIdent: its span.
   std::uint32_t span;
+  // kCall: what writes the fill, and what it writes it from.
+  Call call = nullptr;
+  const void* context = nullptr;
 
   static Fill of_text(Str name, Str text) { return Fill{name, Kind::kText, text, {}, kCallSite}; }
+  static Fill of_literal(Str name, Str text) {
+    return Fill{name, Kind::kLiteral, text, {}, kCallSite};
+  }
   static Fill of_tokens(Str name, Range r) { return Fill{name, Kind::kTokens, {}, r, kCallSite}; }
   static Fill of_ident(Str name, Str text, std::uint32_t span) {
     return Fill{name, Kind::kIdent, text, {}, span};
+  }
+  // A fill written by `call(w, context)` where its hole is.
+  static Fill of_call(Str name, Call call, const void* context) {
+    return Fill{name, Kind::kCall, {}, {}, kCallSite, call, context};
   }
 };
 
@@ -80,6 +95,16 @@ class Writer {
   void tokens(Range r);
   // An identifier with `span`: text at the call site, else a record.
   void ident(Str name, std::uint32_t span);
+  // A punctuation character and a literal with `span`, as records.
+  void punct(char c, bool joint, std::uint32_t span);
+  void literal(Str text, std::uint32_t span);
+  // Text whose every token, group and all, takes `span`: identifiers,
+  // punctuation, lifetimes and groups only (no literals). The groups close
+  // in this text or in text written later.
+  void spanned(Str text, std::uint32_t span);
+  // Opens a group like the input's group at `open` (its delimiter and
+  // span), as a record; text written later closes it.
+  void open(std::uint32_t open);
 
   // The output wire bytes. Fails (false) when the text left a group open
   // or closed one it did not open.
@@ -104,6 +129,9 @@ class Writer {
     pending_.clear();
   }
   void handles(std::uint32_t first, std::uint32_t count);
+  void open_record(std::uint8_t delim, std::uint32_t span);
+  // An Ident or Literal record.
+  void text_record(std::uint8_t tag, Str text, std::uint32_t span);
   void token_record(std::uint32_t i);
 
   const Token* input_;
@@ -121,6 +149,10 @@ class Writer {
   // The Handles record being written, which the next tokens may extend.
   std::size_t handles_at_ = 0;
   std::uint32_t handles_next_ = kCallSite;
+  // Inside a string literal of the text, and right after its `\`: its
+  // brackets are no group's.
+  bool in_string_ = false;
+  bool escape_ = false;
   bool ok_ = true;
 };
 

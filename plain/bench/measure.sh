@@ -4,7 +4,9 @@
 #    the plain core (plain/*.cpp) each as one unit, at the bridge's flags
 #    (g++ -std=c++20 -O1 -fPIC), best of three;
 #  - instructions to read a struct of 4 and of 64 fields from its wire
-#    bytes (callgrind, read_bench.cpp), per read.
+#    bytes (callgrind, read_bench.cpp), per read;
+#  - instructions per use of `#[make_ule]` on an enum of 3 and of 200
+#    variants, wire to wire (callgrind, make_ule_bench.cpp).
 #   plain/bench/measure.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -28,7 +30,7 @@ for path in sys.argv[1:]:
     s = open(path, encoding="utf-8", errors="replace").read()
     s = re.sub(r"//[^\n]*", "", s)
     s = re.sub(r"/\*.*?\*/", "", s, flags=re.S)
-    s = re.sub(r'R"\((.*?)\)"', '""', s, flags=re.S)
+    s = re.sub(r'R"([^(\s]*)\((.*?)\)\1"', '""', s, flags=re.S)
     s = re.sub(r'"(\\.|[^"\\\n])*"', '""', s)
     s = re.sub(r"'(\\.|[^'\\\n])'", "''", s)
     s = re.sub(r"[ \t]+", " ", s)
@@ -66,17 +68,32 @@ printf "  plain, -fno-exceptions -fno-rtti: %6.2f s: %5.1f us per character\n" \
 
 g++ "${flags[@]}" -I"$root/tools/bench" -o "$out/read_bench" "$root/plain/bench/read_bench.cpp" \
   "$root/tools/bench/struct_source.cpp" "$out/plain_unity.cpp" "$out/today_unity.cpp"
-ir() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$out/read_bench" "$@" 2>&1 |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+# Instructions of one run of BINARY SIDE SIZE N, less those of the same
+# run at 0, divided by N: the cost of one use.
+per_use() {
+  local binary=$1 side=$2 size=$3 n=$4
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$binary" "$side" "$size" "$1" 2>&1 |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  }
+  local base full
+  base=$(count 0)
+  full=$(count "$n")
+  echo $(((full - base) / n))
 }
 echo "instructions per read of the struct from its wire bytes (callgrind):"
 for fields in 4 64; do
-  n=200
   for side in today plain; do
-    base=$(ir "$side" "$fields" 0)
-    full=$(ir "$side" "$fields" "$n")
-    per=$(((full - base) / n))
-    printf "  %2d fields, %s: %8d\n" "$fields" "$side" "$per"
+    printf "  %2d fields, %s: %8d\n" "$fields" "$side" "$(per_use "$out/read_bench" "$side" "$fields" 200)"
+  done
+done
+
+g++ "${flags[@]}" -o "$out/make_ule_bench" "$root/plain/bench/make_ule_bench.cpp" \
+  "$out/plain_unity.cpp" "$out/today_unity.cpp"
+echo "instructions per #[make_ule] on an enum, wire to wire (callgrind):"
+for variants in 3 200; do
+  for side in today plain; do
+    printf "  %3d variants, %s: %9d\n" "$variants" "$side" \
+      "$(per_use "$out/make_ule_bench" "$side" "$variants" 50)"
   done
 done

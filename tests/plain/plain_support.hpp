@@ -2,7 +2,11 @@
 // as the bridge's wire bytes, and flat tokens written back as wire bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +76,115 @@ inline std::string message_of(const Failure& failure) {
   Bytes text;
   write_message(failure, text);
   return std::string(text.view().data, text.view().size);
+}
+
+// Numbers below a bound, from a fixed seed (xorshift), so that a failure
+// of a random input repeats.
+struct Random {
+  std::uint64_t state;
+  std::uint32_t operator()(std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state % bound);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The inputs the tests hold, and variants of them
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::filesystem::path> files_in(const char* dir, const char* extension) {
+  std::vector<std::filesystem::path> out;
+  const std::filesystem::path root = std::filesystem::path(KV_SOURCE_DIR) / dir;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && (*extension == 0 || entry.path().extension() == extension))
+      out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The flat tokens of wire bytes that decode, with the bytes they view.
+struct Flat {
+  std::vector<std::uint8_t> bytes;
+  Array<Token> tokens;
+  explicit Flat(std::vector<std::uint8_t> wire) : bytes(std::move(wire)) {
+    Failure failure;
+    if (!decode(bytes.data(), bytes.size(), tokens, failure))
+      tokens.clear();
+  }
+};
+
+// The items of a stream of flat tokens [begin, end): runs ending at a `;`
+// or a brace group, at this level and inside every brace group.
+inline void items_of(const Array<Token>& t, std::uint32_t begin, std::uint32_t end,
+                     std::vector<std::vector<std::uint8_t>>& out) {
+  std::uint32_t start = begin;
+  for (std::uint32_t i = begin; i < end;) {
+    const bool brace = t[i].is_open(Delim::kBrace);
+    if (brace)
+      items_of(t, i + 1, t[i].match, out);
+    const std::uint32_t next = t[i].kind == Kind::kOpen ? t[i].match + 1 : i + 1;
+    if (brace || t[i].is_punct(';')) {
+      out.push_back(wire_of(t.data() + start, next - start));
+      start = next;
+    }
+    i = next;
+  }
+  if (start < end)
+    out.push_back(wire_of(t.data() + start, end - start));
+}
+
+// An item and its variants: each prefix of its top-level trees, each leaf
+// left out, and each balanced run of one to three tokens wrapped in an
+// invisible group (with span ids past the input's).
+inline void variants_of(const std::vector<std::uint8_t>& item,
+                        std::vector<std::vector<std::uint8_t>>& out) {
+  out.push_back(item);
+  Flat flat(item);
+  const Array<Token>& t = flat.tokens;
+  const std::uint32_t n = static_cast<std::uint32_t>(t.size());
+  for (std::uint32_t i = 0; i < n; i = t[i].kind == Kind::kOpen ? t[i].match + 1 : i + 1)
+    out.push_back(wire_of(t.data(), i));
+  std::vector<Token> copy;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (t[i].kind == Kind::kOpen || t[i].kind == Kind::kClose)
+      continue;
+    copy.assign(t.begin(), t.end());
+    copy.erase(copy.begin() + i);
+    out.push_back(wire_of(copy.data(), copy.size()));
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t len = 1; len <= 3 && i + len <= n; ++len) {
+      int depth = 0;
+      bool balanced = true;
+      for (std::uint32_t k = i; k < i + len; ++k) {
+        depth += t[k].kind == Kind::kOpen ? 1 : t[k].kind == Kind::kClose ? -1 : 0;
+        balanced = balanced && depth >= 0;
+      }
+      if (!balanced || depth != 0)
+        continue;
+      Token open{};
+      open.kind = Kind::kOpen;
+      open.ch = static_cast<std::uint8_t>(Delim::kNone);
+      open.span = 1000000 + i;
+      Token close = open;
+      close.kind = Kind::kClose;
+      copy.assign(t.begin(), t.begin() + i);
+      copy.push_back(open);
+      copy.insert(copy.end(), t.begin() + i, t.begin() + i + len);
+      copy.push_back(close);
+      copy.insert(copy.end(), t.begin() + i + len, t.end());
+      out.push_back(wire_of(copy.data(), copy.size()));
+    }
+  }
 }
 
 }  // namespace kestvec::plain::testing

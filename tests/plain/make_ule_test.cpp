@@ -1,0 +1,327 @@
+// `#[make_ule]` on an enum through today's entry (the C ABI function the
+// bridge calls) and through the plain core, side by side, over every enum
+// the tests hold (the golden expansions, the UI fixtures, the fuzz seeds),
+// variants of each (every prefix, every token left out, runs of tokens in
+// invisible groups) and seeded random enums of every discriminant form,
+// `#[cfg]`, option and mistake.
+//
+// What is compared is the output as the bridge reads it: both output wires
+// decoded (their text lexed, their Handles records the input's very
+// tokens), and every tree written as its text, span and spacing. The bytes
+// themselves differ, legitimately: today's encoder prints its token trees
+// into runs with its own spacing and breaks, the plain writer keeps the
+// templates' text, and a run or a record may recur in one and not in the
+// other. The trees are what the compiler receives.
+#include "plain/make_ule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entry/c_api.h"
+#include "entry/wire.hpp"
+#include "plain/tokens.hpp"
+#include "plain_support.hpp"
+#include "syntax/tokens/printer.hpp"
+
+namespace kestvec::plain {
+namespace {
+
+using Wire = std::vector<std::uint8_t>;
+
+// Every tree as `text@span`, a punctuation character joint to the next
+// with `+`, a group as its delimiter, its trees and `end`.
+void describe(const TokenStream& tokens, std::string& out) {
+  for (const TokenTree& t : tokens) {
+    const Span span = t.span();
+    const std::string at =
+        span.kind() == Span::Kind::kHost ? std::to_string(span.host_index()) : std::string("c");
+    if (const Group* g = t.group()) {
+      out += "group" + std::to_string(static_cast<int>(g->delimiter)) + "@" + at + " ";
+      describe(g->stream, out);
+      out += "end ";
+    } else if (const Punct* p = t.punct()) {
+      out += std::string(1, p->ch) + (p->spacing == Spacing::kJoint ? "+" : "") + "@" + at + " ";
+    } else {
+      out += to_string(t) + "@" + at + " ";
+    }
+  }
+}
+
+std::string decoded(const std::uint8_t* bytes, std::size_t size, const Wire& attr,
+                    const Wire& item) {
+  auto attr_tokens = decode_tokens(attr);
+  auto item_tokens = decode_tokens(item);
+  const TokenStream none;
+  const HostTokens hosts(
+      {attr_tokens ? &*attr_tokens : &none, item_tokens ? &*item_tokens : &none});
+  auto out = decode_output(std::span<const std::uint8_t>(bytes, size), hosts);
+  if (!out)
+    return "does not decode: " + out.error().message;
+  std::string text;
+  describe(*out, text);
+  return text;
+}
+
+std::string today(const Wire& attr, const Wire& item) {
+  std::uint8_t* out = nullptr;
+  std::size_t len = 0;
+  const int rc = kestvec_derive_expand("make_ule", 8, attr.data(), attr.size(), item.data(),
+                                       item.size(), &out, &len);
+  std::string text = rc == 0 ? decoded(out, len, attr, item)
+                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
+  kestvec_derive_free(out, len);
+  return text;
+}
+
+// Empty when the plain core leaves the item to today's (a struct).
+std::string plain(const Wire& attr, const Wire& item) {
+  Bytes out;
+  if (make_ule(attr.data(), attr.size(), item.data(), item.size(), out) == Expanded::kStruct)
+    return "";
+  return decoded(out.data(), out.size(), attr, item);
+}
+
+// The argument and the item as the bridge sends them: span ids from 0 in
+// pre-order, the argument's first.
+std::pair<Wire, Wire> numbered(const Token* attr, std::size_t attr_n, const Token* item,
+                               std::size_t item_n) {
+  std::uint32_t next = 0;
+  const auto number = [&](const Token* from, std::size_t n) {
+    std::vector<Token> copy(from, from + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (copy[i].kind == Kind::kClose)
+        copy[i].span = copy[copy[i].match].span;
+      else
+        copy[i].span = next++;
+    }
+    return testing::wire_of(copy.data(), copy.size());
+  };
+  Wire a = number(attr, attr_n);
+  Wire b = number(item, item_n);
+  return {std::move(a), std::move(b)};
+}
+
+struct Tally {
+  int compared = 0;
+  int enums = 0;
+  int expanded = 0;
+  int shown = 0;
+};
+
+void compare(const Wire& attr, const Wire& item, const std::string& where, Tally& tally) {
+  const std::string got = plain(attr, item);
+  if (got.empty())
+    return;
+  const std::string expected = today(attr, item);
+  ++tally.compared;
+  tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
+  if (expected == got || tally.shown++ >= 8)
+    return;
+  // Where they part, with some of what comes before.
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at])
+    ++at;
+  const std::size_t from = at < 300 ? 0 : at - 300;
+  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
+                << expected.substr(from, 600) << "\nplain:\n"
+                << got.substr(from, 600);
+}
+
+// An item of source text (its `#[make_ule(Name)]` taken as the argument,
+// `FooULE` when it has none) with all its variants.
+void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
+  testing::Flat flat(wire);
+  const Array<Token>& t = flat.tokens;
+  bool is_enum = false;
+  for (const Token& token : t)
+    is_enum = is_enum || token.is_word("enum");
+  if (!is_enum)
+    return;
+  ++tally.enums;
+  // `# [make_ule (Name)]` at the top level: its argument, and the item
+  // without it.
+  Array<Token> attr;
+  Array<Token> item;
+  testing::Flat fallback(testing::wire_of("FooULE"));
+  for (std::uint32_t i = 0; i < t.size();) {
+    const bool is_make_ule = t[i].is_punct('#') && i + 1 < t.size() &&
+                             t[i + 1].is_open(Delim::kBracket) && i + 2 < t.size() &&
+                             t[i + 2].is_word("make_ule") && t[i + 3].is_open(Delim::kParen);
+    if (is_make_ule && attr.empty()) {
+      attr.append(t.data() + i + 4, t[i + 3].match - i - 4);
+      i = t[i + 1].match + 1;
+      continue;
+    }
+    item.push(t[i]);
+    ++i;
+  }
+  if (attr.empty())
+    attr.append(fallback.tokens.data(), fallback.tokens.size());
+  // Matches inside the item moved with what was left out before them.
+  const Wire item_wire = testing::wire_of(item.data(), item.size());
+  std::vector<Wire> inputs;
+  testing::variants_of(item_wire, inputs);
+  for (const Wire& input : inputs) {
+    testing::Flat f(input);
+    if (f.tokens.empty() && !input.empty())
+      continue;
+    auto [a, b] = numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
+    compare(a, b, where, tally);
+  }
+}
+
+TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryEnumTheTestsHold) {
+  Tally tally;
+  for (const char* dir :
+       {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass", "tools/fuzz/seeds"}) {
+    for (const auto& path : testing::files_in(dir, ".rs")) {
+      const Wire whole = testing::wire_of(testing::read_file(path));
+      testing::Flat flat(whole);
+      std::vector<Wire> items;
+      testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
+      for (const Wire& item : items)
+        compare_item(item, path.string(), tally);
+    }
+  }
+  // Sanity: the enums were found, and many of them expand.
+  EXPECT_GT(tally.enums, 20) << tally.compared;
+  EXPECT_GT(tally.expanded, 100) << tally.compared;
+}
+
+// Random enums: each variant's attributes, fields and discriminant, the
+// item's options and representation, the companion's name, drawn from
+// tables with a fixed seed (so a failure repeats), each with its variants.
+TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
+  const char* const discriminants[] = {
+      "0",   "1",       "7u8",  "0x1F",  "0b101", "0o17",   "1_0",  "255",
+      "256", "0xff_u8", "3i32", "-1",    "1.0",   "1e3",    "'a'",  "\"a\"",
+      "X",   "1 + 1",   "(2)",  "{ 3 }", "0x_1",  "4usize", "5f32", "18446744073709551616",
+      "9u7"};
+  const char* const variant_attrs[] = {"",
+                                       "",
+                                       "",
+                                       "#[cfg(test)]",
+                                       "#[cfg(any(a, b))] #[cfg(c)]",
+                                       "#[cfg_attr(x, cfg(y))]",
+                                       "#[cfg_attr(x, doc = \"d\")]",
+                                       "#[doc = \"v\"]",
+                                       "#[kestvec::derive(Debug)]",
+                                       "#[cfg(feature = \"f\")]"};
+  const char* const fields[] = {"", "", "", "", "(u8)", "{ x: u8 }", "()"};
+  const char* const options[] = {
+      "",
+      "#[kestvec::derive(Debug)]",
+      "#[kestvec::derive(Hash, Debug)] #[kestvec::skip_derive(Ord)]",
+      "#[kestvec::skip_derive(KestMapKV, Ord,)]",
+      "#[kestvec::derive(Serialize)]",
+      "#[kestvec::derive(Deserialize)] #[kestvec::derive(Bogus)]",
+      "#[kestvec::skip_derive(ToOwned)]",
+      "#[kestvec::format(Index8)]",
+      "#[kestvec::format()]",
+      "#[kestvec::format = \"Index16\"]",
+      "#[kestvec::format(a::B<'c>, #!x) ]",
+      "#[kestvec::frobnicate]",
+      "#[kestvec::derive = 1]",
+      "#[::kestvec::derive(r#Debug)]",
+      "#[kestvec::derive(r#Bogus)]",
+      "#[kestvec::skip_derive(1)]",
+      "#[kestvec::a::b] #[a::kestvec]",
+      "#[r#kestvec::derive(Hash)]",
+  };
+  const char* const reprs[] = {"#[repr(u8)]",
+                               "#[repr(u8)]",
+                               "#[repr(u8)]",
+                               "#[repr(C, u8)]",
+                               "#[repr(packed(1), u8,)]",
+                               "#[repr(u16)]",
+                               "",
+                               "#[repr(u8 u16)]",
+                               "#[repr(r#u8)]",
+                               "#[repr = \"u8\"]",
+                               "#[repr(u8)] #[repr(i8)]"};
+  const char* const heads[] = {"pub enum E", "enum E",    "pub(crate) enum r#type",
+                               "enum E<>",   "enum E<T>", "enum E where u8: Copy"};
+  const char* const companions[] = {"EULE", "EULE", "E", "r#EULE", "r#E", "type"};
+  const char* const names[] = {"A", "B", "C", "r#D", "E", "r#match", "F", "G"};
+  testing::Random random{0x9E3779B97F4A7C15ull};
+
+  Tally tally;
+  for (int round = 0; round < 400; ++round) {
+    std::string text = std::string(reprs[random(std::size(reprs))]) + " " +
+                       options[random(std::size(options))] + " #[derive(Clone, Copy)] " +
+                       heads[random(std::size(heads))] + " {";
+    const std::size_t variants = random(6);
+    for (std::size_t v = 0; v < variants; ++v) {
+      const bool plain_variant = random(3) != 0;
+      text += std::string(" ") +
+              (plain_variant ? "" : variant_attrs[random(std::size(variant_attrs))]) + " " +
+              names[v] + (plain_variant ? "" : fields[random(std::size(fields))]);
+      if (random(10) != 0) {
+        text += " = ";
+        text += plain_variant ? std::to_string(random(12))
+                              : discriminants[random(std::size(discriminants))];
+      }
+      text += v + 1 < variants || random(2) == 0 ? "," : "";
+    }
+    text += " }";
+    const Wire attr_wire = testing::wire_of(companions[random(std::size(companions))]);
+    const Wire item_wire = testing::wire_of(text);
+    ASSERT_FALSE(item_wire.empty()) << text;
+    testing::Flat attr(attr_wire);
+    // Every fourth enum with all its variants; the others as they are.
+    std::vector<Wire> inputs;
+    if (round % 4 == 0)
+      testing::variants_of(item_wire, inputs);
+    else
+      inputs.push_back(item_wire);
+    for (const Wire& input : inputs) {
+      testing::Flat f(input);
+      auto [a, b] =
+          numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(), f.tokens.size());
+      compare(a, b, text, tally);
+    }
+  }
+  EXPECT_GT(tally.expanded, 50) << tally.compared;
+}
+
+// The argument's own mistakes, the driver's checks on items that are no
+// enum (which fail before the struct generator would run), and wires that
+// do not decode.
+TEST(PlainMakeUleTest, AgreesOnBadArgumentsItemsAndWires) {
+  const char* const enum_item = "#[repr(u8)] #[derive(Clone, Copy)] enum E { A = 0 }";
+  const std::pair<const char*, const char*> cases[] = {
+      {"", enum_item},
+      {"A B", enum_item},
+      {"1", enum_item},
+      {"struct", enum_item},
+      {"r#struct", enum_item},
+      {"a::B", enum_item},
+      {"(A)", enum_item},
+      {"EULE,", enum_item},
+      {"UULE", "#[kestvec::derive(Debug)] pub union U { a: u8, b: u16 }"},
+      {"U", "union U { a: u8 }"},
+      {"S", "#[derive(Clone, Copy)] struct S(u8);"},
+      {"SULE", "struct S<T>(T);"},
+      {"SULE", "struct S<'a, const N: usize> where Self: 'a { a: &'a [u8; N] }"},
+      {"SULE", "#[kestvec::derive(Serialize)] struct S { a: u8 }"},
+      {"EULE", "enum E<> where u8: Copy {}"},
+  };
+  Tally tally;
+  for (const auto& [arg, text] : cases) {
+    testing::Flat attr(testing::wire_of(arg));
+    testing::Flat item(testing::wire_of(text));
+    auto [a, b] =
+        numbered(attr.tokens.data(), attr.tokens.size(), item.tokens.data(), item.tokens.size());
+    compare(a, b, std::string(arg) + " on " + text, tally);
+  }
+  const Wire item = testing::wire_of(enum_item);
+  const Wire truncated = {0x01, 0, 0, 0};
+  compare(truncated, item, "bad argument wire", tally);
+  compare(testing::wire_of("EULE"), truncated, "bad item wire", tally);
+  EXPECT_EQ(tally.compared, 17);
+}
+
+}  // namespace
+}  // namespace kestvec::plain
