@@ -156,10 +156,15 @@ fn validate_texts<F: IndexFormat>(bytes: &[u8], depth: Depth) -> Result<(), UleE
     };
     // There is at least one value, which lies one level deeper.
     depth.enter::<VarKestSlice<str, F>>()?;
-    let mut starts_at_char = true;
-    for i in 0..count {
-        let value = &data[vecs::value_range::<F>(index, data.len(), count, i)];
-        starts_at_char &= crate::ule::starts_at_char(value);
+    // Every value starts on a character boundary exactly when every start
+    // is one: the first value starts at 0, the others where the index says,
+    // and an empty value shares its start with the next value that is not
+    // empty, or with the end of the data.
+    let mut starts_at_char = crate::ule::starts_at_char(data);
+    for k in 0..count - 1 {
+        starts_at_char &= vecs::read_number::<F>(index, k)
+            .and_then(|start| data.get(start..))
+            .is_some_and(crate::ule::starts_at_char);
     }
     if crate::ule::text_values_are_utf8(data, starts_at_char) {
         Ok(())
