@@ -115,25 +115,62 @@ impl<T: VarULE + ?Sized, F: IndexFormat> VarKestSlice<T, F> {
     }
 }
 
-/// Validates `bytes` as a sequence and returns each value's bytes to `check`.
-fn validate_with<'b, F: IndexFormat>(
-    bytes: &'b [u8],
-    error: impl Fn() -> UleError,
-    mut check: impl FnMut(&'b [u8]) -> Result<(), UleError>,
-) -> Result<(), UleError> {
+/// Gives the bytes of each value of the sequence `bytes` to `visit`, in
+/// order; none for the empty sequence or a bad count or index.
+fn for_each_value<'b, F: IndexFormat>(bytes: &'b [u8], mut visit: impl FnMut(&'b [u8])) {
+    if bytes.is_empty() {
+        return;
+    }
+    if let Some((count, index, data)) = split_sequence::<F>(bytes) {
+        for i in 0..count {
+            visit(&data[vecs::value_range::<F>(index, data.len(), count, i)]);
+        }
+    }
+}
+
+/// The count, the index and the values' bytes of the sequence `bytes`, which
+/// are not empty, or `None` for a bad count or index. No error is built
+/// here: the callers build theirs once, outside their loops.
+#[inline]
+fn split_sequence<F: IndexFormat>(bytes: &[u8]) -> Option<(usize, &[u8], &[u8])> {
+    let count = vecs::read_number::<F>(bytes, 0)?;
+    if count == 0 {
+        // The empty sequence has exactly one encoding: no bytes.
+        return None;
+    }
+    let (index, data) = vecs::split_index::<F>(&bytes[F::WIDTH..], count)?;
+    Some((count, index, data))
+}
+
+/// Validates `bytes` as a sequence of text: the index, then that each value
+/// starts on a character boundary and that all the values' bytes are UTF-8.
+/// Only the depth check and the results can fail, each once, outside the
+/// loop over the values.
+#[inline]
+fn validate_texts<F: IndexFormat>(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
     if bytes.is_empty() {
         return Ok(());
     }
-    let count = vecs::read_number::<F>(bytes, 0).ok_or_else(&error)?;
-    if count == 0 {
-        // The empty sequence has exactly one encoding: no bytes.
-        return Err(error());
+    let Some((count, index, data)) = split_sequence::<F>(bytes) else {
+        return Err(UleError::parse::<VarKestSlice<str, F>>());
+    };
+    // There is at least one value, which lies one level deeper.
+    depth.enter::<VarKestSlice<str, F>>()?;
+    // Every value starts on a character boundary exactly when every start
+    // is one: the first value starts at 0, the others where the index says,
+    // and an empty value shares its start with the next value that is not
+    // empty, or with the end of the data.
+    let mut starts_at_char = crate::ule::starts_at_char(data);
+    for k in 0..count - 1 {
+        starts_at_char &= vecs::read_number::<F>(index, k)
+            .and_then(|start| data.get(start..))
+            .is_some_and(crate::ule::starts_at_char);
     }
-    let (index, data) = vecs::split_checked::<F>(&bytes[F::WIDTH..], count, &error)?;
-    for i in 0..count {
-        check(&data[vecs::value_range::<F>(index, data.len(), count, i)])?;
+    if crate::ule::text_values_are_utf8(data, starts_at_char) {
+        Ok(())
+    } else {
+        Err(locate_text::<F>(bytes, UleError::parse::<str>()))
     }
-    Ok(())
 }
 
 /// `err`, which `T`'s validator returned for `value`, a value of the
@@ -144,17 +181,12 @@ fn validate_with<'b, F: IndexFormat>(
 fn in_value_of<F: IndexFormat, T: ?Sized>(bytes: &[u8], value: &[u8], err: UleError) -> UleError {
     let mut next = 0;
     let mut found = None;
-    let _ = validate_with::<F>(
-        bytes,
-        || err,
-        |other| {
-            if found.is_none() && core::ptr::eq(other, value) {
-                found = Some(next);
-            }
-            next += 1;
-            Ok(())
-        },
-    );
+    for_each_value::<F>(bytes, |other| {
+        if found.is_none() && core::ptr::eq(other, value) {
+            found = Some(next);
+        }
+        next += 1;
+    });
     let offset = value.as_ptr() as usize - bytes.as_ptr() as usize;
     found.map_or(err, |index| err.in_value::<T>(index, offset))
 }
@@ -166,16 +198,11 @@ fn in_value_of<F: IndexFormat, T: ?Sized>(bytes: &[u8], value: &[u8], err: UleEr
 #[inline(never)]
 fn locate_text<F: IndexFormat>(bytes: &[u8], err: UleError) -> UleError {
     let mut bad = None;
-    let _ = validate_with::<F>(
-        bytes,
-        || err,
-        |value| {
-            if bad.is_none() && core::str::from_utf8(value).is_err() {
-                bad = Some(value);
-            }
-            Ok(())
-        },
-    );
+    for_each_value::<F>(bytes, |value| {
+        if bad.is_none() && core::str::from_utf8(value).is_err() {
+            bad = Some(value);
+        }
+    });
     bad.map_or(err, |value| in_value_of::<F, str>(bytes, value, err))
 }
 
@@ -198,30 +225,23 @@ unsafe impl<T: VarULE + ?Sized, F: IndexFormat> VarULE for VarKestSlice<T, F> {
     /// The values lie one level deeper than the sequence.
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
         if crate::ule::is_str::<T>() {
-            let mut starts_at_char = true;
-            validate_with::<F>(bytes, UleError::parse::<Self>, |value| {
-                depth.enter::<Self>()?;
-                starts_at_char &= crate::ule::starts_at_char(value);
-                Ok(())
-            })?;
-            // The values' bytes follow the count and the index, `count`
-            // numbers in all, which `validate_with` found in the bytes.
-            let data = vecs::read_number::<F>(bytes, 0)
-                .map_or(&[][..], |count| &bytes[count * F::WIDTH..]);
-            return if crate::ule::text_values_are_utf8(data, starts_at_char) {
-                Ok(())
-            } else {
-                Err(locate_text::<F>(bytes, UleError::parse::<str>()))
-            };
+            return validate_texts::<F>(bytes, depth);
         }
-        validate_with::<F>(
-            bytes,
-            UleError::parse::<Self>,
-            |value| match T::validate_bytes_at(value, depth.enter::<Self>()?) {
-                Ok(()) => Ok(()),
-                Err(err) => Err(in_value_of::<F, T>(bytes, value, err)),
-            },
-        )
+        if bytes.is_empty() {
+            return Ok(());
+        }
+        let Some((count, index, data)) = split_sequence::<F>(bytes) else {
+            return Err(UleError::parse::<Self>());
+        };
+        // There is at least one value, which lies one level deeper.
+        let inner = depth.enter::<Self>()?;
+        for i in 0..count {
+            let value = &data[vecs::value_range::<F>(index, data.len(), count, i)];
+            if let Err(err) = T::validate_bytes_at(value, inner) {
+                return Err(in_value_of::<F, T>(bytes, value, err));
+            }
+        }
+        Ok(())
     }
 
     #[inline]

@@ -146,33 +146,38 @@ pub(crate) fn index_len<F: IndexFormat>(n: usize) -> Option<usize> {
 /// Checks that `bytes` hold the index of `n` values followed by their data,
 /// as laid out in the module documentation, and returns the index and the
 /// data; `error` makes the error for a rejected run.
+#[inline]
 pub(crate) fn split_checked<F: IndexFormat>(
     bytes: &[u8],
     n: usize,
     error: impl Fn() -> UleError,
 ) -> Result<(&[u8], &[u8]), UleError> {
-    let len = index_len::<F>(n).ok_or_else(&error)?;
+    split_index::<F>(bytes, n).ok_or_else(error)
+}
+
+/// [`split_checked`] without the error: `None` for a rejected run. The
+/// loop over the index carries no error, which the caller builds once,
+/// outside it.
+#[inline]
+pub(crate) fn split_index<F: IndexFormat>(bytes: &[u8], n: usize) -> Option<(&[u8], &[u8])> {
+    let len = index_len::<F>(n)?;
     if bytes.len() < len {
-        return Err(error());
+        return None;
     }
     let (index, data) = bytes.split_at(len);
     if n == 0 {
         // No values: no bytes may be left over for one.
-        return if data.is_empty() {
-            Ok((index, data))
-        } else {
-            Err(error())
-        };
+        return data.is_empty().then_some((index, data));
     }
     let mut previous = 0;
     for i in 0..n - 1 {
-        let start = read_number::<F>(index, i).ok_or_else(&error)?;
+        let start = read_number::<F>(index, i)?;
         if start < previous || start > data.len() {
-            return Err(error());
+            return None;
         }
         previous = start;
     }
-    Ok((index, data))
+    Some((index, data))
 }
 
 /// The byte range of value `i` inside the data of a run of `n` values whose
