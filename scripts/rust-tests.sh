@@ -72,6 +72,10 @@ cargo fmt --check --manifest-path "$ROOT/tests/random/Cargo.toml"
 section "demo (offline, no registry)"
 demo_home="$(mktemp -d)"
 CARGO_HOME="$demo_home" cargo run --offline --manifest-path "$ROOT/examples/demo/Cargo.toml"
+# rustdoc compiles the crate under `cfg(doc)`, where a companion is declared
+# as its documentation shows it: that form must build too.
+RUSTDOCFLAGS="-D warnings" CARGO_HOME="$demo_home" cargo doc --offline --no-deps \
+  --document-private-items --manifest-path "$ROOT/examples/demo/Cargo.toml"
 rm -rf "$demo_home"
 
 section "UI tests (trybuild snapshots of compile errors)"
