@@ -55,6 +55,14 @@ offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml" --all-features
 section "runtime crate: unit tests without default features"
 offline_cargo test --manifest-path "$ROOT/runtime/Cargo.toml" --no-default-features
 
+# The runtime's documentation: every intra-doc link resolves, in both
+# feature sets.
+section "runtime crate: documentation"
+for features in --all-features --no-default-features; do
+  RUSTDOCFLAGS="-D warnings" offline_cargo doc --no-deps --manifest-path "$ROOT/runtime/Cargo.toml" \
+    "$features"
+done
+
 section "end-to-end tests (edition 2021)"
 offline_cargo test --manifest-path "$ROOT/tests/e2e/Cargo.toml"
 

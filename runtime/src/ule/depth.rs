@@ -21,7 +21,7 @@ use super::UleError;
 /// `#[make_varule]`) validates them with
 /// [`VarULE::validate_bytes_at`](super::VarULE::validate_bytes_at) one level
 /// deeper, and bytes nesting more than [`Depth::LIMIT`] levels are rejected
-/// with [`UleError::TooDeep`]. The stack a validation needs is then bounded
+/// with [`TooDeep`](super::UleErrorKind::TooDeep). The stack a validation needs is then bounded
 /// whatever the bytes, in `std` and `no_std` builds alike.
 ///
 /// ```

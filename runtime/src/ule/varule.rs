@@ -41,7 +41,7 @@ use alloc::boxed::Box;
 ///    depth) accepts is the bytes of a valid value, and they reject every
 ///    other byte slice. They may also reject the bytes of a valid value
 ///    whose parts nest deeper than [`Depth::LIMIT`] levels, with
-///    [`UleError::TooDeep`] and no other error.
+///    [`TooDeep`](super::UleErrorKind::TooDeep) and no other error.
 /// 3. `from_bytes_unchecked`, given the bytes of a valid value, returns a
 ///    reference with the same address and the same byte length
 ///    (`core::mem::size_of_val`) as its input.
@@ -78,7 +78,7 @@ pub unsafe trait VarULE: 'static {
     /// `validate_bytes_at(part, depth.enter::<Self>()?)`, and its
     /// `validate_bytes` is `Self::validate_bytes_at(bytes, Depth::TOP)`.
     /// Validation of a recursive type then fails with
-    /// [`UleError::TooDeep`] after [`Depth::LIMIT`] levels, whatever the
+    /// [`TooDeep`](super::UleErrorKind::TooDeep) after [`Depth::LIMIT`] levels, whatever the
     /// bytes, instead of exhausting the stack. The derives and the
     /// containers of this crate do so. A type without such parts (`str`,
     /// slices of `ULE` values) keeps this provided method, which ignores the
@@ -87,7 +87,7 @@ pub unsafe trait VarULE: 'static {
     /// # Errors
     ///
     /// As [`validate_bytes`](Self::validate_bytes), and
-    /// [`UleError::TooDeep`](super::UleErrorKind::TooDeep) for parts that lie
+    /// [`TooDeep`](super::UleErrorKind::TooDeep) for parts that lie
     /// deeper than [`Depth::LIMIT`].
     #[inline]
     fn validate_bytes_at(bytes: &[u8], depth: Depth) -> Result<(), UleError> {
@@ -101,7 +101,7 @@ pub unsafe trait VarULE: 'static {
     ///
     /// `bytes` must be the bytes of a valid value: a slice that
     /// [`VarULE::validate_bytes`] accepts, or rejects only for nesting too
-    /// deep ([`UleError::TooDeep`]).
+    /// deep ([`TooDeep`](super::UleErrorKind::TooDeep)).
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self;
 
     /// Validates `bytes` and views them as a value, without copying.
