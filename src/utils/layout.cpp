@@ -67,6 +67,8 @@ const Template kWideSizedFieldsProof = quote<R"(
   };
 )">();
 
+const Template kNamedInit = quote<"#cfg #accessor: #value">();
+
 const Template kRetypedField = quote<"#cfg let #typed: #field_ty = #binding;">();
 
 const Template kTypedParam = quote<"#cfg #binding: #field_ty">();
@@ -209,6 +211,7 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
   FieldProofs out;
   std::vector<TokenStream> inits;
   std::vector<TokenStream> params;
+  std::vector<TokenStream> wide_pattern;
   std::vector<TokenStream> retyped_inits;
   TokenStream typed;
   for (std::vector<TokenStream>* list : {&out.positions, &out.names, &inits, &params})
@@ -234,13 +237,15 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
     if (with_tail) {
       extend(typed, kTypedField.fill({{"cfg", cfg}, {"field_ty", field.ty}, {"binding", binding}}));
     } else if (wide) {
+      // Braced, so that a tuple struct's field may carry its `#[cfg]`.
       const Ident retyped = suffixed_ident("__kestvec_typed", i, Span::call_site());
       extend(typed,
              kRetypedField.fill(
                  {{"cfg", cfg}, {"typed", retyped}, {"field_ty", field.ty}, {"binding", binding}}));
-      TokenStream retyped_init = field.setter();
-      retyped_init.emplace_back(retyped);
-      retyped_inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(retyped_init)}}));
+      wide_pattern.push_back(
+          kNamedInit.fill({{"cfg", cfg}, {"accessor", field.accessor}, {"value", binding}}));
+      retyped_inits.push_back(
+          kNamedInit.fill({{"cfg", cfg}, {"accessor", field.accessor}, {"value", retyped}}));
     } else
       params.push_back(
           kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
@@ -263,11 +268,11 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
                                           {"pattern", wrap_field_inits(inits, model_.style)},
                                           {"typed", std::move(typed)}});
   } else if (wide) {
-    out.types =
-        kWideSizedFieldsProof.fill({{"name", name},
-                                    {"pattern", wrap_field_inits(inits, model_.style)},
-                                    {"typed", std::move(typed)},
-                                    {"inits", wrap_field_inits(retyped_inits, model_.style)}});
+    out.types = kWideSizedFieldsProof.fill(
+        {{"name", name},
+         {"pattern", wrap_field_inits(wide_pattern, Fields::Style::kNamed)},
+         {"typed", std::move(typed)},
+         {"inits", wrap_field_inits(retyped_inits, Fields::Style::kNamed)}});
   } else {
     // The field the pattern names is one that exists in every
     // configuration, if any does.

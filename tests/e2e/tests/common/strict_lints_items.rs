@@ -237,6 +237,11 @@ macro_rules! wide_items {
             pub extra: bool,
         }
 
+        /// A wide plain-bytes tuple struct, one field under `#[cfg]`.
+        #[derive(ULE, Copy, Clone, Debug)]
+        #[repr(C, packed)]
+        pub struct WideTuple($(#[doc = stringify!($field)] pub u8,)* #[cfg(test)] pub bool);
+
         /// A wide dynamically sized struct ending in text.
         #[allow(missing_debug_implementations)] // packed with a tail: no derive
         #[derive(VarULE)]
@@ -286,5 +291,6 @@ fn strict_items_round_trip() {
     assert_eq!(private::Entry::from(&*boxed), entry);
     assert!(Message::parse_bytes(&[1, 0, 0, 0, b'h']).is_ok());
     assert!(<WidePlain as kestvec::ule::ULE>::parse_bytes(&[1; 71]).is_ok());
+    assert!(<WideTuple as kestvec::ule::ULE>::parse_bytes(&[1; 71]).is_ok());
     assert!(WideTailed::parse_bytes(&[b'h'; 71]).is_ok());
 }
