@@ -15,8 +15,6 @@ const Template kLtGenerics = quote<"<#lt>">();
 
 const Template kEncodedSizeTerm = quote<"#size +">();
 
-const Template kEncodedFieldSize = quote<"::core::mem::size_of::<#field_form>()">();
-
 // Each field is written in a block of its own: the blocks of the fields
 // stand side by side, where statements binding names would each open a
 // scope inside the one before, and debug information as deep as the
@@ -28,9 +26,28 @@ const Template kSizedFieldWrite = quote<R"(
       let __kestvec_out = &mut __kestvec_dst[#start..#end];
       <[::core::primitive::u8]>::copy_from_slice(
           __kestvec_out,
-          <#field_form as kestvec::ule::ULE>::slice_as_bytes(&[#to_unaligned(self.#accessor)]));
+          <#field_form as kestvec::ule::ULE>::slice_as_bytes(&[#to_unaligned(#value)]));
     }
   )">();
+
+// A run of a wide struct's fields is written in a closure of its own, so
+// that rustc borrow-checks a body of a bounded size for each run.
+const Template kRunWrite = quote<R"(
+    #[allow(clippy::redundant_closure_call)]
+    (|| { #statements })();
+  )">();
+
+// A wide struct's sized fields are read from one pattern: rustc finds the
+// field of a field access by going through the struct's fields in turn, so
+// an access per field would cost it time in the square of the fields, where
+// a pattern's fields are looked up in a table.
+const Template kWideFieldValues = quote<"let #name { #fields .. } = self;">();
+
+const Template kWideFieldValue = quote<"#cfg #accessor: #binding,">();
+
+const Template kSelfFieldValue = quote<"self.#accessor">();
+
+const Template kBoundFieldValue = quote<"*#binding">();
 
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its format
@@ -64,6 +81,7 @@ const Template kEncodeImpls = quote<R"(
         ::core::debug_assert_eq!(
             <Self as kestvec::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
             <[::core::primitive::u8]>::len(__kestvec_dst));
+        #field_values
         #offsets
         #field_writes
         #proof
@@ -117,20 +135,36 @@ TokenStream make_encode_impl(const VarExpansion& var) {
   // reaches a field in the item and in the companion.
   const std::vector<PlainField>& sized = var.companion.fields;
   TokenStream sized_terms;
-  for (const PlainField& field : sized) {
-    extend(
-        sized_terms,
-        kEncodedSizeTerm.fill(
-            {{"size", cfg_size(field.cfg, kEncodedFieldSize.fill({{"field_form", field.ty}}))}}));
+  for (TokenStream& size : field_size_terms(sized))
+    extend(sized_terms, kEncodedSizeTerm.fill({{"size", std::move(size)}}));
+  const bool wide = in_runs(sized.size());
+  TokenStream field_values;
+  if (wide) {
+    TokenStream fields;
+    for (std::size_t i = 0; i < sized.size(); ++i) {
+      extend(fields, kWideFieldValue.fill(
+                         {{"cfg", cfg_attribute(sized[i].cfg)},
+                          {"accessor", sized[i].accessor},
+                          {"binding", suffixed_ident("__kestvec_value", i, Span::call_site())}}));
+    }
+    field_values = kWideFieldValues.fill({{"name", name}, {"fields", std::move(fields)}});
   }
   OffsetChain chain = generate_per_field_offsets(
-      sized, [&](std::size_t i, const TokenStream& start, const TokenStream& end) {
+      sized,
+      [&](std::size_t i, const TokenStream& start, const TokenStream& end) {
+        TokenStream value =
+            wide ? kBoundFieldValue.fill(
+                       {{"binding", suffixed_ident("__kestvec_value", i, Span::call_site())}})
+                 : kSelfFieldValue.fill({{"accessor", sized[i].accessor}});
         return kSizedFieldWrite.fill(
             {{"start", start},
              {"end", end},
-             {"accessor", sized[i].accessor},
+             {"value", std::move(value)},
              {"to_unaligned", byte_form_conversion(var.sized[i].field->ty, var.lt, "to_unaligned")},
              {"field_form", sized[i].ty}});
+      },
+      [&](TokenStream statements) {
+        return kRunWrite.fill({{"statements", std::move(statements)}});
       });
   // The proof that the companion holds each field where the encoder writes
   // it, as the byte form it writes. The companion's own VarULE derive
@@ -146,6 +180,7 @@ TokenStream make_encode_impl(const VarExpansion& var) {
        {"sized_terms", std::move(sized_terms)},
        {"unsized_len", unsized.encode_len()},
        {"unsized_try_len", unsized.try_encode_len()},
+       {"field_values", std::move(field_values)},
        {"offsets", std::move(chain.declarations)},
        {"field_writes", std::move(chain.per_field)},
        {"proof", std::move(proof)},

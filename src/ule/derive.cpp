@@ -83,8 +83,8 @@ TokenStream derive_impl(const DeriveInput& input, const TokenStream& where_claus
 }
 
 TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_clause) {
-  OffsetChain validators =
-      generate_ule_validators(model.fields, LayoutProof(kMacro, model).sized());
+  OffsetChain validators = generate_ule_validators(model.fields, model.name, where_clause,
+                                                   LayoutProof(kMacro, model).sized());
   return kImpl.fill({{"name", model.name},
                      {"where_clause", where_clause},
                      {"offsets", std::move(validators.declarations)},

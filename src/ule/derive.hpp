@@ -33,7 +33,12 @@ std::optional<Error> check_plain_bytes_struct(const DeriveInput& input, std::str
 // `Result<(), kestvec::ule::UleError>` whose `Self` is the validated type.
 // It reads each field where the chain says it starts: callers add the
 // compile-time proof that the field lies there (`LayoutProof`, over the
-// chain's ends), or give it here to stand in the chain's constant.
-OffsetChain generate_ule_validators(const std::vector<PlainField>& fields, TokenStream proof = {});
+// chain's ends), or give it here to stand in the chain's constant. A wide
+// struct's runs of fields are checked by functions of their own, nested in
+// the caller's, which name the validated type `name` and carry the impl's
+// `where_clause`; a failed check returns its error from the caller's body
+// by `?`.
+OffsetChain generate_ule_validators(const std::vector<PlainField>& fields, const Ident& name,
+                                    const TokenStream& where_clause, TokenStream proof = {});
 
 }  // namespace kestvec::ule

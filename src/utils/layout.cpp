@@ -52,6 +52,25 @@ const Template kSizedFieldsProof = quote<R"(
 
 const Template kSomeField = quote<"#accessor: _,">();
 
+// A wide sized struct (`in_runs`) is taken apart by a pattern that names
+// every field without `..`, which a union of one field does not take
+// either, each field is given its type in a binding, and the struct is
+// built again from the typed bindings, which makes it count as constructed.
+// A closure with a parameter per field would cost rustc more than linear
+// time in the fields: every obligation on the closure carries its
+// signature, as wide as the struct.
+const Template kWideSizedFieldsProof = quote<R"(
+  let _: fn(#name) -> #name = |__kestvec_value| {
+    let #name #pattern = __kestvec_value;
+    #typed
+    #name #inits
+  };
+)">();
+
+const Template kNamedInit = quote<"#cfg #accessor: #value">();
+
+const Template kRetypedField = quote<"#cfg let #typed: #field_ty = #binding;">();
+
 const Template kTypedParam = quote<"#cfg #binding: #field_ty">();
 
 // A struct with an unsized tail cannot be built, so it is taken apart: the
@@ -187,9 +206,13 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
   const std::vector<PlainField>& fields = model_.fields;
   const Ident& name = model_.name;
   const bool with_tail = model_.tail.has_value();
+  // A wide sized struct is taken apart and built again.
+  const bool wide = !with_tail && in_runs(fields.size());
   FieldProofs out;
   std::vector<TokenStream> inits;
   std::vector<TokenStream> params;
+  std::vector<TokenStream> wide_pattern;
+  std::vector<TokenStream> retyped_inits;
   TokenStream typed;
   for (std::vector<TokenStream>* list : {&out.positions, &out.names, &inits, &params})
     list->reserve(fields.size() + 1);
@@ -211,9 +234,19 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
     inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
     // A sized struct is built from typed parameters, a struct with a tail
     // taken apart with typed bindings.
-    if (with_tail)
+    if (with_tail) {
       extend(typed, kTypedField.fill({{"cfg", cfg}, {"field_ty", field.ty}, {"binding", binding}}));
-    else
+    } else if (wide) {
+      // Braced, so that a tuple struct's field may carry its `#[cfg]`.
+      const Ident retyped = suffixed_ident("__kestvec_typed", i, Span::call_site());
+      extend(typed,
+             kRetypedField.fill(
+                 {{"cfg", cfg}, {"typed", retyped}, {"field_ty", field.ty}, {"binding", binding}}));
+      wide_pattern.push_back(
+          kNamedInit.fill({{"cfg", cfg}, {"accessor", field.accessor}, {"value", binding}}));
+      retyped_inits.push_back(
+          kNamedInit.fill({{"cfg", cfg}, {"accessor", field.accessor}, {"value", retyped}}));
+    } else
       params.push_back(
           kTypedParam.fill({{"cfg", cfg}, {"binding", binding}, {"field_ty", field.ty}}));
   }
@@ -234,6 +267,12 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
     out.types = kUnsizedFieldsProof.fill({{"name", name},
                                           {"pattern", wrap_field_inits(inits, model_.style)},
                                           {"typed", std::move(typed)}});
+  } else if (wide) {
+    out.types = kWideSizedFieldsProof.fill(
+        {{"name", name},
+         {"pattern", wrap_field_inits(wide_pattern, Fields::Style::kNamed)},
+         {"typed", std::move(typed)},
+         {"inits", wrap_field_inits(retyped_inits, Fields::Style::kNamed)}});
   } else {
     // The field the pattern names is one that exists in every
     // configuration, if any does.

@@ -14,6 +14,17 @@
 // A field under `#[cfg(...)]` (carried over from the item of an attribute
 // macro, see utils/cfg.hpp) has size 0 where it does not exist, and the
 // caller's statement for it stands in a block under the same `#[cfg]`.
+//
+// rustc's borrow checker costs a body its locals times its basic blocks,
+// and a body with a check or a write per field has both in proportion to
+// the fields. So a wide struct's fields (more than `kRunFields`) come in
+// runs of at most `kRunFields`: each run's sizes are an array constant of
+// its own, joined by the runtime (`kestvec::ule::__join`), and each run's
+// statements stand in a body of its own that the caller makes
+// (`RunBody`), where a constant takes the run's ends from the struct's
+// (`kestvec::ule::__ends_of_run`) and binds them to the same locals. Every
+// body then has a bounded size, and their number grows with the fields.
+// A struct of at most `kRunFields` fields is one run, written out inline.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +41,27 @@ namespace kestvec {
 using PerFieldCode =
     FunctionRef<TokenStream(std::size_t index, const TokenStream& start, const TokenStream& end)>;
 
+// The most fields in one run of a wide struct.
+inline constexpr std::size_t kRunFields = 64;
+
+// Whether a struct of `count` fields is read in runs of fields.
+inline bool in_runs(std::size_t count) {
+  return count > kRunFields;
+}
+
+// The caller's body for one run of a wide struct's fields: a statement that
+// runs `statements`, which bind the run's ends first and may return early
+// as the caller's per-field statements do.
+using RunBody = FunctionRef<TokenStream(TokenStream statements)>;
+
 struct OffsetChain {
   // The constant of the ends and their locals, to stand in a function body
   // before any use of the offsets.
   TokenStream declarations;
   // The per-field statements, after the declarations.
   TokenStream per_field;
-  // The local holding the end of the last field (`0` for no field).
+  // The end of the last field (`0` for no field): its local, or the
+  // constant's last element for a struct in runs.
   TokenStream end;
   // The same as a constant expression, for a compile-time proof.
   TokenStream const_end;
@@ -49,7 +74,14 @@ struct OffsetChain {
 // (`byte_form_of`, utils/bounds.hpp). `proof`, if any, stands in the
 // constant's initialiser, after the ends are computed into the local
 // `__kestvec_ends: [usize; n]` (`LayoutProof::sized`).
+// Terms that add up to the total size of `fields`, laid out as their
+// `ty`: each field's size, or for a wide struct (`in_runs`) one term per
+// run, a constant of its own, so that no one body holds a term per field.
+std::vector<TokenStream> field_size_terms(const std::vector<PlainField>& fields);
+
+// `run_body` makes the body of each run of a wide struct (`in_runs`).
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
-                                       PerFieldCode per_field, TokenStream proof = {});
+                                       PerFieldCode per_field, RunBody run_body,
+                                       TokenStream proof = {});
 
 }  // namespace kestvec

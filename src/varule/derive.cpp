@@ -17,8 +17,6 @@ constexpr std::string_view kMacro = "derive(VarULE)";
 
 const Template kVarUleSizeTerm = quote<"+ #size">();
 
-const Template kVarUleFieldSize = quote<"::core::mem::size_of::<#field_ty>()">();
-
 // The tail lies one level deeper than the struct (`TailBindings::depth`),
 // so that a recursive type's validation ends at the runtime's depth limit.
 const Template kVarUleDefaultTailCheck =
@@ -110,17 +108,14 @@ TokenStream derive_impl(const PlainBytesStruct& model, const TokenStream& where_
 
   // The prefix size as the sum of the sized fields' sizes, at module level.
   TokenStream size_terms;
-  for (const PlainField& field : model.fields) {
-    extend(size_terms,
-           kVarUleSizeTerm.fill(
-               {{"size", cfg_size(field.cfg, kVarUleFieldSize.fill({{"field_ty", field.ty}}))}}));
-  }
+  for (TokenStream& size : field_size_terms(model.fields))
+    extend(size_terms, kVarUleSizeTerm.fill({{"size", std::move(size)}}));
 
   // The size constant keeps its documented name, made from the struct's
   // name without a raw identifier's `r#`. It holds the struct's own
   // letters, so it is not upper case.
   const Ident ule_size = make_ident("__IMPL_VarULE_FOR_" + model.name.text + "_ULE_SIZE");
-  OffsetChain validators = ule::generate_ule_validators(model.fields);
+  OffsetChain validators = ule::generate_ule_validators(model.fields, model.name, where_clause);
 
   // The tail's bytes and depth, under the names the template binds them to.
   const TailBindings bindings{make_ident("__kestvec_last_field_bytes"),

@@ -222,15 +222,22 @@ TokenStream marker(std::size_t index, const TokenStream& start, const TokenStrea
   return out;
 }
 
+TokenStream run_marker(TokenStream statements) {
+  TokenStream out = {make_ident("RUN")};
+  extend(out, statements);
+  return out;
+}
+
 TEST(OffsetChainTest, AddsUpTheSizesInOneConstant) {
   const DeriveInput empty = item_of("#[repr(C, packed)] struct S {}");
   int calls = 0;
-  const auto none =
-      generate_per_field_offsets(PlainBytesStruct::of_item(empty, false).fields,
-                                 [&](std::size_t, const TokenStream&, const TokenStream&) {
-                                   ++calls;
-                                   return TokenStream{};
-                                 });
+  const auto none = generate_per_field_offsets(
+      PlainBytesStruct::of_item(empty, false).fields,
+      [&](std::size_t, const TokenStream&, const TokenStream&) {
+        ++calls;
+        return TokenStream{};
+      },
+      run_marker);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(to_string(none.declarations),
             normalized("const __KESTVEC_ENDS: [::core::primitive::usize; 0] = { let "
@@ -241,7 +248,7 @@ TEST(OffsetChainTest, AddsUpTheSizesInOneConstant) {
 
   const DeriveInput two = item_of("struct S { a: A, #[cfg(x)] b: B }");
   const auto chain = generate_per_field_offsets(PlainBytesStruct::of_item(two, false).fields,
-                                                marker, testing::tokens_of("PROOF;"));
+                                                marker, run_marker, testing::tokens_of("PROOF;"));
   // One constant whatever the number of fields, with the caller's proof in
   // it: no offset is computed from a constant of the one before it. A field
   // under `#[cfg]` has size 0 where it does not exist, and its statement
@@ -265,9 +272,63 @@ TEST(OffsetChainTest, AddsUpTheSizesInOneConstant) {
   // A field is laid out as the type its record gives, not as declared.
   const std::vector<PlainField> declared = {
       PlainField::declared(0, {}, std::nullopt, testing::tokens_of("U32Form"), std::nullopt)};
-  const auto laid = generate_per_field_offsets(declared, marker);
+  const auto laid = generate_per_field_offsets(declared, marker, run_marker);
   EXPECT_NE(to_string(laid.declarations).find(normalized("::core::mem::size_of::<U32Form>()")),
             std::string::npos);
+}
+
+// A wide struct's fields come in runs: each run's sizes are a constant of
+// their own, and each run's statements stand in the caller's body for it,
+// after a constant of the run's ends bound to the same locals; the chain's
+// end is the constant's last element, since no local outlives its run.
+TEST(OffsetChainTest, ReadsAWideStructInRuns) {
+  std::string text = "#[repr(C, packed)] struct S {";
+  const std::size_t count = kRunFields + 2;
+  for (std::size_t i = 0; i < count; ++i)
+    text += " f" + std::to_string(i) + ": A,";
+  const DeriveInput wide = item_of(text + " }");
+  int runs = 0;
+  const auto chain = generate_per_field_offsets(
+      PlainBytesStruct::of_item(wide, false).fields, marker,
+      [&](TokenStream statements) {
+        ++runs;
+        return run_marker(std::move(statements));
+      },
+      testing::tokens_of("PROOF;"));
+  EXPECT_EQ(runs, 2);
+  const std::string declarations = to_string(chain.declarations);
+  for (const char* part :
+       {"kestvec::ule::__ends", "kestvec::ule::__join",
+        "const __KESTVEC_SIZES: [::core::primitive::usize; 64] =",
+        "const __KESTVEC_SIZES: [::core::primitive::usize; 2] =", "PROOF; __kestvec_ends"}) {
+    EXPECT_NE(declarations.find(normalized(part)), std::string::npos) << part;
+  }
+  EXPECT_EQ(declarations.find("let"), declarations.rfind("let"));  // only `__kestvec_ends`
+  const std::string per_field = to_string(chain.per_field);
+  std::string first_run =
+      "RUN const __KESTVEC_RUN_ENDS: [::core::primitive::usize; 65] = "
+      "kestvec::ule::__ends_of_run(&__KESTVEC_ENDS, 0usize); let [_";
+  for (std::size_t i = 0; i < kRunFields; ++i)
+    first_run += ", __kestvec_end_" + std::to_string(i);
+  first_run += "] = __KESTVEC_RUN_ENDS;";
+  EXPECT_EQ(per_field.find(normalized(first_run)), 0u);
+  EXPECT_NE(per_field.find(normalized("P0 0usize __kestvec_end_0 P1 __kestvec_end_0")),
+            std::string::npos);
+  EXPECT_NE(per_field.find(normalized(
+                "RUN const __KESTVEC_RUN_ENDS: [::core::primitive::usize; 3] = "
+                "kestvec::ule::__ends_of_run(&__KESTVEC_ENDS, 64usize); let [__kestvec_end_63, "
+                "__kestvec_end_64, __kestvec_end_65] = __KESTVEC_RUN_ENDS; P64 __kestvec_end_63 "
+                "__kestvec_end_64 P65 __kestvec_end_64 __kestvec_end_65")),
+            std::string::npos);
+  EXPECT_EQ(to_string(chain.end), normalized("__KESTVEC_ENDS[65]"));
+
+  // The total size comes in one term per run.
+  const auto terms = field_size_terms(PlainBytesStruct::of_item(wide, false).fields);
+  ASSERT_EQ(terms.size(), 2u);
+  EXPECT_EQ(to_string(terms[1]),
+            normalized("({ const __KESTVEC_RUN_SIZE: ::core::primitive::usize = "
+                       "::core::mem::size_of::<A>() + ::core::mem::size_of::<A>(); "
+                       "__KESTVEC_RUN_SIZE })"));
 }
 
 // What an attribute macro declares of its companion and what its model

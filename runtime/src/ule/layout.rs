@@ -27,6 +27,54 @@ pub const fn __ends<const N: usize>(sizes: [usize; N]) -> [usize; N] {
     ends
 }
 
+/// The sizes of a wide struct's fields in order, from the arrays of sizes
+/// of its runs of fields: a wide struct's sizes come in runs, each an
+/// array constant of its own, so that no one body that rustc checks holds a
+/// call per field.
+#[doc(hidden)]
+#[must_use]
+pub const fn __join<const N: usize>(runs: &[&[usize]]) -> [usize; N] {
+    let mut sizes = [0; N];
+    let mut filled = 0;
+    let mut run = 0;
+    while run < runs.len() {
+        let mut index = 0;
+        while index < runs[run].len() {
+            sizes[filled] = runs[run][index];
+            filled += 1;
+            index += 1;
+        }
+        run += 1;
+    }
+    assert!(
+        filled == N,
+        "the runs of sizes do not hold one size per field"
+    );
+    sizes
+}
+
+/// The offsets a run of `M - 1` fields of a wide struct is read at, from the
+/// struct's `ends` (`__ends`): where the field before the run ends (`0` for
+/// the run from the first field on), then the end of each field of the run,
+/// from field `first` on.
+#[doc(hidden)]
+#[must_use]
+pub const fn __ends_of_run<const N: usize, const M: usize>(
+    ends: &[usize; N],
+    first: usize,
+) -> [usize; M] {
+    let mut run = [0; M];
+    if first > 0 {
+        run[0] = ends[first - 1];
+    }
+    let mut index = 1;
+    while index < M {
+        run[index] = ends[first + index - 1];
+        index += 1;
+    }
+    run
+}
+
 /// Panics with `message` unless `holds`.
 #[doc(hidden)]
 #[track_caller]

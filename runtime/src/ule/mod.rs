@@ -37,7 +37,9 @@ pub use depth::Depth;
 pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE};
 pub use error::{Location, UleError, UleErrorKind, VarField};
 #[doc(hidden)]
-pub use layout::{__align_of_view, __ends, __prove, __prove_layout, __prove_starts};
+pub use layout::{
+    __align_of_view, __ends, __ends_of_run, __join, __prove, __prove_layout, __prove_starts,
+};
 pub use multi::MultiFieldsULE;
 #[doc(hidden)]
 pub use simd::SimdPath as __SimdPath;

@@ -223,6 +223,50 @@ mod private {
     }
 }
 
+/// Structs wide enough that each macro reads their fields in runs: the
+/// fields listed, one byte each.
+macro_rules! wide_items {
+    ([$($field:ident)*]) => {
+        /// A wide plain-bytes struct, one field under `#[cfg]`.
+        #[derive(ULE, Copy, Clone, Debug)]
+        #[repr(C, packed)]
+        pub struct WidePlain {
+            $(#[doc = "A byte."] pub $field: u8,)*
+            /// Present in tests only.
+            #[cfg(test)]
+            pub extra: bool,
+        }
+
+        /// A wide plain-bytes tuple struct, one field under `#[cfg]`.
+        #[derive(ULE, Copy, Clone, Debug)]
+        #[repr(C, packed)]
+        pub struct WideTuple($(#[doc = stringify!($field)] pub u8,)* #[cfg(test)] pub bool);
+
+        /// A wide dynamically sized struct ending in text.
+        #[allow(missing_debug_implementations)] // packed with a tail: no derive
+        #[derive(VarULE)]
+        #[repr(C, packed)]
+        pub struct WideTailed {
+            $(#[doc = "A byte."] pub $field: u8,)*
+            /// The text.
+            pub text: str,
+        }
+
+        /// A wide struct with text.
+        #[make_varule(WideRecordULE)]
+        #[kestvec::skip_derive(Ord)]
+        #[kestvec::derive(Debug)]
+        #[derive(Debug, PartialEq)]
+        pub struct WideRecord<'a> {
+            $(#[doc = "A byte."] pub $field: u8,)*
+            /// The text.
+            pub text: &'a str,
+        }
+    };
+}
+
+wide_items!([f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 f10 f11 f12 f13 f14 f15 f16 f17 f18 f19 f20 f21 f22 f23 f24 f25 f26 f27 f28 f29 f30 f31 f32 f33 f34 f35 f36 f37 f38 f39 f40 f41 f42 f43 f44 f45 f46 f47 f48 f49 f50 f51 f52 f53 f54 f55 f56 f57 f58 f59 f60 f61 f62 f63 f64 f65 f66 f67 f68 f69]);
+
 #[test]
 fn strict_items_round_trip() {
     use kestvec::ule::{encode_varule_to_box, AsULE, VarULE};
@@ -246,4 +290,7 @@ fn strict_items_round_trip() {
     let boxed: Box<private::EntryULE> = encode_varule_to_box(&entry);
     assert_eq!(private::Entry::from(&*boxed), entry);
     assert!(Message::parse_bytes(&[1, 0, 0, 0, b'h']).is_ok());
+    assert!(<WidePlain as kestvec::ule::ULE>::parse_bytes(&[1; 71]).is_ok());
+    assert!(<WideTuple as kestvec::ule::ULE>::parse_bytes(&[1; 71]).is_ok());
+    assert!(WideTailed::parse_bytes(&[b'h'; 71]).is_ok());
 }
