@@ -208,6 +208,13 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
   const bool with_tail = model_.tail.has_value();
   // A wide sized struct is taken apart and built again.
   const bool wide = !with_tail && in_runs(fields.size());
+  // A tuple pattern cannot carry attributes: a struct with a tail whose
+  // tuple fields carry `#[cfg]` is taken apart by a braced pattern.
+  bool braced_tail_pattern = false;
+  if (with_tail && model_.style == Fields::Style::kUnnamed) {
+    for (const PlainField& field : fields)
+      braced_tail_pattern = braced_tail_pattern || field.cfg.has_value();
+  }
   FieldProofs out;
   std::vector<TokenStream> inits;
   std::vector<TokenStream> params;
@@ -229,9 +236,14 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
     out.longest = std::max(out.longest, phrase.size());
     out.names.push_back({TokenTree(make_string_literal(phrase))});
     const Ident binding = suffixed_ident("__kestvec_field", i, Span::call_site());
-    TokenStream init = field.setter();
-    init.emplace_back(binding);
-    inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
+    if (braced_tail_pattern) {
+      inits.push_back(
+          kNamedInit.fill({{"cfg", cfg}, {"accessor", field.accessor}, {"value", binding}}));
+    } else {
+      TokenStream init = field.setter();
+      init.emplace_back(binding);
+      inits.push_back(kCfgItem.fill({{"cfg", cfg}, {"item", std::move(init)}}));
+    }
     // A sized struct is built from typed parameters, a struct with a tail
     // taken apart with typed bindings.
     if (with_tail) {
@@ -259,13 +271,19 @@ LayoutProof::FieldProofs LayoutProof::field_proofs(bool by_offset) const {
     out.longest = std::max(out.longest, tail_name.size());
     out.positions.push_back(kTailAddress.fill({}));
     out.names.push_back({TokenTree(make_string_literal(tail_name))});
-    TokenStream tail_pattern = tail.setter();
-    tail_pattern.emplace_back(make_ident("_"));
-    inits.push_back(std::move(tail_pattern));
+    if (braced_tail_pattern) {
+      inits.push_back(kNamedInit.fill(
+          {{"cfg", TokenStream{}}, {"accessor", tail.accessor}, {"value", make_ident("_")}}));
+    } else {
+      TokenStream tail_pattern = tail.setter();
+      tail_pattern.emplace_back(make_ident("_"));
+      inits.push_back(std::move(tail_pattern));
+    }
   }
   if (with_tail) {
+    const Fields::Style pattern_style = braced_tail_pattern ? Fields::Style::kNamed : model_.style;
     out.types = kUnsizedFieldsProof.fill({{"name", name},
-                                          {"pattern", wrap_field_inits(inits, model_.style)},
+                                          {"pattern", wrap_field_inits(inits, pattern_style)},
                                           {"typed", std::move(typed)}});
   } else if (wide) {
     out.types = kWideSizedFieldsProof.fill(

@@ -100,3 +100,38 @@ fn make_varule_encodes_exactly_the_configured_fields() {
     assert_eq!(format!("{parsed:?}"), format!("{entry:?}"));
     assert!(EntryULE::parse_bytes(&boxed.as_bytes()[..3]).is_err());
 }
+
+/// The derives read a struct after rustc has configured it: a field whose
+/// `#[cfg]` is false is gone, one whose `#[cfg]` is true keeps the
+/// attribute (and the fields after a removed one are numbered without it),
+/// and the layout proofs take the struct apart in either case (a tuple
+/// struct with a tail by a braced pattern, since a tuple pattern cannot
+/// carry attributes).
+#[derive(kestvec_derive::VarULE)]
+#[repr(C, packed)]
+pub struct Tagged(
+    pub u8,
+    #[cfg(test)] pub bool,
+    #[cfg(not(test))] pub u64,
+    pub str,
+);
+
+#[derive(Clone, Copy, kestvec_derive::ULE)]
+#[repr(C, packed)]
+pub struct Pair(
+    pub u8,
+    #[cfg(test)] pub bool,
+    #[cfg(not(test))] pub u64,
+    pub u8,
+);
+
+#[test]
+fn derives_read_the_configured_tuple_fields() {
+    let tagged = Tagged::parse_bytes(&[9, 1, b'o', b'k']).unwrap();
+    assert_eq!((tagged.0, tagged.1, &tagged.2), (9, true, "ok"));
+    assert!(Tagged::parse_bytes(&[9, 2, b'o', b'k']).is_err());
+    assert!(Tagged::parse_bytes(&[9]).is_err());
+    let pairs = Pair::parse_bytes(&[1, 0, 2, 3, 1, 4]).unwrap();
+    assert_eq!(pairs.len(), 2);
+    assert!(Pair::parse_bytes(&[1, 2, 2]).is_err());
+}
