@@ -1,0 +1,301 @@
+// The form of each `#[make_varule]` field, classified by today's code
+// (make_varule/unsized_fields.hpp) and by the plain core's
+// (plain/fields.hpp), over every field the tests hold and over random type
+// shapes: the kind, what it holds, its `VarULE` type, and the message with
+// its span, written out in one format and compared.
+#include "plain/fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "make_varule/unsized_fields.hpp"
+#include "plain/model.hpp"
+#include "plain/reader.hpp"
+#include "plain_support.hpp"
+#include "syntax/tokens/printer.hpp"
+#include "syntax/tree/parse.hpp"
+
+namespace kestvec {
+namespace {
+
+using Wire = std::vector<std::uint8_t>;
+using plain::kCallSite;
+
+std::string span_id(std::uint32_t span) {
+  return span == kCallSite ? "c" : std::to_string(span);
+}
+
+std::string span_id(Span span) {
+  if (span.kind() == Span::Kind::kHost)
+    return std::to_string(span.host_index());
+  return span.is_call_site() ? "c" : "t";
+}
+
+// Made tokens print with spaces today and as written by the plain core;
+// the text compared is without them.
+std::string unspaced(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+std::string first_id(const TokenStream& tokens) {
+  return tokens.empty() ? "-" : span_id(tokens.front().span());
+}
+
+// Today's: one line per field. `customs` holds the `#[kestvec::varule]`
+// identifier of each field, as the plain side read it.
+std::string today(const DeriveInput& d, const std::vector<std::string>& customs) {
+  std::string out;
+  for (std::size_t i = 0; i < d.fields.fields.size(); ++i) {
+    const Field& field = d.fields.fields[i];
+    std::optional<Ident> custom;
+    if (!customs[i].empty())
+      custom = make_ident(customs[i]);
+    auto classified = make_varule::UnsizedField::new_for_field(field, i, custom);
+    if (auto* u = std::get_if<make_varule::UnsizedField>(&classified)) {
+      const make_varule::UnsizedFieldKind& k = u->kind;
+      using UK = make_varule::UnsizedFieldKind::Kind;
+      const bool by_type =
+          k.kind == UK::kKestVec || k.kind == UK::kVarKestVec || k.kind == UK::kCustom;
+      const bool str = !by_type && k.own.kind == make_varule::OwnULETy::Kind::kStr;
+      std::string elem = "-";
+      if (by_type)
+        elem = to_string(k.ty->tokens) + "@" + first_id(k.ty->tokens);
+      else if (!str)
+        elem = to_string(k.own.elem->tokens) + "@" + first_id(k.own.elem->tokens);
+      out += "unsized " + std::to_string(static_cast<int>(k.kind)) + " str=" + std::to_string(str) +
+             " elem=" + elem + " varule=" + unspaced(to_string(k.varule_ty())) +
+             " borrows=" + std::to_string(k.has_kf()) + "\n";
+    } else if (auto rejected = make_varule::UnsizedField::rejected(field)) {
+      out += "rejected " + span_id(field.first_span()) + "-" + span_id(field.last_span()) + " " +
+             *rejected + "\n";
+    } else {
+      out += "sized " + std::get<std::string>(classified) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string text_of(const plain::Bytes& b) {
+  return std::string(b.view().data, b.view().size);
+}
+
+// The plain core's, in the same format.
+std::string plain_side(plain::Reader& r, const plain::Item& item,
+                       const std::vector<std::uint32_t>& customs) {
+  std::string out;
+  for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
+    const plain::Field& field = r.fields[i];
+    plain::Bytes scratch;
+    plain::Failure why;
+    const plain::FieldForm form =
+        plain::classify_field(r, field, customs[i - item.fields.begin], scratch, why);
+    switch (form.verdict) {
+      case plain::FieldForm::Verdict::kUnsized: {
+        std::string elem = "-";
+        if (!form.holds_str) {
+          plain::Bytes printed;
+          plain::print_tokens(r, form.elem, printed);
+          elem = text_of(printed) + "@" +
+                 (plain::trimmed(r, form.elem).empty() ? "-"
+                                                       : span_id(plain::first_span(r, form.elem)));
+        }
+        plain::Bytes varule;
+        plain::write_varule_ty(r, form, varule);
+        out += "unsized " + std::to_string(static_cast<int>(form.kind)) +
+               " str=" + std::to_string(form.holds_str) + " elem=" + elem +
+               " varule=" + unspaced(text_of(varule)) +
+               " borrows=" + std::to_string(plain::borrows(form)) + "\n";
+        break;
+      }
+      case plain::FieldForm::Verdict::kRejected:
+        out += "rejected " + span_id(why.span) + "-" + span_id(why.end_span()) + " " +
+               plain::testing::message_of(why) + "\n";
+        break;
+      case plain::FieldForm::Verdict::kSized:
+        out += "sized " + plain::testing::message_of(why) + "\n";
+        break;
+    }
+  }
+  return out;
+}
+
+struct Tally {
+  int compared = 0;
+  int shown = 0;
+  // Fields by today's verdict: the inputs reach every one.
+  int unsized = 0;
+  int rejected = 0;
+};
+
+// Compares the fields of the struct in `bytes`, when both read it and
+// every field's option attributes are well formed.
+void compare(const Wire& bytes, const std::string& where, Tally& tally) {
+  auto tokens = decode_tokens(bytes);
+  if (!tokens)
+    return;
+  auto parsed = parse_derive_input(*tokens);
+  if (!parsed || parsed->kind != DeriveInput::Kind::kStruct)
+    return;
+  plain::testing::Flat flat(bytes);
+  plain::Reader r(flat.tokens);
+  plain::Item item;
+  if (!r.read_item(item) || item.fields.size() != parsed->fields.fields.size())
+    return;
+  std::vector<std::uint32_t> customs;
+  std::vector<std::string> texts;
+  for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
+    std::uint32_t varule = plain::kNoToken;
+    plain::Failure failure;
+    if (!plain::read_field_options(r, r.fields[i].attrs, varule, failure))
+      return;
+    customs.push_back(varule);
+    texts.push_back(varule == plain::kNoToken
+                        ? std::string()
+                        : std::string(r.token(varule).str().data, r.token(varule).str().size));
+  }
+  const std::string expected = today(*parsed, texts);
+  const std::string got = plain_side(r, item, customs);
+  tally.compared += static_cast<int>(customs.size());
+  for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; ++at) {
+    const std::size_t line = expected.rfind('\n', at - 1);
+    const std::string_view word(expected.data() + (line == std::string::npos ? 0 : line + 1), 3);
+    tally.unsized += word == "uns" ? 1 : 0;
+    tally.rejected += word == "rej" ? 1 : 0;
+  }
+  if (expected != got && tally.shown++ < 10)
+    ADD_FAILURE() << where << "\ntoday:\n" << expected << "plain:\n" << got;
+}
+
+void compare_text(const std::string& text, const std::string& where, Tally& tally, bool variants) {
+  const Wire whole = plain::testing::wire_of(text);
+  if (whole.empty())
+    return;
+  plain::testing::Flat flat(whole);
+  std::vector<Wire> items;
+  plain::testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
+  for (const Wire& item : items) {
+    if (!variants) {
+      compare(item, where, tally);
+      continue;
+    }
+    std::vector<Wire> inputs;
+    plain::testing::variants_of(item, inputs);
+    for (const Wire& input : inputs)
+      compare(input, where, tally);
+  }
+}
+
+TEST(PlainFieldFormTest, AgreesWithTodayOnEveryFieldTheTestsHold) {
+  Tally tally;
+  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
+                          "tools/fuzz/seeds", "tools/fuzz/regressions/fuzz_make_varule"}) {
+    for (const auto& path : plain::testing::files_in(dir, "")) {
+      const std::string ext = path.extension().string();
+      if (ext == ".stderr" || ext == ".stdout" || ext == ".md")
+        continue;
+      compare_text(plain::testing::read_file(path), path.string(), tally, true);
+    }
+  }
+  EXPECT_GT(tally.compared, 1000);
+  EXPECT_GT(tally.unsized, 500);
+  EXPECT_GT(tally.rejected, 20);
+}
+
+// The recognition table of today's unit test, each type with its custom
+// identifier as that table gives it, as a field of a struct.
+TEST(PlainFieldFormTest, AgreesWithTodayOnTheRecognitionTable) {
+  const std::string source = plain::testing::read_file(
+      std::string(KV_SOURCE_DIR) + "/tests/make_varule/unsized_fields_test.cpp");
+  const std::regex row(R"re(\{"([^"]*)", (nullptr|"(\w+)"))re");
+  Tally tally;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    const std::string ty = (*it)[1];
+    const std::string custom = (*it)[3];
+    const std::string attr = custom.empty() ? "" : "#[kestvec::varule(" + custom + ")] ";
+    compare_text("struct S<'a> { " + attr + "f: " + ty + " }", ty, tally, true);
+    compare_text("struct S<'a>(" + attr + ty + ");", ty, tally, false);
+  }
+  EXPECT_GT(tally.compared, 50);
+  EXPECT_GT(tally.unsized, 20);
+}
+
+// Random type shapes: paths of the containers' names and standard
+// prefixes, with arguments of every kind, references, slices, arrays,
+// tuples, qualified paths; a fixed seed, so a failure repeats.
+std::string random_type(plain::testing::Random& rnd, int depth) {
+  static const char* const kNames[] = {
+      "Cow",   "VarKestCow", "KestVec", "VarKestVec", "Box",       "String", "Vec",
+      "str",   "r#str",      "u8",      "u16",        "u32",       "usize",  "isize",
+      "char",  "bool",       "T",       "Foo",        "primitive", "core",   "std",
+      "alloc", "kestvec",    "borrow",  "vec",        "boxed",     "string", "r#Vec"};
+  const std::uint32_t pick = depth > 3 ? rnd(2) : rnd(12);
+  switch (pick) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      std::string out = rnd(6) == 0 ? "::" : "";
+      const std::uint32_t segments = 1 + rnd(3);
+      for (std::uint32_t i = 0; i < segments; ++i) {
+        if (i != 0)
+          out += "::";
+        out += kNames[rnd(std::size(kNames))];
+      }
+      if (rnd(2) == 0)
+        return out;
+      if (rnd(10) == 0)
+        return out + "(" + random_type(rnd, depth + 1) + ")";
+      std::string args;
+      const std::uint32_t n = rnd(4);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (i != 0)
+          args += ", ";
+        const std::uint32_t kind = rnd(8);
+        args += kind < 2    ? std::string("'a")
+                : kind == 2 ? std::string("3")
+                : kind == 3 ? std::string("Item = u8")
+                            : random_type(rnd, depth + 1);
+      }
+      return out + "<" + args + ">";
+    }
+    case 5:
+    case 6:
+      return std::string(rnd(2) == 0 ? "&'a " : "&") + (rnd(4) == 0 ? "mut " : "") +
+             random_type(rnd, depth + 1);
+    case 7:
+    case 8:
+      return "[" + random_type(rnd, depth + 1) + "]";
+    case 9:
+      return "[" + random_type(rnd, depth + 1) + "; 4]";
+    case 10:
+      return rnd(2) == 0 ? "(" + random_type(rnd, depth + 1) + ")"
+                         : "(" + random_type(rnd, depth + 1) + ", u8)";
+    default:
+      return "<" + random_type(rnd, depth + 1) + (rnd(2) == 0 ? " as Foo>::" : ">::") +
+             random_type(rnd, 4);
+  }
+}
+
+TEST(PlainFieldFormTest, AgreesWithTodayOnRandomTypeShapes) {
+  plain::testing::Random rnd{0x5eed5eedu};
+  Tally tally;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string a = random_type(rnd, 0);
+    const std::string b = random_type(rnd, 0);
+    const std::string text = "struct S<'a> { f: " + a + ", #[kestvec::varule(V)] g: " + b + " }";
+    compare_text(text, text, tally, i % 20 == 0);
+  }
+  EXPECT_GT(tally.compared, 4000);
+  EXPECT_GT(tally.unsized, 4000);
+  EXPECT_GT(tally.rejected, 100);
+}
+
+}  // namespace
+}  // namespace kestvec
