@@ -76,6 +76,9 @@ namespace kestvec::plain {
   X(kVarRefLifetime, "a reference field needs the struct's lifetime: write `&'a {type}`, with `'a` declared on the struct (`struct Name<'a>`)") \
   X(kVarWideSequence, "a sequence of `{element}` is written `KestVec<'a, {element}>` (`'a` the struct's lifetime), which stores each value as its byte form; `Vec`, slices, and `Cow` or `Box` of a slice hold byte types only, such as `u8`, `bool` or a #[make_ule] companion") \
   X(kVarTargetSized, "`{element}` has no byte form, its size depends on the target: store `{fixed}` values, written `KestVec<'a, {fixed}>` (`'a` the struct's lifetime)") \
+  X(kVarTupleUnsizedLast, "#[make_varule] requires its unsized fields to be at the end for tuple structs") \
+  X(kVarCfgTuple, "#[make_varule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
+  X(kVarCfgUnsized, "#[make_varule] does not support #[cfg] on a variable-length field, since the layout of the companion's variable-length part would change; put #[cfg] on the whole struct, with one struct for each configuration") \
   X(kVarKestCowOther, "#[make_varule] recognises `VarKestCow<'a, str>` and `VarKestCow<'a, [T]>` only; for a field of another #[make_varule] struct, write that struct's own type with #[kestvec::varule(ItsULE)] on the field") \
   /* The item as a whole, under an attribute macro. */ \
   X(kCompanionClash, "#[{macro}({name})] gives the companion the name of the {kind} itself; name it apart, such as #[{macro}({name}ULE)]") \

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "entry/c_api.h"
 #include "make_varule/unsized_fields.hpp"
 #include "plain/model.hpp"
 #include "plain/reader.hpp"
+#include "plain/writer.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/printer.hpp"
 #include "syntax/tree/parse.hpp"
@@ -124,12 +127,96 @@ std::string plain_side(plain::Reader& r, const plain::Item& item,
   return out;
 }
 
+// Today's entry (the C ABI function the bridge calls) on `#[make_varule]`:
+// its output as trees.
+std::string today_entry(const Wire& attr, const Wire& item) {
+  std::uint8_t* out = nullptr;
+  std::size_t len = 0;
+  const int rc = kestvec_derive_expand("make_varule", 11, attr.data(), attr.size(), item.data(),
+                                       item.size(), &out, &len);
+  std::string text = rc == 0 ? plain::testing::decoded(out, len, attr, item)
+                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
+  kestvec_derive_free(out, len);
+  return text;
+}
+
+// Whether today's checks before the fields' pass an item the model reads:
+// a struct with fields, at most one lifetime parameter and none other, no
+// lifetime bounds.
+bool passes_item_checks(const plain::Reader& r, const plain::Item& item) {
+  if (item.kind != plain::Item::Kind::kStruct || item.fields.empty())
+    return false;
+  std::uint32_t lifetimes = 0;
+  for (std::uint32_t i = item.params.begin; i < item.params.end; ++i) {
+    const plain::Param& p = r.params[i];
+    if (p.kind != plain::Param::Kind::kLifetime || ++lifetimes > 1)
+      return false;
+    for (std::uint32_t k = p.tokens.begin; k < p.tokens.end; ++k) {
+      if (r.token(k).is_punct(':'))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The texts of the checks of the fields as a whole.
+bool has_field_message(const std::string& out) {
+  for (const char* text : {"automatically detect corresponding VarULE", "a reference field needs",
+                           "a sequence of `", "has no byte form", "recognises `VarKestCow",
+                           "requires its unsized fields", "does not support #[cfg]"}) {
+    if (out.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The checks of the fields as a whole (`read_field_forms`) beside today's
+// entry, for an item that passes every check before them: a failure of
+// the model's is today's whole output, tree for tree; otherwise today's
+// output fails none of them. Empty when the item is not such an item.
+std::string compare_entry(const Wire& item_wire, std::string& expected) {
+  plain::testing::Flat attr_flat(plain::testing::wire_of("FooULE"));
+  plain::testing::Flat item_flat(item_wire);
+  if (item_flat.tokens.empty())
+    return "";
+  auto [attr, item_bytes] =
+      plain::testing::numbered(attr_flat.tokens.data(), attr_flat.tokens.size(),
+                               item_flat.tokens.data(), item_flat.tokens.size());
+  plain::testing::Flat flat(item_bytes);
+  plain::Reader r(flat.tokens);
+  plain::Item item;
+  if (!r.read_item(item) || !passes_item_checks(r, item))
+    return "";
+  plain::Model model;
+  plain::Bytes scratch;
+  plain::Failure failure;
+  if (!plain::read_model(r, item, 0, "FooULE", plain::Macro::kMakeVarule, model, scratch,
+                         failure)) {
+    return "";
+  }
+  expected = today_entry(attr, item_bytes);
+  if (plain::read_field_forms(r, model, scratch, failure)) {
+    if (has_field_message(expected))
+      return "passes the checks of the fields";
+    return expected;
+  }
+  plain::Writer w(flat.tokens);
+  plain::write_failure(failure, w);
+  plain::Bytes out;
+  w.finish(out);
+  return plain::testing::decoded(out.data(), out.size(), attr, item_bytes);
+}
+
 struct Tally {
   int compared = 0;
   int shown = 0;
   // Fields by today's verdict: the inputs reach every one.
   int unsized = 0;
   int rejected = 0;
+  // Items held to today's entry, and those among them that fail a check of
+  // the fields.
+  int entries = 0;
+  int entry_failures = 0;
 };
 
 // Compares the fields of the struct in `bytes`, when both read it and
@@ -157,6 +244,14 @@ void compare(const Wire& bytes, const std::string& where, Tally& tally) {
     texts.push_back(varule == plain::kNoToken
                         ? std::string()
                         : std::string(r.token(varule).str().data, r.token(varule).str().size));
+  }
+  std::string entry_expected;
+  const std::string entry_got = compare_entry(bytes, entry_expected);
+  if (!entry_got.empty()) {
+    ++tally.entries;
+    tally.entry_failures += has_field_message(entry_expected) ? 1 : 0;
+    if (entry_got != entry_expected && tally.shown++ < 10)
+      ADD_FAILURE() << where << "\ntoday's entry:\n" << entry_expected << "\nplain:\n" << entry_got;
   }
   const std::string expected = today(*parsed, texts);
   const std::string got = plain_side(r, item, customs);
@@ -204,6 +299,7 @@ TEST(PlainFieldFormTest, AgreesWithTodayOnEveryFieldTheTestsHold) {
   EXPECT_GT(tally.compared, 1000);
   EXPECT_GT(tally.unsized, 500);
   EXPECT_GT(tally.rejected, 20);
+  EXPECT_GT(tally.entry_failures, 100) << tally.entries;
 }
 
 // The recognition table of today's unit test, each type with its custom
@@ -211,12 +307,27 @@ TEST(PlainFieldFormTest, AgreesWithTodayOnEveryFieldTheTestsHold) {
 TEST(PlainFieldFormTest, AgreesWithTodayOnTheRecognitionTable) {
   const std::string source = plain::testing::read_file(
       std::string(KV_SOURCE_DIR) + "/tests/make_varule/unsized_fields_test.cpp");
-  const std::regex row(R"re(\{"([^"]*)", (nullptr|"(\w+)"))re");
+  // Rows `{"type", nullptr, ...}` and `{"type", "Custom", ...}`.
   Tally tally;
-  for (auto it = std::sregex_iterator(source.begin(), source.end(), row);
-       it != std::sregex_iterator(); ++it) {
-    const std::string ty = (*it)[1];
-    const std::string custom = (*it)[3];
+  for (std::size_t at = 0; (at = source.find("{\"", at)) != std::string::npos;) {
+    const std::size_t ty_end = source.find('"', at + 2);
+    if (ty_end == std::string::npos)
+      break;
+    const std::string ty = source.substr(at + 2, ty_end - at - 2);
+    const std::string rest = source.substr(ty_end + 1, 40);
+    at = ty_end;
+    std::string custom;
+    if (rest.starts_with(", \"")) {
+      const std::size_t end = rest.find('"', 3);
+      custom = rest.substr(3, end == std::string::npos ? 0 : end - 3);
+      if (custom.empty() || !std::all_of(custom.begin(), custom.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+          })) {
+        continue;
+      }
+    } else if (!rest.starts_with(", nullptr")) {
+      continue;
+    }
     const std::string attr = custom.empty() ? "" : "#[kestvec::varule(" + custom + ")] ";
     compare_text("struct S<'a> { " + attr + "f: " + ty + " }", ty, tally, true);
     compare_text("struct S<'a>(" + attr + ty + ");", ty, tally, false);
@@ -295,6 +406,7 @@ TEST(PlainFieldFormTest, AgreesWithTodayOnRandomTypeShapes) {
   EXPECT_GT(tally.compared, 4000);
   EXPECT_GT(tally.unsized, 4000);
   EXPECT_GT(tally.rejected, 100);
+  EXPECT_GT(tally.entry_failures, 1000) << tally.entries;
 }
 
 }  // namespace
