@@ -482,6 +482,28 @@ bool read_field_forms(Reader& r, Model& model, Bytes& scratch, Failure& failure)
   return true;
 }
 
+void field_phrase(const Reader& r, const Field& field, std::uint32_t position, Phrase phrase,
+                  Bytes& out) {
+  if (field.name == kNoToken) {
+    out.text(phrase == Phrase::kField ? Str("field ") : Str("tuple struct field #"));
+    out.number(position);
+    return;
+  }
+  const Token& name = r.token(field.name);
+  out.text(phrase == Phrase::kField ? Str("field `") : Str("the unsized `"));
+  if (phrase == Phrase::kUnsized && name.raw)
+    out.text("r#");
+  out.text(name.str());
+  out.text(phrase == Phrase::kField ? Str("`") : Str("` field"));
+}
+
+void write_setter(const Field& field, Writer& w) {
+  if (field.name == kNoToken)
+    return;
+  w.tokens(Range{field.name, field.name + 1});
+  w.punct(':', false, kCallSite);
+}
+
 void write_item(const Reader& r, const Item& item, const Model& model, Writer& w) {
   for (std::uint32_t i = item.attrs.begin; i < item.attrs.end; ++i) {
     if (!model.is_option[i])

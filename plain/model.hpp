@@ -107,6 +107,18 @@ bool read_model(Reader& reader, const Item& item, std::uint32_t companion_span, 
 // `scratch`, which must outlive it.
 bool read_field_forms(Reader& reader, Model& model, Bytes& scratch, Failure& failure);
 
+// How generated documentation and messages name a field, each worked out
+// here once: kField "field `x`" or "field 2", kUnsized "the unsized `x`
+// field" or "tuple struct field #2" (`position` counted from 0, the name
+// as written for kUnsized, `r#` left out for kField).
+enum class Phrase : std::uint8_t { kField, kUnsized };
+void field_phrase(const Reader& reader, const Field& field, std::uint32_t position, Phrase phrase,
+                  Bytes& out);
+
+// Writes the prefix naming a field in a struct literal: `x:`, or nothing
+// for a tuple field.
+void write_setter(const Field& field, Writer& w);
+
 // `r` without the invisible groups' delimiters at its ends whose partner
 // is outside it: the range of trees that today's tree holds for it.
 Range trimmed(const Reader& reader, Range r);

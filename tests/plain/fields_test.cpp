@@ -49,12 +49,22 @@ std::string first_id(const TokenStream& tokens) {
   return tokens.empty() ? "-" : span_id(tokens.front().span());
 }
 
+std::string setter_of(const FieldInfo& info) {
+  std::string out;
+  plain::testing::describe(info.setter(), out);
+  return out;
+}
+
 // Today's: one line per field. `customs` holds the `#[kestvec::varule]`
 // identifier of each field, as the plain side read it.
 std::string today(const DeriveInput& d, const std::vector<std::string>& customs) {
   std::string out;
   for (std::size_t i = 0; i < d.fields.fields.size(); ++i) {
     const Field& field = d.fields.fields[i];
+    const FieldInfo info = FieldInfo::new_for_field(field, i);
+    out += "phrases " +
+           (field.ident ? "field `" + field.ident->text + "`" : "field " + std::to_string(i)) +
+           " / " + info.getter_doc_name() + " / setter " + setter_of(info) + "\n";
     std::optional<Ident> custom;
     if (!customs[i].empty())
       custom = make_ident(customs[i]);
@@ -89,10 +99,21 @@ std::string text_of(const plain::Bytes& b) {
 
 // The plain core's, in the same format.
 std::string plain_side(plain::Reader& r, const plain::Item& item,
-                       const std::vector<std::uint32_t>& customs) {
+                       const std::vector<std::uint32_t>& customs,
+                       const plain::Array<plain::Token>& tokens, const Wire& bytes) {
   std::string out;
   for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
     const plain::Field& field = r.fields[i];
+    plain::Bytes phrases;
+    plain::field_phrase(r, field, i - item.fields.begin, plain::Phrase::kField, phrases);
+    phrases.text(" / ");
+    plain::field_phrase(r, field, i - item.fields.begin, plain::Phrase::kUnsized, phrases);
+    plain::Writer w(tokens);
+    plain::write_setter(field, w);
+    plain::Bytes setter;
+    w.finish(setter);
+    out += "phrases " + text_of(phrases) + " / setter " +
+           plain::testing::decoded(setter.data(), setter.size(), Wire(), bytes) + "\n";
     plain::Bytes scratch;
     plain::Failure why;
     const plain::FieldForm form =
@@ -221,7 +242,14 @@ struct Tally {
 
 // Compares the fields of the struct in `bytes`, when both read it and
 // every field's option attributes are well formed.
-void compare(const Wire& bytes, const std::string& where, Tally& tally) {
+void compare(const Wire& input, const std::string& where, Tally& tally) {
+  // Span ids from 0 in pre-order, as the bridge gives them, so that output
+  // naming the input's tokens decodes.
+  plain::testing::Flat numbering(input);
+  if (numbering.tokens.empty())
+    return;
+  const Wire bytes =
+      plain::testing::numbered(nullptr, 0, numbering.tokens.data(), numbering.tokens.size()).second;
   auto tokens = decode_tokens(bytes);
   if (!tokens)
     return;
@@ -254,7 +282,7 @@ void compare(const Wire& bytes, const std::string& where, Tally& tally) {
       ADD_FAILURE() << where << "\ntoday's entry:\n" << entry_expected << "\nplain:\n" << entry_got;
   }
   const std::string expected = today(*parsed, texts);
-  const std::string got = plain_side(r, item, customs);
+  const std::string got = plain_side(r, item, customs, flat.tokens, bytes);
   tally.compared += static_cast<int>(customs.size());
   for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; ++at) {
     const std::size_t line = expected.rfind('\n', at - 1);
