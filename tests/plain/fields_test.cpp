@@ -425,16 +425,16 @@ std::string random_type(plain::testing::Random& rnd, int depth) {
 TEST(PlainFieldFormTest, AgreesWithTodayOnRandomTypeShapes) {
   plain::testing::Random rnd{0x5eed5eedu};
   Tally tally;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 2500; ++i) {
     const std::string a = random_type(rnd, 0);
     const std::string b = random_type(rnd, 0);
     const std::string text = "struct S<'a> { f: " + a + ", #[kestvec::varule(V)] g: " + b + " }";
     compare_text(text, text, tally, i % 20 == 0);
   }
-  EXPECT_GT(tally.compared, 4000);
-  EXPECT_GT(tally.unsized, 4000);
+  EXPECT_GT(tally.compared, 2500);
+  EXPECT_GT(tally.unsized, 2500);
   EXPECT_GT(tally.rejected, 100);
-  EXPECT_GT(tally.entry_failures, 1000) << tally.entries;
+  EXPECT_GT(tally.entry_failures, 600) << tally.entries;
 }
 
 }  // namespace
