@@ -65,6 +65,21 @@ namespace kestvec::plain {
   X(kFormatNotType, "#[kestvec::format(..)] takes one type, the index format: kestvec::vecs::Index8, kestvec::vecs::Index16 or kestvec::vecs::Index32") \
   X(kFieldVaruleTwice, "Found multiple #[kestvec::varule()] on one field") \
   X(kFieldOptionUnknown, "Found unusable #[kestvec::] attrs on field, only #[kestvec::varule()] supported") \
+  /* The form of a #[make_varule] field: why a field is not variable-length, or cannot be stored. */ \
+  X(kVarNotPathOrReference, "Can only automatically detect corresponding VarULE types for path and reference types") \
+  X(kVarNotSingleSegment, "Can only automatically detect corresponding VarULE types for path types with a single path segment") \
+  X(kVarParenArguments, "Can only automatically detect corresponding VarULE types for path types with none or angle bracketed generics") \
+  X(kVarGenerics, "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at most one generic parameter. VarKestVecFormat\n            types are not currently supported") \
+  X(kVarUnknownPath, "Can only automatically detect corresponding VarULE types for path types that are Cow, KestVec, VarKestVec, Box, String, or Vec") \
+  X(kVarNonStrInside, "Cannot automatically detect corresponding VarULE type for non-str path type inside a {container}") \
+  X(kVarNonSliceInside, "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {container}") \
+  X(kVarRefLifetime, "a reference field needs the struct's lifetime: write `&'a {type}`, with `'a` declared on the struct (`struct Name<'a>`)") \
+  X(kVarWideSequence, "a sequence of `{element}` is written `KestVec<'a, {element}>` (`'a` the struct's lifetime), which stores each value as its byte form; `Vec`, slices, and `Cow` or `Box` of a slice hold byte types only, such as `u8`, `bool` or a #[make_ule] companion") \
+  X(kVarTargetSized, "`{element}` has no byte form, its size depends on the target: store `{fixed}` values, written `KestVec<'a, {fixed}>` (`'a` the struct's lifetime)") \
+  X(kVarTupleUnsizedLast, "#[make_varule] requires its unsized fields to be at the end for tuple structs") \
+  X(kVarCfgTuple, "#[make_varule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
+  X(kVarCfgUnsized, "#[make_varule] does not support #[cfg] on a variable-length field, since the layout of the companion's variable-length part would change; put #[cfg] on the whole struct, with one struct for each configuration") \
+  X(kVarKestCowOther, "#[make_varule] recognises `VarKestCow<'a, str>` and `VarKestCow<'a, [T]>` only; for a field of another #[make_varule] struct, write that struct's own type with #[kestvec::varule(ItsULE)] on the field") \
   /* The item as a whole, under an attribute macro. */ \
   X(kCompanionClash, "#[{macro}({name})] gives the companion the name of the {kind} itself; name it apart, such as #[{macro}({name}ULE)]") \
   X(kCfgInsideCfgAttr, "{macro} does not support #[cfg] inside #[cfg_attr] on a field or variant; write the condition as one #[cfg(...)]") \

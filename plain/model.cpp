@@ -427,7 +427,7 @@ bool read_model(Reader& r, const Item& item, std::uint32_t companion_span, Str c
     return false;
   out.field_models = Range{0, 0};
   for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
-    FieldModel f{i, 0, kNoToken, kNoToken};
+    FieldModel f{i, 0, kNoToken, kNoToken, FieldForm{}};
     if (macro == Macro::kMakeVarule && !read_field_options(r, r.fields[i].attrs, f.varule, failure))
       return false;
     cfg_of(r, r.fields[i].attrs, f.cfg_count, f.first_cfg);
@@ -435,6 +435,73 @@ bool read_model(Reader& r, const Item& item, std::uint32_t companion_span, Str c
   }
   out.field_models.end = static_cast<std::uint32_t>(out.fields.size());
   return true;
+}
+
+bool read_field_forms(Reader& r, Model& model, Bytes& scratch, Failure& failure) {
+  std::uint32_t unsized = 0;
+  std::uint32_t first_unsized = kNoToken;
+  for (std::uint32_t i = model.field_models.begin; i < model.field_models.end; ++i) {
+    FieldModel& f = model.fields[i];
+    f.form = classify_field(r, r.fields[f.field], f.varule, scratch, failure);
+    if (f.form.verdict == FieldForm::Verdict::kRejected)
+      return false;
+    if (f.form.verdict == FieldForm::Verdict::kUnsized) {
+      first_unsized = unsized++ == 0 ? i : first_unsized;
+      failure = Failure{};
+    }
+  }
+  if (model.field_models.empty())
+    return true;
+  if (unsized == 0) {
+    // The last field's reason, which `failure` still holds.
+    const Field& last = r.fields[model.fields[model.field_models.end - 1].field];
+    failure.span = first_span(r, last.tokens);
+    failure.end = last_span(r, last.tokens);
+    failure.has_end = true;
+    return false;
+  }
+  const Field& first = r.fields[model.fields[first_unsized].field];
+  if (model.style == Style::kUnnamed && first_unsized != model.field_models.end - unsized) {
+    failure = Failure::at(first_span(r, first.tokens), last_span(r, first.tokens),
+                          Msg::kVarTupleUnsizedLast);
+    return false;
+  }
+  for (std::uint32_t i = model.field_models.begin; i < model.field_models.end; ++i) {
+    const FieldModel& f = model.fields[i];
+    if (refuses_cfg_attr(r, r.fields[f.field].attrs, "#[make_varule]", failure))
+      return false;
+    if (f.cfg_count == 0)
+      continue;
+    if (model.style == Style::kUnnamed || f.form.verdict == FieldForm::Verdict::kUnsized) {
+      failure =
+          attr_failure(r, r.attrs[f.first_cfg],
+                       model.style == Style::kUnnamed ? Msg::kVarCfgTuple : Msg::kVarCfgUnsized);
+      return false;
+    }
+  }
+  return true;
+}
+
+void field_phrase(const Reader& r, const Field& field, std::uint32_t position, Phrase phrase,
+                  Bytes& out) {
+  if (field.name == kNoToken) {
+    out.text(phrase == Phrase::kField ? Str("field ") : Str("tuple struct field #"));
+    out.number(position);
+    return;
+  }
+  const Token& name = r.token(field.name);
+  out.text(phrase == Phrase::kField ? Str("field `") : Str("the unsized `"));
+  if (phrase == Phrase::kUnsized && name.raw)
+    out.text("r#");
+  out.text(name.str());
+  out.text(phrase == Phrase::kField ? Str("`") : Str("` field"));
+}
+
+void write_setter(const Field& field, Writer& w) {
+  if (field.name == kNoToken)
+    return;
+  w.tokens(Range{field.name, field.name + 1});
+  w.punct(':', false, kCallSite);
 }
 
 void write_item(const Reader& r, const Item& item, const Model& model, Writer& w) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "plain/fields.hpp"
 #include "plain/messages.hpp"
 #include "plain/reader.hpp"
 #include "plain/support.hpp"
@@ -63,6 +64,8 @@ struct FieldModel {
   // `#[kestvec::varule(Name)]` (`#[make_varule]` only): the identifier,
   // kNoToken when none.
   std::uint32_t varule;
+  // `#[make_varule]`, after `read_field_forms`: sized, or the unsized kind.
+  FieldForm form;
 };
 
 struct Model {
@@ -94,6 +97,27 @@ struct Model {
 // checks; its message may view text in `scratch`, which must outlive it.
 bool read_model(Reader& reader, const Item& item, std::uint32_t companion_span, Str companion_text,
                 Macro macro, Model& out, Bytes& scratch, Failure& failure);
+
+// Under `#[make_varule]`, after `read_model`: each field's form
+// (plain/fields.hpp), then the checks of the fields as a whole, in today's
+// order: a field no form fits; a struct with no unsized field (with its
+// last field's reason); a tuple struct's unsized fields before a sized one;
+// then for each field, `#[cfg]` inside `#[cfg_attr]`, and `#[cfg]` on a
+// tuple struct's field or on an unsized field. The failure may view text in
+// `scratch`, which must outlive it.
+bool read_field_forms(Reader& reader, Model& model, Bytes& scratch, Failure& failure);
+
+// How generated documentation and messages name a field, each worked out
+// here once: kField "field `x`" or "field 2", kUnsized "the unsized `x`
+// field" or "tuple struct field #2" (`position` counted from 0, the name
+// as written for kUnsized, `r#` left out for kField).
+enum class Phrase : std::uint8_t { kField, kUnsized };
+void field_phrase(const Reader& reader, const Field& field, std::uint32_t position, Phrase phrase,
+                  Bytes& out);
+
+// Writes the prefix naming a field in a struct literal: `x:`, or nothing
+// for a tuple field.
+void write_setter(const Field& field, Writer& w);
 
 // `r` without the invisible groups' delimiters at its ends whose partner
 // is outside it: the range of trees that today's tree holds for it.

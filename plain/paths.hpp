@@ -7,3 +7,4 @@
 #define KV_U8 "::core::primitive::u8"
 #define KV_RESULT "::core::result::Result"
 #define KV_OPTION "::core::option::Option"
+#define KV_STR "::core::primitive::str"

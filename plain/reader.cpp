@@ -5,8 +5,8 @@
 
 namespace kestvec::plain {
 
-// What a path tells the type it is read for: its segments, and the first
-// segment's identifier and arguments.
+// What a path tells the type it is read for: its segments, their first,
+// second and last identifiers, and the last segment's arguments.
 struct Reader::PathInfo {
   std::uint32_t segments = 0;
   TypeShape* shape = nullptr;
@@ -355,7 +355,7 @@ bool Reader::path(Cur& c, PathStyle style, PathInfo* info) {
     if (!segment(c, style, info))
       return false;
     if (info != nullptr)
-      ++info->segments;
+      info->shape->segments = ++info->segments;
     const Token* next = peek(c, 2);
     if (!peek_op(c, "::") || next == nullptr || next->kind != Kind::kIdent)
       return true;
@@ -366,8 +366,9 @@ bool Reader::path(Cur& c, PathStyle style, PathInfo* info) {
 // segment := path_ident ('::'? '<' generic_args '>' | parenthesized_args)?
 // path_ident := IDENT | 'self' | 'super' | 'crate' | 'Self'  (kMod: any identifier)
 bool Reader::segment(Cur& c, PathStyle style, PathInfo* info) {
-  // Only the first segment's identifier and arguments are told.
-  PathInfo* first = info != nullptr && info->segments == 0 ? info : nullptr;
+  // Each segment's arguments replace the one's before, so that the last
+  // segment's are told.
+  TypeShape* shape = info != nullptr ? info->shape : nullptr;
   const Token* t = peek(c);
   std::uint32_t name = kNoToken;
   if (t != nullptr && t->kind == Kind::kIdent &&
@@ -376,18 +377,27 @@ bool Reader::segment(Cur& c, PathStyle style, PathInfo* info) {
   } else if (!ident(c, &name)) {
     return false;
   }
-  if (first != nullptr)
-    first->shape->name = name;
+  if (shape != nullptr) {
+    if (info->segments == 0)
+      shape->name = name;
+    else if (info->segments == 1)
+      shape->second = name;
+    shape->last = name;
+    shape->prefix_args = shape->prefix_args || shape->args != TypeShape::Args::kNone;
+    shape->args = TypeShape::Args::kNone;
+    shape->lifetimes = shape->types = shape->others = 0;
+    shape->lifetime = shape->type_arg = Range{};
+  }
   if (style != PathStyle::kType)
     return true;
   if (peek_punct(c, '<') || peek_op(c, "::<")) {
-    if (first != nullptr)
-      first->shape->args = TypeShape::Args::kAngle;
-    return angle_bracketed_arguments(c, first);
+    if (shape != nullptr)
+      shape->args = TypeShape::Args::kAngle;
+    return angle_bracketed_arguments(c, info);
   }
   if (peek_group(c, Delim::kParen) != kNoToken) {
-    if (first != nullptr)
-      first->shape->args = TypeShape::Args::kParen;
+    if (shape != nullptr)
+      shape->args = TypeShape::Args::kParen;
     return parenthesized_arguments(c);
   }
   return true;
@@ -533,7 +543,7 @@ bool Reader::type_kind(Cur& c, bool allow_plus, TypeShape& shape) {
   if (next->is_punct('<')) {
     shape.kind = TypeShape::Kind::kPath;
     shape.qself = true;
-    return qualified_path(c);
+    return qualified_path(c, shape);
   }
   if (peek_bare_fn_word(next))
     return bare_fn(c);
@@ -667,14 +677,19 @@ bool Reader::trait_object(Cur& c, bool impl, bool allow_plus) {
 }
 
 // qualified_path := '<' type ('as' path)? '>' '::' path
-bool Reader::qualified_path(Cur& c) {
+//
+// The trait's segments and the rest make one path, as `<T as a::B>::C` is
+// the path `a::B::C` with `T` as its self type.
+bool Reader::qualified_path(Cur& c, TypeShape& shape) {
   skip(c, 1);
   TypeShape self_ty;
   if (!type(c, true, self_ty))
     return false;
+  PathInfo info;
+  info.shape = &shape;
   if (peek_word(c, "as")) {
     skip(c, 1);
-    if (!path(c, PathStyle::kType, nullptr))
+    if (!path(c, PathStyle::kType, &info))
       return false;
   }
   if (!expect_punct(c, '>', Msg::kExpectedGt))
@@ -684,7 +699,7 @@ bool Reader::qualified_path(Cur& c) {
   skip(c, 2);
   if (peek_op(c, "::"))
     return fail(c, Msg::kExpectedIdent);
-  return path(c, PathStyle::kType, nullptr);
+  return path(c, PathStyle::kType, &info);
 }
 
 // path_type := path ('!' GROUP)?

@@ -65,15 +65,23 @@ struct TypeShape {
   };
   enum class Args : std::uint8_t { kNone, kAngle, kParen };
   Kind kind = Kind::kOther;
-  // kOneSegment: the identifier, how its arguments are written, how many
-  // lifetimes and types there are and how many other arguments (constants,
-  // associated items), and the first lifetime and type.
+  // kOneSegment, kPath: the number of segments (with `<T as a::B>::C`, those
+  // of `a::B::C`), the first's, the second's and the last's identifiers, and
+  // whether a segment before the last has arguments.
+  std::uint32_t segments = 0;
   std::uint32_t name = kNoToken;
+  std::uint32_t second = kNoToken;
+  std::uint32_t last = kNoToken;
+  bool prefix_args = false;
+  // kOneSegment, kPath: how the last segment's arguments are written, how
+  // many lifetimes and types there are and how many other arguments
+  // (constants, associated items), and the first lifetime and type.
   Args args = Args::kNone;
   std::uint32_t lifetimes = 0;
   std::uint32_t types = 0;
   std::uint32_t others = 0;
-  // kOneSegment: the first lifetime argument; kReference: its lifetime.
+  // kOneSegment, kPath: the first lifetime argument; kReference: its
+  // lifetime.
   Range lifetime;
   Range type_arg;
   // kReference, kSlice, kArray: the element type; kArray: the length.
@@ -241,7 +249,7 @@ class Reader {
   bool fn_argument(Cur& c, void*);
   bool bare_fn(Cur& c);
   bool trait_object(Cur& c, bool impl, bool allow_plus);
-  bool qualified_path(Cur& c);
+  bool qualified_path(Cur& c, TypeShape& shape);
   bool path_type(Cur& c, TypeShape& shape);
   bool peek_bound_start(const Cur& c) const;
   bool modifiers(Cur& c);

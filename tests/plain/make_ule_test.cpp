@@ -30,46 +30,12 @@ namespace {
 
 using Wire = std::vector<std::uint8_t>;
 
-// Every tree as `text@span`, a punctuation character joint to the next
-// with `+`, a group as its delimiter, its trees and `end`.
-void describe(const TokenStream& tokens, std::string& out) {
-  for (const TokenTree& t : tokens) {
-    const Span span = t.span();
-    const std::string at =
-        span.kind() == Span::Kind::kHost ? std::to_string(span.host_index()) : std::string("c");
-    if (const Group* g = t.group()) {
-      out += "group" + std::to_string(static_cast<int>(g->delimiter)) + "@" + at + " ";
-      describe(g->stream, out);
-      out += "end ";
-    } else if (const Punct* p = t.punct()) {
-      out += std::string(1, p->ch) + (p->spacing == Spacing::kJoint ? "+" : "") + "@" + at + " ";
-    } else {
-      out += to_string(t) + "@" + at + " ";
-    }
-  }
-}
-
-std::string decoded(const std::uint8_t* bytes, std::size_t size, const Wire& attr,
-                    const Wire& item) {
-  auto attr_tokens = decode_tokens(attr);
-  auto item_tokens = decode_tokens(item);
-  const TokenStream none;
-  const HostTokens hosts(
-      {attr_tokens ? &*attr_tokens : &none, item_tokens ? &*item_tokens : &none});
-  auto out = decode_output(std::span<const std::uint8_t>(bytes, size), hosts);
-  if (!out)
-    return "does not decode: " + out.error().message;
-  std::string text;
-  describe(*out, text);
-  return text;
-}
-
 std::string today(const Wire& attr, const Wire& item) {
   std::uint8_t* out = nullptr;
   std::size_t len = 0;
   const int rc = kestvec_derive_expand("make_ule", 8, attr.data(), attr.size(), item.data(),
                                        item.size(), &out, &len);
-  std::string text = rc == 0 ? decoded(out, len, attr, item)
+  std::string text = rc == 0 ? testing::decoded(out, len, attr, item)
                              : "internal: " + std::string(reinterpret_cast<char*>(out), len);
   kestvec_derive_free(out, len);
   return text;
@@ -80,27 +46,7 @@ std::string plain(const Wire& attr, const Wire& item) {
   Bytes out;
   if (make_ule(attr.data(), attr.size(), item.data(), item.size(), out) == Expanded::kStruct)
     return "";
-  return decoded(out.data(), out.size(), attr, item);
-}
-
-// The argument and the item as the bridge sends them: span ids from 0 in
-// pre-order, the argument's first.
-std::pair<Wire, Wire> numbered(const Token* attr, std::size_t attr_n, const Token* item,
-                               std::size_t item_n) {
-  std::uint32_t next = 0;
-  const auto number = [&](const Token* from, std::size_t n) {
-    std::vector<Token> copy(from, from + n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (copy[i].kind == Kind::kClose)
-        copy[i].span = copy[copy[i].match].span;
-      else
-        copy[i].span = next++;
-    }
-    return testing::wire_of(copy.data(), copy.size());
-  };
-  Wire a = number(attr, attr_n);
-  Wire b = number(item, item_n);
-  return {std::move(a), std::move(b)};
+  return testing::decoded(out.data(), out.size(), attr, item);
 }
 
 struct Tally {
@@ -167,7 +113,7 @@ void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
     testing::Flat f(input);
     if (f.tokens.empty() && !input.empty())
       continue;
-    auto [a, b] = numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
+    auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
     compare(a, b, where, tally);
   }
 }
@@ -278,8 +224,8 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
       inputs.push_back(item_wire);
     for (const Wire& input : inputs) {
       testing::Flat f(input);
-      auto [a, b] =
-          numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(), f.tokens.size());
+      auto [a, b] = testing::numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(),
+                                      f.tokens.size());
       compare(a, b, text, tally);
     }
   }
@@ -312,8 +258,8 @@ TEST(PlainMakeUleTest, AgreesOnBadArgumentsItemsAndWires) {
   for (const auto& [arg, text] : cases) {
     testing::Flat attr(testing::wire_of(arg));
     testing::Flat item(testing::wire_of(text));
-    auto [a, b] =
-        numbered(attr.tokens.data(), attr.tokens.size(), item.tokens.data(), item.tokens.size());
+    auto [a, b] = testing::numbered(attr.tokens.data(), attr.tokens.size(), item.tokens.data(),
+                                    item.tokens.size());
     compare(a, b, std::string(arg) + " on " + text, tally);
   }
   const Wire item = testing::wire_of(enum_item);

@@ -14,6 +14,7 @@
 #include "entry/wire.hpp"
 #include "plain/tokens.hpp"
 #include "syntax/tokens/lexer.hpp"
+#include "syntax/tokens/printer.hpp"
 
 namespace kestvec::plain::testing {
 
@@ -185,6 +186,64 @@ inline void variants_of(const std::vector<std::uint8_t>& item,
       out.push_back(wire_of(copy.data(), copy.size()));
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Output wires, as the bridge reads them
+
+// Every tree as `text@span`, a punctuation character joint to the next
+// with `+`, a group as its delimiter, its trees and `end`.
+inline void describe(const TokenStream& tokens, std::string& out) {
+  for (const TokenTree& t : tokens) {
+    const Span span = t.span();
+    const std::string at =
+        span.kind() == Span::Kind::kHost ? std::to_string(span.host_index()) : std::string("c");
+    if (const Group* g = t.group()) {
+      out += "group" + std::to_string(static_cast<int>(g->delimiter)) + "@" + at + " ";
+      describe(g->stream, out);
+      out += "end ";
+    } else if (const Punct* p = t.punct()) {
+      out += std::string(1, p->ch) + (p->spacing == Spacing::kJoint ? "+" : "") + "@" + at + " ";
+    } else {
+      out += to_string(t) + "@" + at + " ";
+    }
+  }
+}
+
+inline std::string decoded(const std::uint8_t* bytes, std::size_t size,
+                           const std::vector<std::uint8_t>& attr,
+                           const std::vector<std::uint8_t>& item) {
+  auto attr_tokens = decode_tokens(attr);
+  auto item_tokens = decode_tokens(item);
+  const TokenStream none;
+  const HostTokens hosts(
+      {attr_tokens ? &*attr_tokens : &none, item_tokens ? &*item_tokens : &none});
+  auto out = decode_output(std::span<const std::uint8_t>(bytes, size), hosts);
+  if (!out)
+    return "does not decode: " + out.error().message;
+  std::string text;
+  describe(*out, text);
+  return text;
+}
+
+// The argument and the item as the bridge sends them: span ids from 0 in
+// pre-order, the argument's first.
+inline std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> numbered(
+    const Token* attr, std::size_t attr_n, const Token* item, std::size_t item_n) {
+  std::uint32_t next = 0;
+  const auto number = [&](const Token* from, std::size_t n) {
+    std::vector<Token> copy(from, from + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (copy[i].kind == Kind::kClose)
+        copy[i].span = copy[copy[i].match].span;
+      else
+        copy[i].span = next++;
+    }
+    return wire_of(copy.data(), copy.size());
+  };
+  std::vector<std::uint8_t> a = number(attr, attr_n);
+  std::vector<std::uint8_t> b = number(item, item_n);
+  return {std::move(a), std::move(b)};
 }
 
 }  // namespace kestvec::plain::testing
