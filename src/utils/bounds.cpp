@@ -101,15 +101,25 @@ TokenStream where_for_all(const std::vector<TypeBound>& bounds) {
   if (bounds.empty())
     return {};
   // Two fields of one type need its bound once; the documentation shows
-  // the where clause as it is written.
+  // the where clause as it is written. The first of each text is kept, in
+  // the fields' order; sorting the texts keeps this linear-logarithmic in
+  // the number of fields.
+  std::vector<std::string> texts;
+  texts.reserve(bounds.size());
+  for (const TypeBound& bound : bounds)
+    texts.push_back(to_string(bound.ty) + ":" + to_string(bound.trait_path));
+  std::vector<std::size_t> order(bounds.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  std::vector<bool> repeated(bounds.size(), false);
+  for (std::size_t i = 1; i < order.size(); ++i)
+    repeated[order[i]] = texts[order[i]] == texts[order[i - 1]];
   std::vector<TypeBound> distinct;
-  std::vector<std::string> seen;
-  for (const TypeBound& bound : bounds) {
-    std::string text = to_string(bound.ty) + ":" + to_string(bound.trait_path);
-    if (std::find(seen.begin(), seen.end(), text) != seen.end())
-      continue;
-    seen.push_back(std::move(text));
-    distinct.push_back(bound);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    if (!repeated[i])
+      distinct.push_back(bounds[i]);
   }
   TokenStream out{TokenTree(make_ident("where"))};
   extend(out, join(fill_each(kForAllBound, distinct), ','));
