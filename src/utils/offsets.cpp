@@ -98,13 +98,19 @@ OffsetChain in_runs_of(const std::vector<PlainField>& fields, OffsetChain out,
   return out;
 }
 
-}  // namespace
-
-std::vector<TokenStream> field_size_terms(const std::vector<PlainField>& fields) {
+// Each field's size, 0 where its `#[cfg]` removes it.
+std::vector<TokenStream> field_sizes(const std::vector<PlainField>& fields) {
   std::vector<TokenStream> sizes;
   sizes.reserve(fields.size());
   for (const PlainField& field : fields)
     sizes.push_back(cfg_size(field.cfg, kFieldSize.fill({{"laid_ty", field.ty}})));
+  return sizes;
+}
+
+}  // namespace
+
+std::vector<TokenStream> field_size_terms(const std::vector<PlainField>& fields) {
+  std::vector<TokenStream> sizes = field_sizes(fields);
   if (!in_runs(fields.size()))
     return sizes;
   std::vector<TokenStream> runs;
@@ -120,10 +126,7 @@ std::vector<TokenStream> field_size_terms(const std::vector<PlainField>& fields)
 OffsetChain generate_per_field_offsets(const std::vector<PlainField>& fields,
                                        PerFieldCode per_field, RunBody run_body,
                                        TokenStream proof) {
-  std::vector<TokenStream> sizes;
-  sizes.reserve(fields.size());
-  for (const PlainField& field : fields)
-    sizes.push_back(cfg_size(field.cfg, kFieldSize.fill({{"laid_ty", field.ty}})));
+  std::vector<TokenStream> sizes = field_sizes(fields);
   OffsetChain out;
   out.ends = make_ident("__KESTVEC_ENDS");
   out.end = {TokenTree(make_int_literal(0, "usize"))};
