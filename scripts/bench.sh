@@ -8,7 +8,8 @@
 #     expansion  rustc's macro_expand_crate (-Z time-passes) on STRUCTS
 #                structs of 4 fields and on STRUCTS/10 of 64 fields, for
 #                ours (debug bridge; with build-override opt-level 3; with the
-#                core at -O2), replay, floor and zerocopy-derive 0.3
+#                core at -O2), replay, floor, zerocopy-derive 0.3 and
+#                bytecheck 0.6's CheckBytes
 #     build      rebuild and recheck of a crate deriving ULE on STRUCTS
 #                structs against the same crate with the impls by hand;
 #                then cargo check of it against bytecheck 0.6's CheckBytes
@@ -115,7 +116,7 @@ expansion_shape() {
   echo
   echo "== expansion: $count structs of $fields fields, macro_expand_crate (cargo check, debug proc macros)"
   python3 "$root/tools/bench/make_crates.py" expansion "$dir" "$root" "$expand" "$count" "$fields"
-  local -a variants=(ours ours-opt3 ours-O2 replay floor zerocopy)
+  local -a variants=(ours ours-opt3 ours-O2 replay floor zerocopy bytecheck)
   # Dependencies and the proc macros first, untimed.
   local v
   for v in "${variants[@]}"; do
@@ -146,6 +147,7 @@ expansion_shape() {
   done
   printf '  %-34s %s  (goal <= 1.15)\n' "ours / replay" "$(ratio "${med[ours]}" "${med[replay]}")"
   printf '  %-34s %s  (goal <= 1.0)\n' "ours / zerocopy" "$(ratio "${med[ours]}" "${med[zerocopy]}")"
+  printf '  %-34s %s\n' "ours / bytecheck" "$(ratio "${med[ours]}" "${med[bytecheck]}")"
   printf '  %-34s %s\n' "ours-opt3 / replay" "$(ratio "${med[ours-opt3]}" "${med[replay]}")"
   printf '  %-34s %s\n' "ours-O2 (core -O2) / ours (-O1)" "$(ratio "${med[ours-O2]}" "${med[ours]}")"
   printf '  %-34s %s\n' "replay / floor" "$(ratio "${med[replay]}" "${med[floor]}")"

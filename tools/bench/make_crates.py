@@ -18,6 +18,8 @@ that bound what any derive can cost:
   OUT/floor       a derive that walks its input and returns nothing
   OUT/zerocopy    zerocopy's FromBytes, AsBytes and Unaligned (Debian's 0.6
                   crate and its 0.3 derive, on syn 1)
+  OUT/bytecheck   bytecheck 0.6's CheckBytes, which like ours generates a
+                  validator (zerocopy's derives generate none)
 The field types are ones both libraries accept, so every crate compiles.
 
 build: OUT/derive holds STRUCTS structs of four fields deriving ULE;
@@ -204,6 +206,11 @@ def expansion(out: pathlib.Path, root: pathlib.Path, kestvec_expand: str, count:
         "zerocopy",
         {"zerocopy": '"0.6"'},
         "Copy, Clone, zerocopy::FromBytes, zerocopy::AsBytes, zerocopy::Unaligned",
+    )
+    user(
+        "bytecheck",
+        {"bytecheck": '{ version = "0.6", default-features = false }'},
+        "Copy, Clone, bytecheck::CheckBytes",
     )
 
 
