@@ -60,7 +60,7 @@ bool repr_words(const Reader& r, const Attr& attr, Repr& out) {
   return true;
 }
 
-bool is_cfg(const Reader& r, const Attr& a) {
+bool is_cfg_list(const Reader& r, const Attr& a) {
   return path_is(r, a.path, "cfg") && a.kind == Attr::Kind::kList &&
          r.token(a.args.begin).is_open(Delim::kParen);
 }
@@ -262,8 +262,7 @@ void write_accessor(const PlainField& field, Writer& w) {
     write_name(field.name, w);
     return;
   }
-  Bytes index;
-  index.number(field.index);
+  const Numbered index("", field.index);
   if (field.span == kCallSite) {
     w.text(" ");
     w.text(index.view());
@@ -294,7 +293,7 @@ void write_field_condition(const PlainBytes& model, const PlainField& field, Wri
   w.text("all(");
   bool comma = false;
   for (std::uint32_t a = field.first_cfg; a < field.attrs.end; ++a) {
-    if (!is_cfg(r, r.attrs[a]))
+    if (!is_cfg_list(r, r.attrs[a]))
       continue;
     if (comma)
       w.text(", ");

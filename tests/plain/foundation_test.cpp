@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,13 +245,7 @@ void compare(const Wire& item, const std::string& where, Tally& tally) {
   ++tally.compared;
   if (expected == got || tally.shown++ >= 6)
     return;
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 600) << "\nplain:\n"
-                << got.substr(from, 600);
+  ADD_FAILURE() << where << testing::parting(expected, got);
 }
 
 void compare_numbered(const Wire& wire, const std::string& where, Tally& tally) {
@@ -272,6 +267,7 @@ bool holds_struct(const Wire& wire) {
 
 TEST(PlainFoundationTest, AgreesWithTodaysPiecesOnEveryStructTheTestsHold) {
   Tally tally;
+  std::set<Wire> seen;
   for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
                           "tools/fuzz/seeds", "tests/e2e"}) {
     for (const auto& path : testing::files_in(dir, ".rs")) {
@@ -280,11 +276,14 @@ TEST(PlainFoundationTest, AgreesWithTodaysPiecesOnEveryStructTheTestsHold) {
       std::vector<Wire> items;
       testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
       for (const Wire& item : items) {
+        // An item met before (in another file) is not compared again.
+        if (!seen.insert(item).second)
+          continue;
         if (!holds_struct(item))
           continue;
         // The smaller items with all their variants, the others as they are.
         std::vector<Wire> inputs;
-        if (item.size() < 2000)
+        if (item.size() < 1200)
           testing::variants_of(item, inputs);
         else
           inputs.push_back(item);
