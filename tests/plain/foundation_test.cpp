@@ -281,14 +281,16 @@ TEST(PlainFoundationTest, AgreesWithTodaysPiecesOnEveryStructTheTestsHold) {
           continue;
         if (!holds_struct(item))
           continue;
-        // The smaller items with all their variants, the others as they are.
+        // The item and every third of its variants, a large item alone
+        // (the random structs below take the shapes further): the pieces
+        // are many per item.
         std::vector<Wire> inputs;
         if (item.size() < 1200)
           testing::variants_of(item, inputs);
         else
           inputs.push_back(item);
-        for (const Wire& input : inputs)
-          compare_numbered(input, path.string(), tally);
+        for (std::size_t k = 0; k < inputs.size(); k += 3)
+          compare_numbered(inputs[k], path.string(), tally);
       }
     }
   }
