@@ -188,6 +188,47 @@ inline void variants_of(const std::vector<std::uint8_t>& item,
   }
 }
 
+// Whether the tokens of `wire` hold the keyword or identifier `word`.
+inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
+  Flat flat(wire);
+  for (const Token& token : flat.tokens) {
+    if (token.is_word(word))
+      return true;
+  }
+  return false;
+}
+
+// One item of the sources the tests hold, and the file it is in.
+struct HeldItem {
+  std::string file;
+  std::vector<std::uint8_t> wire;
+};
+
+// Every item of the golden expansions, the UI fixtures, the fuzz seeds and
+// the end-to-end crates (see `items_of`), each once: an item met in an
+// earlier file is left out.
+inline std::vector<HeldItem> items_the_tests_hold() {
+  std::vector<HeldItem> out;
+  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
+                          "tools/fuzz/seeds", "tests/e2e"}) {
+    for (const auto& path : files_in(dir, ".rs")) {
+      Flat flat(wire_of(read_file(path)));
+      std::vector<std::vector<std::uint8_t>> items;
+      items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
+      for (std::vector<std::uint8_t>& item : items)
+        out.push_back(HeldItem{path.string(), std::move(item)});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const HeldItem& a, const HeldItem& b) { return a.wire < b.wire; });
+  std::vector<HeldItem> once;
+  for (HeldItem& item : out) {
+    if (once.empty() || once.back().wire != item.wire)
+      once.push_back(std::move(item));
+  }
+  return once;
+}
+
 // ---------------------------------------------------------------------------
 // Output wires, as the bridge reads them
 
@@ -244,6 +285,17 @@ inline std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> numbered(
   std::vector<std::uint8_t> a = number(attr, attr_n);
   std::vector<std::uint8_t> b = number(item, item_n);
   return {std::move(a), std::move(b)};
+}
+
+// Where two printed outputs part, with some of what comes before it: the
+// body of a failure's message.
+inline std::string parting(const std::string& expected, const std::string& got) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at])
+    ++at;
+  const std::size_t from = at < 300 ? 0 : at - 300;
+  return "\nat " + std::to_string(at) + ", today:\n" + expected.substr(from, 600) + "\nplain:\n" +
+         got.substr(from, 600);
 }
 
 }  // namespace kestvec::plain::testing
