@@ -1,6 +1,7 @@
 #include "plain/make_ule.hpp"
 
 #include "plain/bounds.hpp"
+#include "plain/bytes.hpp"
 #include "plain/make_ule_struct.hpp"
 #include "plain/model.hpp"
 #include "plain/paths.hpp"
@@ -103,57 +104,6 @@ bool integer_value(const Reader& r, Range expr, std::uint64_t& value) {
   return false;
 }
 
-// `#[repr(...)]` among the item's attributes names `u8`: a list of
-// identifiers separated by commas, a trailing one allowed, `packed(1)`
-// read as `packed`; an attribute of any other argument says nothing.
-bool repr_u8(const Reader& r, const Item& item) {
-  bool u8 = false;
-  for (std::uint32_t a = item.attrs.begin; a < item.attrs.end; ++a) {
-    const Attr& attr = r.attrs[a];
-    if (!path_is(r, attr.path, "repr") || attr.kind != Attr::Kind::kList ||
-        !r.token(attr.args.begin).is_open(Delim::kParen)) {
-      continue;
-    }
-    // The argument's trees, seen through invisible groups.
-    Array<std::uint32_t> trees;
-    for (std::uint32_t i = attr.args.begin + 1; i + 1 < attr.args.end;) {
-      const Token& t = r.token(i);
-      if (t.is_invisible()) {
-        ++i;
-        continue;
-      }
-      trees.push(i);
-      i = t.kind == Kind::kOpen ? t.match + 1 : i + 1;
-    }
-    bool ok = true;
-    bool names_u8 = false;
-    for (std::size_t k = 0; k < trees.size() && ok; ++k) {
-      const Token& word = r.token(trees[k]);
-      if (word.kind != Kind::kIdent) {
-        ok = false;
-        break;
-      }
-      names_u8 = names_u8 || word.str() == "u8";
-      if (word.str() == "packed" && k + 1 < trees.size() &&
-          r.token(trees[k + 1]).is_open(Delim::kParen)) {
-        const Token& open = r.token(trees[k + 1]);
-        std::uint32_t inner = kNoToken;
-        std::uint32_t count = 0;
-        for (std::uint32_t i = trees[k + 1] + 1; i < open.match; ++i) {
-          if (!r.token(i).is_invisible())
-            inner = count++ == 0 ? i : inner;
-        }
-        if (count == 1 && r.token(inner).kind == Kind::kLiteral && r.token(inner).str() == "1")
-          ++k;
-      }
-      if (k + 1 < trees.size() && !r.token(trees[++k]).is_punct(','))
-        ok = false;
-    }
-    u8 = u8 || (ok && names_u8);
-  }
-  return u8;
-}
-
 // A variant's failure spans it from its first attribute (or its name) to
 // its last token.
 Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
@@ -168,7 +118,7 @@ Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
 bool check_byte_enum(Gen& g, Failure& failure) {
   const Reader& r = g.r;
   const Model& m = g.model;
-  if (!repr_u8(r, g.item)) {
+  if (!read_repr(r, g.item.attrs).u8) {
     failure = Failure::at(m.first_span, m.last_span, Msg::kEnumNotU8);
     return false;
   }
