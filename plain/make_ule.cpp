@@ -414,13 +414,6 @@ bool check_driver(const Reader& r, const Item& item, const Token& companion, Fai
   return true;
 }
 
-// The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
-}
-
 }  // namespace
 
 void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
@@ -430,19 +423,19 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
+    failure_output(failure, Array<Token>(), out);
     return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), item_tokens, out);
+    failure_output(r.failure(), item_tokens, out);
     return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
-    failure_only(arg.failure(), item_tokens, out);
+    failure_output(arg.failure(), item_tokens, out);
     return;
   }
   const Token& name = attr_tokens[companion];
@@ -450,13 +443,13 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Bytes scratch;
   if (!check_driver(r, read, name, failure) ||
       !read_model(r, read, name.span, name.str(), Macro::kMakeUle, model, scratch, failure)) {
-    failure_only(failure, item_tokens, out);
+    failure_output(failure, item_tokens, out);
     return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
   if (read.kind == Item::Kind::kUnion) {
-    failure_only(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
-                 out);
+    failure_output(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
+                   out);
     return;
   }
   Writer w(item_tokens);

@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "entry/wire.hpp"
+#include "plain/reader.hpp"
 #include "plain/tokens.hpp"
 #include "plain/varule.hpp"
 #include "plain_support.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tree/parse.hpp"
+#include "varule/derive.hpp"
 
 namespace kestvec::plain {
 namespace {
@@ -42,10 +47,6 @@ void compare_inputs(const Wire& item, bool vary, const std::string& where, testi
   }
 }
 
-// An item of more than this many tokens (a module of an end-to-end crate)
-// is compared as it is, without its variants.
-constexpr std::size_t kMaxVaried = 400;
-
 TEST(PlainDeriveVarUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   testing::Tally tally;
   int items = 0;
@@ -54,7 +55,8 @@ TEST(PlainDeriveVarUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
         !testing::holds_word(item, "union"))
       return;
     ++items;
-    compare_inputs(item, testing::Flat(item).tokens.size() <= kMaxVaried, path, tally);
+    // An end-to-end crate's items (written to build, and many) as they are.
+    compare_inputs(item, !testing::is_end_to_end(path), path, tally);
   });
   // Sanity: the items were found, and many of them expand.
   EXPECT_GT(items, 200) << tally.compared;
@@ -135,6 +137,68 @@ TEST(PlainDeriveVarUleTest, AgreesOnRandomStructs) {
     compare_inputs(item_wire, round % 4 == 0 && !wide, text, tally);
   }
   EXPECT_GT(tally.expanded, 100) << tally.compared;
+}
+
+// The implementation for a model an attribute macro declares: a where
+// clause on the implementation (and on a wide struct's run functions) and
+// a tail checked by the caller's statements, through today's
+// `varule::derive_impl` of the same model and the plain core's
+// `write_varule_impl`.
+constexpr Str kWhere = "where u8: ::core::marker::Copy";
+constexpr Str kTailCheck = "check_tail({bytes}, {depth})?;";
+
+void write_tail_check(Writer& w, const void*, const TailBindings& bindings) {
+  w.write(kTailCheck,
+          {Fill::of_text("bytes", bindings.bytes), Fill::of_text("depth", bindings.depth)});
+}
+
+std::string today_impl(const Wire& item) {
+  auto tokens = decode_tokens(item);
+  auto input = parse_derive_input(*tokens);
+  PlainBytesStruct model = PlainBytesStruct::of_item(*input, /*with_tail=*/true);
+  model.tail->check = [](const kestvec::TailBindings& b) {
+    return *lex("check_tail(" + b.bytes.text + ", " + b.depth.text + ")?;");
+  };
+  const TokenStream out =
+      varule::derive_impl(model, *lex(std::string_view(kWhere.data, kWhere.size)));
+  const TokenStream none;
+  const std::vector<std::uint8_t> wire = encode_output(out, HostTokens({&none, &*tokens}));
+  return testing::decoded(wire.data(), wire.size(), {}, item);
+}
+
+std::string plain_impl(const Wire& item) {
+  testing::Flat flat(item);
+  Reader r(flat.tokens);
+  Item read;
+  EXPECT_TRUE(r.read_item(read));
+  PlainBytes model;
+  plain_bytes_of_item(r, read, /*with_tail=*/true, model);
+  model.tail.check = write_tail_check;
+  Writer w(flat.tokens);
+  write_varule_impl(model, Fill::of_text("", kWhere), w);
+  Bytes out;
+  EXPECT_TRUE(w.finish(out));
+  return testing::decoded(out.data(), out.size(), {}, item);
+}
+
+TEST(PlainDeriveVarUleTest, AgreesOnACompanionsWhereClauseAndTailCheck) {
+  std::string wide = "#[repr(C, packed)] struct W {";
+  for (int i = 0; i < 70; ++i)
+    wide += " f" + std::to_string(i) + ": u8,";
+  wide += " tail: [u8] }";
+  const std::string items[] = {
+      "#[repr(C, packed)] pub struct A { pub a: u8, #[cfg(x)] b: bool, tail: str }",
+      "#[repr(transparent)] struct r#B(str);",
+      "#[repr(C, packed)] struct C(u8, RawBytesULE<2>, [RawBytesULE<4>]);",
+      wide,
+  };
+  testing::Tally tally;
+  for (const std::string& text : items) {
+    testing::Flat f(testing::wire_of(text));
+    const Wire item = testing::numbered(nullptr, 0, f.tokens.data(), f.tokens.size()).second;
+    testing::expect_same_expansion(today_impl(item), plain_impl(item), text, tally);
+  }
+  EXPECT_EQ(tally.expanded, 4);
 }
 
 // Wires that do not decode, and the empty item.

@@ -53,9 +53,8 @@ void compare_inputs(const Array<Token>& attr, const Wire& item, bool vary, const
 }
 
 // An item of source text (its `#[make_ule(Name)]` taken as the argument,
-// `FooULE` when it has none) with all its variants; an item of more than
-// `kMaxVaried` tokens (a module of an end-to-end crate) as it is.
-constexpr std::size_t kMaxVaried = 400;
+// `FooULE` when it has none) with all its variants; an item of an
+// end-to-end crate (written to build, and many) as it is.
 
 // How many of the items compared are enums and structs.
 struct Kinds {
@@ -92,8 +91,8 @@ void compare_item(const Wire& wire, const std::string& where, testing::Tally& ta
   if (attr.empty())
     attr.append(fallback.tokens.data(), fallback.tokens.size());
   // Matches inside the item moved with what was left out before them.
-  compare_inputs(attr, testing::wire_of(item.data(), item.size()), item.size() <= kMaxVaried, where,
-                 tally);
+  compare_inputs(attr, testing::wire_of(item.data(), item.size()), !testing::is_end_to_end(where),
+                 where, tally);
 }
 
 TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {

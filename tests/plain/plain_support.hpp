@@ -311,6 +311,11 @@ inline void for_each_item_the_tests_hold(
   }
 }
 
+// Whether `path` is a source file of the end-to-end crates.
+inline bool is_end_to_end(const std::string& path) {
+  return path.find("/tests/e2e/") != std::string::npos;
+}
+
 // Whether any token of `wire` is the word `word`.
 inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
   Flat flat(wire);
