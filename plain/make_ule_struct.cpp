@@ -11,8 +11,6 @@ namespace {
 struct StructGen {
   const Reader& r;
   const Item& item;
-  const Model& model;
-  const Bounds& bounds;
   // The companion, each of the item's fields as its byte form.
   PlainBytes companion;
 
@@ -203,7 +201,7 @@ bool check_make_ule_struct(const Reader& r, const Item& item, const Model& model
 
 void make_ule_struct(const Reader& r, const Item& item, const Model& model, const Bounds& bounds,
                      Writer& w) {
-  StructGen g{r, item, model, bounds, {}};
+  StructGen g{r, item, {}};
   Array<std::uint32_t> sized;
   sized.reserve(item.fields.size());
   for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i)
