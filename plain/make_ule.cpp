@@ -423,19 +423,19 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_output(failure, Array<Token>(), out);
+    failure_wire(failure, Array<Token>(), out);
     return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_output(r.failure(), item_tokens, out);
+    failure_wire(r.failure(), item_tokens, out);
     return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
-    failure_output(arg.failure(), item_tokens, out);
+    failure_wire(arg.failure(), item_tokens, out);
     return;
   }
   const Token& name = attr_tokens[companion];
@@ -443,13 +443,13 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Bytes scratch;
   if (!check_driver(r, read, name, failure) ||
       !read_model(r, read, name.span, name.str(), Macro::kMakeUle, model, scratch, failure)) {
-    failure_output(failure, item_tokens, out);
+    failure_wire(failure, item_tokens, out);
     return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
   if (read.kind == Item::Kind::kUnion) {
-    failure_output(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
-                   out);
+    failure_wire(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
+                 out);
     return;
   }
   Writer w(item_tokens);

@@ -51,20 +51,6 @@ void write_conversions(const StructGen& g, Str method, Str receiver, Writer& w) 
   w.text(named ? Str("}") : Str(")"));
 }
 
-// The span a companion's field carries, as today's declaration of it
-// gives: its visibility's first token, else its name, else its type's
-// first token (`plain_bytes_companion` gives the span of the item's
-// field, all of it, which differs where the field starts with an
-// invisible group).
-void respan_companion(const Reader& r, const Item& item, PlainBytes& companion) {
-  for (std::uint32_t i = 0; i < companion.fields.size(); ++i) {
-    const Field& field = r.fields[item.fields.begin + i];
-    companion.fields[i].span = !field.vis.empty()       ? first_span(r, field.vis)
-                               : field.name != kNoToken ? r.token(field.name).span
-                                                        : first_span(r, field.ty);
-  }
-}
-
 void write_to_body(Writer& w, const void* context) {
   write_conversions(*static_cast<const StructGen*>(context), "to_unaligned", "self", w);
 }
@@ -209,7 +195,6 @@ void make_ule_struct(const Reader& r, const Item& item, const Model& model, cons
   plain_bytes_companion(
       r, item, Name{model.companion_text, model.companion_spelling, model.companion_span},
       sized.data(), static_cast<std::uint32_t>(sized.size()), kNoToken, g.companion);
-  respan_companion(r, item, g.companion);
 
   const Fill name = Fill::of_tokens("name", g.name());
   const Fill ule = Fill::of_call("ule", write_struct_companion_name, &g);

@@ -626,7 +626,7 @@ void write_failure(const Failure& failure, Writer& w) {
   w.text("}");
 }
 
-void failure_output(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
+void failure_wire(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
   Writer w(tokens);
   write_failure(failure, w);
   w.finish(out);

@@ -159,7 +159,7 @@ void write_failure(const Failure& failure, Writer& w);
 
 // The whole output wire of a use that fails: `failure` alone, as
 // `write_failure` writes it; `tokens` are the input its spans may name.
-void failure_output(const Failure& failure, const Array<Token>& tokens, Bytes& out);
+void failure_wire(const Failure& failure, const Array<Token>& tokens, Bytes& out);
 
 // The string literal holding `text`, escaped as the compiler reads it back.
 void string_literal(Str text, Bytes& out);

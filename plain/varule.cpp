@@ -22,7 +22,7 @@ struct VarUleGen {
   const UleValidators& validators;
 };
 
-void write_struct_name(Writer& w, const void* context) {
+void write_varule_struct_name(Writer& w, const void* context) {
   write_name(static_cast<const VarUleGen*>(context)->model.name, w);
 }
 
@@ -174,7 +174,7 @@ void write_varule_impl(const PlainBytes& model, const Fill& where_clause, Writer
   where.name = "where_clause";
   w.write(kVarUleItems, {Fill::of_text("ule_size", ule_size.view()),
                          Fill::of_call("size_terms", write_size_terms_of, &g),
-                         Fill::of_call("name", write_struct_name, &g), where,
+                         Fill::of_call("name", write_varule_struct_name, &g), where,
                          Fill::of_text("tail_bytes", kBindings.bytes),
                          Fill::of_text("tail_depth", kBindings.depth),
                          Fill::of_call("offsets", write_offsets, &g),
@@ -189,17 +189,17 @@ void derive_varule(const std::uint8_t* item, std::size_t item_len, Bytes& out) {
   Array<Token> tokens;
   Failure failure;
   if (!decode(item, item_len, tokens, failure)) {
-    failure_output(failure, Array<Token>(), out);
+    failure_wire(failure, Array<Token>(), out);
     return;
   }
   Reader r(tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_output(r.failure(), tokens, out);
+    failure_wire(r.failure(), tokens, out);
     return;
   }
   if (!check_plain_bytes_struct(r, read, kVarUleMacro, failure)) {
-    failure_output(failure, tokens, out);
+    failure_wire(failure, tokens, out);
     return;
   }
   PlainBytes model;

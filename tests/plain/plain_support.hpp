@@ -250,6 +250,17 @@ inline std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> numbered(
   return {std::move(a), std::move(b)};
 }
 
+// Where two printed outputs part, with some of what comes before it: the
+// body of a failure's message.
+inline std::string parting(const std::string& expected, const std::string& got) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at])
+    ++at;
+  const std::size_t from = at < 300 ? 0 : at - 300;
+  return "\nat " + std::to_string(at) + ", today:\n" + expected.substr(from, 600) + "\nplain:\n" +
+         got.substr(from, 600);
+}
+
 // ---------------------------------------------------------------------------
 // Today's entry and the plain core, side by side
 
@@ -284,13 +295,7 @@ inline void expect_same_expansion(const std::string& expected, const std::string
   tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
   if (expected == got || tally.shown++ >= 8)
     return;
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 600) << "\nplain:\n"
-                << got.substr(from, 600);
+  ADD_FAILURE() << where << parting(expected, got);
 }
 
 // Calls `each(item, path)` for every item (`items_of`) of every source
