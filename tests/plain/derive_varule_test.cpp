@@ -50,14 +50,15 @@ void compare_inputs(const Wire& item, bool vary, const std::string& where, testi
 TEST(PlainDeriveVarUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   testing::Tally tally;
   int items = 0;
-  testing::for_each_item_the_tests_hold([&](const Wire& item, const std::string& path) {
+  for (const testing::HeldItem& held : testing::items_the_tests_hold()) {
+    const Wire& item = held.wire;
     if (!testing::holds_word(item, "struct") && !testing::holds_word(item, "enum") &&
         !testing::holds_word(item, "union"))
-      return;
+      continue;
     ++items;
     // An end-to-end crate's items (written to build, and many) as they are.
-    compare_inputs(item, !testing::is_end_to_end(path), path, tally);
-  });
+    compare_inputs(item, !testing::is_end_to_end(held.file), held.file, tally);
+  }
   // Sanity: the items were found, and many of them expand.
   EXPECT_GT(items, 200) << tally.compared;
   EXPECT_GT(tally.expanded, 500) << tally.compared;

@@ -98,8 +98,8 @@ void compare_item(const Wire& wire, const std::string& where, testing::Tally& ta
 TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   testing::Tally tally;
   Kinds kinds;
-  testing::for_each_item_the_tests_hold(
-      [&](const Wire& item, const std::string& path) { compare_item(item, path, tally, kinds); });
+  for (const testing::HeldItem& item : testing::items_the_tests_hold())
+    compare_item(item.wire, item.file, tally, kinds);
   // Sanity: the enums and structs were found, and many of them expand.
   EXPECT_GT(kinds.enums, 20) << tally.compared;
   EXPECT_GT(kinds.structs, 200) << tally.compared;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -339,37 +338,9 @@ inline void expect_same_expansion(const std::string& expected, const std::string
   ADD_FAILURE() << where << parting(expected, got);
 }
 
-// Calls `each(item, path)` for every item (`items_of`) of every source
-// file the tests hold: the golden expansions, the UI fixtures, the fuzz
-// seeds and the end-to-end crates.
-inline void for_each_item_the_tests_hold(
-    const std::function<void(const std::vector<std::uint8_t>&, const std::string&)>& each) {
-  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
-                          "tools/fuzz/seeds", "tests/e2e"}) {
-    for (const auto& path : files_in(dir, ".rs")) {
-      const std::vector<std::uint8_t> whole = wire_of(read_file(path));
-      Flat flat(whole);
-      std::vector<std::vector<std::uint8_t>> items;
-      items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
-      for (const auto& item : items)
-        each(item, path.string());
-    }
-  }
-}
-
 // Whether `path` is a source file of the end-to-end crates.
 inline bool is_end_to_end(const std::string& path) {
   return path.find("/tests/e2e/") != std::string::npos;
-}
-
-// Whether any token of `wire` is the word `word`.
-inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
-  Flat flat(wire);
-  for (const Token& token : flat.tokens) {
-    if (token.is_word(word))
-      return true;
-  }
-  return false;
 }
 
 // `item` alone, or with its variants (`variants_of`) when `vary`; those
