@@ -1,5 +1,8 @@
 #include "plain/make_ule.hpp"
 
+#include "plain/bounds.hpp"
+#include "plain/bytes.hpp"
+#include "plain/make_ule_struct.hpp"
 #include "plain/model.hpp"
 #include "plain/paths.hpp"
 #include "plain/reader.hpp"
@@ -24,6 +27,7 @@ struct Gen {
   const Reader& r;
   const Item& item;
   const Model& model;
+  const Bounds& bounds;
   Array<Discriminant> discriminants;
 
   Range name() const { return Range{item.name, item.name + 1}; }
@@ -100,57 +104,6 @@ bool integer_value(const Reader& r, Range expr, std::uint64_t& value) {
   return false;
 }
 
-// `#[repr(...)]` among the item's attributes names `u8`: a list of
-// identifiers separated by commas, a trailing one allowed, `packed(1)`
-// read as `packed`; an attribute of any other argument says nothing.
-bool repr_u8(const Reader& r, const Item& item) {
-  bool u8 = false;
-  for (std::uint32_t a = item.attrs.begin; a < item.attrs.end; ++a) {
-    const Attr& attr = r.attrs[a];
-    if (!path_is(r, attr.path, "repr") || attr.kind != Attr::Kind::kList ||
-        !r.token(attr.args.begin).is_open(Delim::kParen)) {
-      continue;
-    }
-    // The argument's trees, seen through invisible groups.
-    Array<std::uint32_t> trees;
-    for (std::uint32_t i = attr.args.begin + 1; i + 1 < attr.args.end;) {
-      const Token& t = r.token(i);
-      if (t.is_invisible()) {
-        ++i;
-        continue;
-      }
-      trees.push(i);
-      i = t.kind == Kind::kOpen ? t.match + 1 : i + 1;
-    }
-    bool ok = true;
-    bool names_u8 = false;
-    for (std::size_t k = 0; k < trees.size() && ok; ++k) {
-      const Token& word = r.token(trees[k]);
-      if (word.kind != Kind::kIdent) {
-        ok = false;
-        break;
-      }
-      names_u8 = names_u8 || word.str() == "u8";
-      if (word.str() == "packed" && k + 1 < trees.size() &&
-          r.token(trees[k + 1]).is_open(Delim::kParen)) {
-        const Token& open = r.token(trees[k + 1]);
-        std::uint32_t inner = kNoToken;
-        std::uint32_t count = 0;
-        for (std::uint32_t i = trees[k + 1] + 1; i < open.match; ++i) {
-          if (!r.token(i).is_invisible())
-            inner = count++ == 0 ? i : inner;
-        }
-        if (count == 1 && r.token(inner).kind == Kind::kLiteral && r.token(inner).str() == "1")
-          ++k;
-      }
-      if (k + 1 < trees.size() && !r.token(trees[++k]).is_punct(','))
-        ok = false;
-    }
-    u8 = u8 || (ok && names_u8);
-  }
-  return u8;
-}
-
 // A variant's failure spans it from its first attribute (or its name) to
 // its last token.
 Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
@@ -165,7 +118,7 @@ Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
 bool check_byte_enum(Gen& g, Failure& failure) {
   const Reader& r = g.r;
   const Model& m = g.model;
-  if (!repr_u8(r, g.item)) {
+  if (!read_repr(r, g.item.attrs).u8) {
     failure = Failure::at(m.first_span, m.last_span, Msg::kEnumNotU8);
     return false;
   }
@@ -205,18 +158,6 @@ bool check_byte_enum(Gen& g, Failure& failure) {
 void write_companion_name(Writer& w, const void* context) {
   const Model& m = static_cast<const Gen*>(context)->model;
   w.ident(m.companion_spelling, m.companion_span);
-}
-
-// `where for<'__kestvec> Name: CopyValue`: `AsULE` requires the item's
-// `Copy`, spanned at its name, through the runtime's `CopyValue`, whose
-// message says what to derive.
-void write_bounds(Writer& w, const void* context) {
-  const Gen& g = *static_cast<const Gen*>(context);
-  const std::uint32_t span = g.r.token(g.item.name).span;
-  w.text(" where ");
-  w.spanned("for<'__kestvec>", span);
-  w.tokens(g.name());
-  w.spanned(": kestvec::__kestvec_internal_reexport::CopyValue", span);
 }
 
 // `0u8 | 1u8 | 5u8 => {}`: every value of a variant without `#[cfg]` once,
@@ -302,12 +243,6 @@ void write_from_arms(Writer& w, const void* context) {
                                              Fill::of_tokens("variant", g.variant_name(d))});
   }
 }
-
-// An enum without `Copy` has no `AsULE` implementation: this check alone
-// reports it, at the name, with the runtime's message.
-constexpr Str kCopyCheck =
-    " #[allow(deprecated)] const _: fn() = "
-    "kestvec::__kestvec_internal_reexport::check_copy::<{name}>;";
 
 // The companion holds the byte; the derives are named by path, so that a
 // user's macro of the same name cannot stand in for them.
@@ -404,18 +339,19 @@ constexpr Str kMapGlue = R"KV(
   }
 )KV";
 
-void make_ule_enum(Gen& g, Writer& w) {
+// The enum's items, or the failure of its checks (false).
+bool make_ule_enum(Gen& g, Writer& w) {
   const Reader& r = g.r;
   const Model& m = g.model;
   Failure failure;
   if (!check_byte_enum(g, failure)) {
     write_failure(failure, w);
-    return;
+    return false;
   }
   const Fill name = Fill::of_tokens("name", g.name());
   const Fill ule = Fill::of_call("ule", write_companion_name, &g);
-  const Fill bounds = Fill::of_call("bounds", write_bounds, &g);
-  w.write(kCopyCheck, {name});
+  const Fill bounds = Fill::of_call("bounds", write_where_for_all, &g.bounds);
+  write_copy_check(g.item, w);
 
   Bytes doc_text;
   doc_text.text("[`ULE`](kestvec::ule::ULE) type for ");
@@ -441,10 +377,19 @@ void make_ule_enum(Gen& g, Writer& w) {
            Fill::of_call("from_arms", write_from_arms, &g),
            Fill::of_literal("invalid_message", invalid_literal.view())});
   w.write(kNewFromU8, {name, bounds, ule});
+  return true;
+}
+
+// The items both kinds share: `Debug` and the `KestMapKV` glue, as the
+// options ask.
+void write_shared_items(const Item& item, const Model& m, const Bounds& bounds, Writer& w) {
+  const Fill name = Fill::of_tokens("name", Range{item.name, item.name + 1});
+  const Fill ule = Fill::of_ident("ule", m.companion_spelling, m.companion_span);
+  const Fill where = Fill::of_call("bounds", write_where_for_all, &bounds);
   if (m.options.debug)
-    w.write(kDebug, {name, bounds, ule});
+    w.write(kDebug, {name, where, ule});
   if (!m.options.skip_kv)
-    w.write(kMapGlue, {name, bounds, ule});
+    w.write(kMapGlue, {name, where, ule});
 }
 
 // The driver's checks before the model is read: no generics, a companion
@@ -469,59 +414,63 @@ bool check_driver(const Reader& r, const Item& item, const Token& companion, Fai
   return true;
 }
 
-// The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
-}
-
 }  // namespace
 
-Expanded make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-                  std::size_t item_len, Bytes& out) {
+void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+              std::size_t item_len, Bytes& out) {
   Array<Token> item_tokens;
   Array<Token> attr_tokens;
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
-    return Expanded::kDone;
+    failure_wire(failure, Array<Token>(), out);
+    return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), item_tokens, out);
-    return Expanded::kDone;
+    failure_wire(r.failure(), item_tokens, out);
+    return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
-    failure_only(arg.failure(), item_tokens, out);
-    return Expanded::kDone;
+    failure_wire(arg.failure(), item_tokens, out);
+    return;
   }
   const Token& name = attr_tokens[companion];
   Model model;
   Bytes scratch;
   if (!check_driver(r, read, name, failure) ||
       !read_model(r, read, name.span, name.str(), Macro::kMakeUle, model, scratch, failure)) {
-    failure_only(failure, item_tokens, out);
-    return Expanded::kDone;
+    failure_wire(failure, item_tokens, out);
+    return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
   if (read.kind == Item::Kind::kUnion) {
-    failure_only(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
+    failure_wire(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
                  out);
-    return Expanded::kDone;
+    return;
   }
-  if (read.kind == Item::Kind::kStruct)
-    return Expanded::kStruct;
   Writer w(item_tokens);
   write_item(r, read, model, w);
-  Gen g{r, read, model, {}};
-  make_ule_enum(g, w);
+  Bounds bounds;
+  item_bounds(r, read, bounds);
+  // Without a companion, the shared items would only repeat the failure
+  // as a missing `AsULE` implementation.
+  bool made = true;
+  if (read.kind == Item::Kind::kEnum) {
+    Gen g{r, read, model, bounds, {}};
+    made = make_ule_enum(g, w);
+  } else if (check_make_ule_struct(r, read, model, failure)) {
+    make_ule_struct(r, read, model, bounds, w);
+  } else {
+    write_failure(failure, w);
+    made = false;
+  }
+  if (made)
+    write_shared_items(read, model, bounds, w);
   w.finish(out);
-  return Expanded::kDone;
 }
 
 }  // namespace kestvec::plain

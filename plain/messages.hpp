@@ -113,7 +113,10 @@ namespace kestvec::plain {
   X(kLayoutTailNamed, "the last field `{name}`") \
   X(kLayoutTail, "the last field") \
   X(kFieldNamed, "field `{name}`") \
-  X(kFieldNumbered, "field {index}")
+  X(kFieldNumbered, "field {index}") \
+  /* #[make_ule] on a struct. */ \
+  X(kMakeUleCfgTuple, "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
+  X(kMakeUleZeroSized, "#[make_ule]: every field of `{name}` is zero-sized, so `{ule}` holds no bytes and a KestVec of it could not record how many values it holds; give `{name}` a field whose values hold data")
 // clang-format on
 
 enum class Msg : std::uint8_t {
