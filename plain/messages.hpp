@@ -94,7 +94,19 @@ namespace kestvec::plain {
   X(kEnumTooLarge, "#[make_ule] only supports discriminants from 0 to 255") \
   /* Messages the generated code gives, in panics and failed assertions. */ \
   X(kEnumStoredAs, "#[make_ule]: variant `{variant}` of `{name}` is not stored as the byte {value}; an attribute applied after #[make_ule] may have changed the enum's representation or discriminants") \
-  X(kEnumInvalidByte, "`{ule}` holds a byte that is no discriminant of `{name}`")
+  X(kEnumInvalidByte, "`{ule}` holds a byte that is no discriminant of `{name}`") \
+  /* #[make_varule]: the driver's checks of the item. */ \
+  X(kVaruleGenerics, "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime") \
+  X(kVaruleLifetimeBounds, "#[make_varule] must be applied to a struct without lifetime bounds") \
+  X(kVaruleNotStruct, "#[make_varule] must be applied to a struct") \
+  X(kVaruleNoFields, "#[make_varule] must be applied to a struct with at least one field") \
+  X(kVaruleKestFromLifetime, "Can only generate KestFrom impls for types with lifetimes") \
+  /* #[make_varule]: the text of documentation, panics and assertions in the generated code. */ \
+  X(kVaruleCompanionDoc, "[`VarULE`](kestvec::ule::VarULE) type for [`{name}`]. See [`{name}`] for documentation.") \
+  X(kVaruleGetterDoc, "Access the VarULE type behind {field}") \
+  X(kVaruleUnreachable, "other two methods implemented") \
+  X(kVaruleZeroSized, "#[make_varule]: the elements of {field} of `{name}` are zero-sized, so its bytes could not record how many there are; store elements whose values hold data") \
+  X(kVaruleBorrowOnly, "&{ule} can only deserialize in zero-copy ways")
 // clang-format on
 
 enum class Msg : std::uint8_t {
