@@ -1,0 +1,66 @@
+// Compile-time proofs that a struct is laid out the way generated code
+// reads it (the plain core's counterpart of utils/layout.hpp).
+//
+// A macro sees the tokens of an item, not the layout the compiler gives
+// it: an attribute applied after a derive may drop `#[repr(C, packed)]`,
+// change a field's type or add a field, and names in the user's scope
+// decide what the field types mean. So every generator that reads or
+// writes a struct's fields at offsets it computed also writes, beside that
+// code, one constant per struct that rustc evaluates in every build. It
+// proves:
+//
+//   - each sized field starts where the fields before it end;
+//   - the struct has exactly the fields the code reads, each with the type
+//     the code reads it as (a pattern that names every field, without `..`);
+//   - a sized struct's size is the end of its last field, its alignment 1;
+//   - a dynamically sized struct's last field starts where the sized fields
+//     end and has the type its validator checks, and the struct has
+//     alignment 1.
+//
+// A sized struct's proof stands in the constant of its offset chain
+// (`OffsetChain::proof`): rustc gives each field's offset (`offset_of!`),
+// and one call of `kestvec::ule::__prove_layout` compares them with the
+// chain's ends, and the size and alignment with the struct's. A struct
+// with a tail is measured through a view of it over a buffer, with raw
+// place projections, and `kestvec::ule::__prove_starts`. The struct's name
+// stands a fixed number of times in a proof whatever the number of
+// fields; the runtime makes the message of a field out of place from the
+// field's name and one text naming the struct.
+#pragma once
+
+#include "plain/bytes.hpp"
+#include "plain/offsets.hpp"
+#include "plain/writer.hpp"
+
+namespace kestvec::plain {
+
+struct LayoutProof {
+  // The macro as its messages name it: `derive(ULE)`, `#[make_varule]`.
+  Str macro;
+  // The struct whose layout is proven; it must outlive the proof.
+  const PlainBytes* model = nullptr;
+};
+
+// The proof of a sized struct whose fields are read at the offsets of an
+// offset chain: statements for the chain's constant, where the ends are
+// the local `__kestvec_ends`. A `Fill::Call` whose context is a
+// `const LayoutProof*`: give it as the chain's `proof`.
+void write_sized_proof(Writer& w, const void* proof);
+
+// The proof of a struct with an unsized last field, the model's tail, read
+// from the end of `chain` on, after the sized fields: a `const _: () =
+// { ... };` item. `ule_size` is the module-level constant (a made
+// identifier) that also holds the sized fields' total size.
+void write_tail_proof(const LayoutProof& proof, const OffsetChain& chain, Str ule_size, Writer& w);
+
+// The proof that an encoder writes each sized field of the model, a
+// struct with a tail, where the model holds it and as the type it holds:
+// at the offsets of `chain`. `writer` is the name (`r#` left out) of the
+// type whose encoder it is, for the messages.
+void write_written_proof(const LayoutProof& proof, const OffsetChain& chain, Str writer, Writer& w);
+
+// Appends the text of a failed layout assertion: `{macro}: {what}` then
+// the likely cause (an attribute applied after the macro).
+void layout_message(const LayoutProof& proof, Str what, Bytes& out);
+
+}  // namespace kestvec::plain
