@@ -6,11 +6,7 @@
 namespace kestvec::plain {
 namespace {
 
-// An unsized field of an expansion, for the fills that write from it.
-struct FieldAt {
-  const VarItem* v;
-  std::uint32_t f;
-};
+using FieldAt = VarField;
 
 const FieldAt& at(const void* context) {
   return *static_cast<const FieldAt*>(context);
@@ -18,10 +14,6 @@ const FieldAt& at(const void* context) {
 
 void fill_varule(Writer& w, const void* context) {
   write_field_varule(*at(context).v, at(context).f, w);
-}
-
-void fill_accessor(Writer& w, const void* context) {
-  write_accessor(*at(context).v, at(context).f, w);
 }
 
 void fill_getter(Writer& w, const void* context) {
@@ -52,7 +44,7 @@ void fill_encodeable_ty(Writer& w, const void* context) {
 void fill_encodeable_value(Writer& w, const void* context) {
   const FieldAt& a = at(context);
   w.text(a.v->model_of(a.f).form.kind == Unsized::kCustom ? Str(" &self.") : Str(" &*self."));
-  write_accessor(*a.v, a.f, w);
+  write_var_accessor(*a.v, a.f, w);
 }
 
 // `<ty as kestvec::ule::EncodeAsVarULE<VarULE type>>::method(value, extra)`:
@@ -63,10 +55,11 @@ constexpr Str kEncodeCall =
 
 void write_encode_call(const VarItem& v, std::uint32_t f, Str method, Str extra, Writer& w) {
   const FieldAt a{&v, f};
-  w.write(kEncodeCall, {Fill::of_call("encodeable_ty", fill_encodeable_ty, &a),
-                        Fill::of_call("varule_ty", fill_varule, &a), Fill::of_text("method", method),
-                        Fill::of_call("encodeable_value", fill_encodeable_value, &a),
-                        Fill::of_text("extra", extra)});
+  w.write(kEncodeCall,
+          {Fill::of_call("encodeable_ty", fill_encodeable_ty, &a),
+           Fill::of_call("varule_ty", fill_varule, &a), Fill::of_text("method", method),
+           Fill::of_call("encodeable_value", fill_encodeable_value, &a),
+           Fill::of_text("extra", extra)});
 }
 
 // Each field's call of `method`, comma-joined.
@@ -139,6 +132,7 @@ void split_fields(VarItem& v) {
     while (r.token(quote).is_invisible())
       --quote;
     v.lifetime = Range{quote, p.name + 1};
+    v.lifetime_ident = p.name;
     break;
   }
   for (std::uint32_t f = v.model.field_models.begin; f < v.model.field_models.end; ++f) {
@@ -147,6 +141,80 @@ void split_fields(VarItem& v) {
     else
       v.sized.push(f);
   }
+  // The bounds' keys are their types' text; they view `bound_keys` once it
+  // is whole.
+  Array<std::size_t> key_ends;
+  for (const std::uint32_t f : v.unsized) {
+    if (!stores_sized_elements(v, f))
+      continue;
+    v.bound_fields.push(VarField{&v, f});
+    write_varule_ty(r, v.model_of(f).form, v.bound_keys);
+    key_ends.push(v.bound_keys.size());
+  }
+  v.bounds.reader = &r;
+  std::size_t key_start = 0;
+  for (std::uint32_t k = 0; k < v.bound_fields.size(); ++k) {
+    TypeBound bound;
+    bound.ty_call = fill_varule;
+    bound.ty_context = &v.bound_fields[k];
+    bound.trait_path = "kestvec::ule::VarULE";
+    bound.span = first_span(r, v.field(v.bound_fields[k].f).ty);
+    bound.key = Str(reinterpret_cast<const char*>(v.bound_keys.data()) + key_start,
+                    key_ends[k] - key_start);
+    key_start = key_ends[k];
+    v.bounds.bounds.push(bound);
+  }
+  prepare_bounds(v.bounds);
+}
+
+namespace {
+
+void fill_tail_ty(Writer& w, const void* var_item) {
+  write_tail_ty(*static_cast<const VarItem*>(var_item), w);
+}
+
+void fill_tail_check(Writer& w, const void* var_item, const TailBindings& bindings) {
+  write_tail_check(*static_cast<const VarItem*>(var_item), bindings.bytes, bindings.depth, w);
+}
+
+// The span of the first token `write_field_varule` writes for `f`.
+std::uint32_t varule_span(const VarItem& v, std::uint32_t f) {
+  const FieldForm& form = v.model_of(f).form;
+  if (form.kind == Unsized::kCustom)
+    return v.r.token(form.custom).span;
+  if (form.kind != Unsized::kKestVec && form.kind != Unsized::kVarKestVec && form.holds_str)
+    return kCallSite;
+  return first_span(v.r, form.elem);
+}
+
+}  // namespace
+
+void make_companion(VarItem& v) {
+  Array<std::uint32_t> sized;
+  for (const std::uint32_t f : v.sized)
+    sized.push(v.model_of(f).field);
+  plain_bytes_companion(v.r, v.item, v.model, sized.data(),
+                        static_cast<std::uint32_t>(sized.size()), v.lifetime_ident, v.companion);
+  LaidType ty;
+  ty.kind = LaidType::Kind::kCall;
+  ty.call = fill_tail_ty;
+  ty.context = &v;
+  const std::uint32_t index = static_cast<std::uint32_t>(v.sized.size());
+  PlainTail& tail = v.companion.tail;
+  v.companion.has_tail = true;
+  if (!v.multi()) {
+    // The field itself, under its own name (or position) and visibility;
+    // its own validator checks it.
+    const Field& field = v.field(v.unsized[0]);
+    const Name name = field.name == kNoToken ? Name{} : name_of(v.r.token(field.name));
+    tail.field = declared_field(v.r, index, field.vis, name, ty, varule_span(v, v.unsized[0]));
+    return;
+  }
+  // Private to the companion's module; its check validates every field.
+  const Name name = v.model.style == Style::kNamed ? made_name(kMultiTailName) : Name{};
+  tail.field = declared_field(v.r, index, Range{}, name, ty, kCallSite);
+  tail.check = fill_tail_check;
+  tail.context = &v;
 }
 
 void write_companion_name(Writer& w, const void* var_item) {
@@ -155,12 +223,10 @@ void write_companion_name(Writer& w, const void* var_item) {
 }
 
 void write_where(Writer& w, const void* var_item) {
-  const VarItem& v = *static_cast<const VarItem*>(var_item);
-  if (v.bounds != nullptr)
-    v.bounds(w, v.bounds_context);
+  write_where_for_all(w, &static_cast<const VarItem*>(var_item)->bounds);
 }
 
-void write_accessor(const VarItem& v, std::uint32_t f, Writer& w) {
+void write_var_accessor(const VarItem& v, std::uint32_t f, Writer& w) {
   const Field& field = v.field(f);
   if (field.name != kNoToken) {
     w.tokens(Range{field.name, field.name + 1});
@@ -236,18 +302,9 @@ void write_multi_ty(const VarItem& v, Writer& w) {
   w.text("> ");
 }
 
-void write_multi_field_ty(const VarItem& v, Writer& w) {
-  Bytes count;
-  w.text(" kestvec::ule::MultiFieldsULE<");
-  w.text(usize_literal(v.unsized.size(), count));
-  w.text(",");
-  write_format(v, w);
-  w.text("> ");
-}
-
 void write_tail_ty(const VarItem& v, Writer& w) {
   if (v.multi())
-    write_multi_field_ty(v, w);
+    write_multi_ty(v, w);
   else
     write_field_varule(v, v.unsized[0], w);
 }
@@ -258,7 +315,7 @@ void write_tail_accessor(const VarItem& v, Writer& w) {
   if (v.multi() && v.model.style == Style::kNamed)
     w.text(" __kestvec_unsized_fields ");
   else
-    write_accessor(v, v.unsized[0], w);
+    write_var_accessor(v, v.unsized[0], w);
 }
 
 bool stores_sized_elements(const VarItem& v, std::uint32_t f) {
@@ -283,8 +340,8 @@ std::uint32_t first_owned(const VarItem& v) {
 }
 
 void write_tail_check(const VarItem& v, Str bytes, Str depth, Writer& w) {
-  w.write(kMultiValidator,
-          {Fill::of_call("multi_ty", fill_multi_ty, &v), Fill::of_ident("bytes", bytes, kCallSite)});
+  w.write(kMultiValidator, {Fill::of_call("multi_ty", fill_multi_ty, &v),
+                            Fill::of_ident("bytes", bytes, kCallSite)});
   Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
     const FieldAt a{&v, v.unsized[k]};
@@ -309,12 +366,12 @@ void write_multi_getters(const VarItem& v, Writer& w) {
     doc_text.clear();
     write_message(text, doc_text);
     const FieldAt a{&v, f};
-    w.write(kMultiGetter, {Fill::of_literal("doc", doc_literal(doc_text.view(), doc)),
-                           Fill::of_call("getter", fill_getter, &a),
-                           Fill::of_call("varule_ty", fill_varule, &a),
-                           Fill::of_call("multi_ty", fill_multi_ty, &v),
-                           Fill::of_call("multi_accessor", fill_tail_accessor, &v),
-                           Fill::of_text("position", usize_literal(k, position))});
+    w.write(kMultiGetter,
+            {Fill::of_literal("doc", doc_literal(doc_text.view(), doc)),
+             Fill::of_call("getter", fill_getter, &a), Fill::of_call("varule_ty", fill_varule, &a),
+             Fill::of_call("multi_ty", fill_multi_ty, &v),
+             Fill::of_call("multi_accessor", fill_tail_accessor, &v),
+             Fill::of_text("position", usize_literal(k, position))});
   }
 }
 
@@ -329,7 +386,7 @@ void fill_kest_from_read(Writer& w, const void* context) {
     write_getter_name(*a.v, a.f, w);
     w.text("()");
   } else {
-    write_accessor(*a.v, a.f, w);
+    write_var_accessor(*a.v, a.f, w);
   }
 }
 
@@ -360,11 +417,10 @@ void fill_element_ty(Writer& w, const void* context) {
 
 void write_kest_from_setter(const VarItem& v, std::uint32_t f, Writer& w) {
   const FieldAt a{&v, f};
-  w.write(kKestFromInit, {Fill::of_call("setter", fill_setter, &a),
-                          Fill::of_call("field_ty", fill_field_ty, &a),
-                          Fill::of_call("lt", fill_lifetime, &v),
-                          Fill::of_call("varule_ty", fill_varule, &a),
-                          Fill::of_call("read", fill_kest_from_read, &a)});
+  w.write(kKestFromInit,
+          {Fill::of_call("setter", fill_setter, &a), Fill::of_call("field_ty", fill_field_ty, &a),
+           Fill::of_call("lt", fill_lifetime, &v), Fill::of_call("varule_ty", fill_varule, &a),
+           Fill::of_call("read", fill_kest_from_read, &a)});
 }
 
 void write_element_size_checks(const VarItem& v, Writer& w) {

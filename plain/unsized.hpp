@@ -21,12 +21,22 @@
 
 #include <cstdint>
 
+#include "plain/bounds.hpp"
+#include "plain/bytes.hpp"
 #include "plain/model.hpp"
 #include "plain/reader.hpp"
 #include "plain/support.hpp"
 #include "plain/writer.hpp"
 
 namespace kestvec::plain {
+
+struct VarItem;
+
+// A field of an expansion, as a fill's context.
+struct VarField {
+  const VarItem* v;
+  std::uint32_t f;
+};
 
 // One `#[make_varule]` expansion past its checks: what the generators of
 // the companion, the encoder, the conversions and the trait
@@ -39,13 +49,20 @@ struct VarItem {
   // (never none), each in declaration order.
   Array<std::uint32_t> sized;
   Array<std::uint32_t> unsized;
-  // The struct's lifetime parameter, its `'` and identifier; empty when it
-  // has none.
+  // The struct's lifetime parameter, its `'` and identifier, empty when it
+  // has none; and the identifier's index, kNoToken when none.
   Range lifetime;
-  // The where clause every item carries: the bounds of the unsized fields
-  // that store sequences of sized values (`write_bounds`), each once.
-  Fill::Call bounds = nullptr;
-  const void* bounds_context = nullptr;
+  std::uint32_t lifetime_ident = kNoToken;
+  // The bounds every item carries: the `VarULE` type of each unsized field
+  // that stores a sequence of sized values (`stores_sized_elements`), for
+  // the where clause (`write_where`) and the one check of them.
+  Bounds bounds;
+  // The fields the bounds' types are written from, and their keys' text.
+  Array<VarField> bound_fields;
+  Bytes bound_keys;
+  // The companion as declared: the sized fields as their byte forms, then
+  // the tail (`make_companion`).
+  PlainBytes companion;
 
   const FieldModel& model_of(std::uint32_t f) const { return model.fields[f]; }
   const Field& field(std::uint32_t f) const { return r.fields[model.fields[f].field]; }
@@ -56,9 +73,16 @@ struct VarItem {
   Range name() const { return Range{item.name, item.name + 1}; }
 };
 
-// Reads the struct's lifetime and splits the fields of `v.model`, whose
-// forms have been read, into sized and unsized.
+// Reads the struct's lifetime, splits the fields of `v.model`, whose forms
+// have been read, into sized and unsized, and makes the bounds. `v` must
+// not move after.
 void split_fields(VarItem& v);
+
+// The companion: the sized fields as their byte forms, then the tail (the
+// single unsized field under its own name, or the multi-field tail, which
+// checks each of its fields). After `split_fields`; `v` must not move
+// after.
+void make_companion(VarItem& v);
 
 // The companion's name, as the macro's argument spells it.
 void write_companion_name(Writer& w, const void* var_item);
@@ -67,7 +91,7 @@ void write_where(Writer& w, const void* var_item);
 
 // What follows a dot to reach field `f`: its name, or its position as an
 // unsuffixed literal with the field's span.
-void write_accessor(const VarItem& v, std::uint32_t f, Writer& w);
+void write_var_accessor(const VarItem& v, std::uint32_t f, Writer& w);
 // The name of the getter of `f` (and of its setter's read): the field's
 // name, or `field_2` with the field's span.
 void write_getter_name(const VarItem& v, std::uint32_t f, Writer& w);
@@ -76,8 +100,6 @@ void write_getter_name(const VarItem& v, std::uint32_t f, Writer& w);
 void write_field_varule(const VarItem& v, std::uint32_t f, Writer& w);
 // `kestvec::ule::MultiFieldsULE::<3usize, Format>`.
 void write_multi_ty(const VarItem& v, Writer& w);
-// `kestvec::ule::MultiFieldsULE<3usize, Format>`: the type as a field's.
-void write_multi_field_ty(const VarItem& v, Writer& w);
 // The type of the companion's tail: the single field's `VarULE` type, or
 // the multi-field type.
 void write_tail_ty(const VarItem& v, Writer& w);
