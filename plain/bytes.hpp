@@ -159,16 +159,15 @@ bool check_plain_bytes_struct(const Reader& r, const Item& item, Str macro, Fail
 // last field is the tail, checked by its own validator.
 void plain_bytes_of_item(const Reader& r, const Item& item, bool with_tail, PlainBytes& out);
 
-// The companion an attribute macro declares for the item `item` of
-// `model`, named `model`'s companion: the reader's fields `sized[0..count)`
-// (indices into `r.fields`), in order, at positions 0, 1, ..., as their
-// byte forms with the item's lifetime `lifetime` (the identifier after its
-// `'`, kNoToken for none), each with its visibility, name and `#[cfg]`
-// only; no tail yet. Transparent when the item has a single field, which
-// is then the companion's only field or its tail.
-void plain_bytes_companion(const Reader& r, const Item& item, const Model& model,
-                           const std::uint32_t* sized, std::uint32_t count, std::uint32_t lifetime,
-                           PlainBytes& out);
+// The companion named `name` that an attribute macro declares for `item`:
+// the reader's fields `sized[0..count)` (indices into `r.fields`), in
+// order, at positions 0, 1, ..., as their byte forms with the item's
+// lifetime `lifetime` (the identifier after its `'`, kNoToken for none),
+// each with its visibility, name and `#[cfg]` only; no tail yet.
+// Transparent when the item has a single field, which is then the
+// companion's only field or its tail.
+void plain_bytes_companion(const Reader& r, const Item& item, Name name, const std::uint32_t* sized,
+                           std::uint32_t count, std::uint32_t lifetime, PlainBytes& out);
 
 // A field an attribute macro declares at `index` of its companion, with
 // no `#[cfg]`: `vis` (may be empty), `name` (empty in a tuple struct),

@@ -95,6 +95,25 @@ namespace kestvec::plain {
   /* Messages the generated code gives, in panics and failed assertions. */ \
   X(kEnumStoredAs, "#[make_ule]: variant `{variant}` of `{name}` is not stored as the byte {value}; an attribute applied after #[make_ule] may have changed the enum's representation or discriminants") \
   X(kEnumInvalidByte, "`{ule}` holds a byte that is no discriminant of `{name}`") \
+  /* The derives' checks of a plain-bytes struct. */ \
+  X(kPlainBytesRepr, "{macro} must be applied to a #[repr(C, packed)] or #[repr(transparent)] type") \
+  X(kPlainBytesGenerics, "{macro} must be applied to a struct without any generics") \
+  X(kPlainBytesNotStruct, "{macro} must be applied to a struct") \
+  X(kPlainBytesEmpty, "{macro} must be applied to a non-empty struct") \
+  /* The layout proofs' failed assertions, in pieces the runtime joins with a field's name. */ \
+  X(kLayoutBefore, "{macro}: ") \
+  X(kLayoutCause, "; an attribute applied after #[{macro}] may have changed the struct's representation") \
+  X(kLayoutFieldAfter, " of `{name}` does not start where the fields before it end, so ") \
+  X(kLayoutReordered, "the fields are reordered or padded") \
+  X(kLayoutPadded, "the struct is padded") \
+  X(kLayoutAlign, "`{name}` does not have alignment 1") \
+  X(kLayoutSize, "the size of `{name}` is not the sum of its fields' sizes, so it has padding") \
+  X(kLayoutTailSize, "{macro}: `{size}` is not where the sized fields of `{name}` end") \
+  X(kLayoutWrittenAfter, " of `{name}` is not where the encoder of `{writer}` writes it") \
+  X(kLayoutTailNamed, "the last field `{name}`") \
+  X(kLayoutTail, "the last field") \
+  X(kFieldNamed, "field `{name}`") \
+  X(kFieldNumbered, "field {index}") \
   /* #[make_varule]: the driver's checks of the item. */ \
   X(kVaruleGenerics, "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime") \
   X(kVaruleLifetimeBounds, "#[make_varule] must be applied to a struct without lifetime bounds") \

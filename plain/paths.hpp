@@ -8,3 +8,4 @@
 #define KV_RESULT "::core::result::Result"
 #define KV_OPTION "::core::option::Option"
 #define KV_STR "::core::primitive::str"
+#define KV_USIZE "::core::primitive::usize"
