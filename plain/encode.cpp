@@ -205,7 +205,7 @@ void fill_lt_generics(Writer& w, const void* context) {
 }
 
 void fill_sized_terms(Writer& w, const void* context) {
-  write_size_terms(var(context).companion, "", " +", w);
+  write_size_terms(var(context).companion, "", " + ", w);
 }
 
 void fill_unsized_len(Writer& w, const void* context) {

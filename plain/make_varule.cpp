@@ -23,15 +23,22 @@ bool generics_fit(const Reader& r, const Item& item) {
   return true;
 }
 
-// A lifetime parameter written with a colon (`'a:`, with or without
-// bounds after it).
+// A lifetime parameter with bounds, or written with a colon among its
+// trees (`'a:`; a colon inside an invisible group of the parameter is no
+// tree of it).
 bool has_lifetime_bounds(const Reader& r, const Item& item) {
   for (std::uint32_t i = item.params.begin; i < item.params.end; ++i) {
     const Param& p = r.params[i];
-    for (std::uint32_t k = p.tokens.begin; k < p.tokens.end && p.kind == Param::Kind::kLifetime;
-         ++k) {
-      if (r.token(k).is_punct(':'))
+    if (p.kind != Param::Kind::kLifetime)
+      continue;
+    if (!p.bounds.empty())
+      return true;
+    for (std::uint32_t k = p.tokens.begin; k < p.tokens.end; ++k) {
+      const Token& t = r.token(k);
+      if (t.is_punct(':'))
         return true;
+      if (t.kind == Kind::kOpen && t.match < p.tokens.end)
+        k = t.match;
     }
   }
   return false;
@@ -65,10 +72,13 @@ bool check_item(const Reader& r, const Item& item, const Model& model, Failure& 
     failure = generics_failure(r, item, Msg::kVaruleLifetimeBounds);
     return false;
   }
-  if (item.kind != Item::Kind::kStruct || item.fields.empty()) {
-    failure = Failure::at(
-        model.first_span, model.last_span,
-        item.kind != Item::Kind::kStruct ? Msg::kVaruleNotStruct : Msg::kVaruleNoFields);
+  if (item.kind != Item::Kind::kStruct) {
+    failure = Failure::at(model.first_span, model.last_span, Msg::kPlainBytesNotStruct);
+    failure.with("#[make_varule]");
+    return false;
+  }
+  if (item.fields.empty()) {
+    failure = Failure::at(model.first_span, model.last_span, Msg::kVaruleNoFields);
     return false;
   }
   return true;
@@ -151,7 +161,7 @@ void write_declarations(const VarItem& v, Writer& w) {
 // ties that to the name as written.
 void write_format_check(const VarItem& v, Writer& w) {
   const Options& o = v.model.options;
-  if (!o.format_by_name)
+  if (!format_by_name(v))
     return;
   w.write(" const _: ::core::marker::PhantomData<{written}> = ::core::marker::PhantomData::<",
           {Fill::of_tokens("written", o.format)});
@@ -162,6 +172,40 @@ void write_format_check(const VarItem& v, Writer& w) {
 
 void fill_getters(Writer& w, const void* context) {
   write_multi_getters(*static_cast<const VarItem*>(context), w);
+}
+
+// The item as the macro gives it back: as it was written, option
+// attributes left out, the item's and its fields' (the fields printed from
+// their parts, as today's tree holds them).
+void write_struct(const VarItem& v, Writer& w) {
+  const Reader& r = v.r;
+  const Item& item = v.item;
+  const auto attrs = [&](Range range) {
+    for (std::uint32_t i = range.begin; i < range.end; ++i) {
+      if (!v.model.is_option[i])
+        w.tokens(r.attrs[i].tokens);
+    }
+  };
+  attrs(item.attrs);
+  w.tokens(item.vis);
+  w.tokens(Range{item.keyword, item.keyword + 1});
+  w.tokens(v.name());
+  w.tokens(item.generics);
+  if (item.has_where && !item.where_after_fields)
+    w.tokens(item.where_clause);
+  w.open(item.group);
+  for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
+    const Field& field = r.fields[i];
+    attrs(field.attrs);
+    w.tokens(field.tokens);
+    if (field.comma != kNoToken)
+      w.tokens(Range{field.comma, field.comma + 1});
+  }
+  w.text(v.model.style == Style::kNamed ? Str("}") : Str(")"));
+  if (item.has_where && item.where_after_fields)
+    w.tokens(item.where_clause);
+  if (item.semi != kNoToken)
+    w.tokens(Range{item.semi, item.semi + 1});
 }
 
 void write_expansion(const VarItem& v, Writer& w) {
@@ -227,7 +271,7 @@ void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint
   split_fields(v);
   make_companion(v);
   Writer w(item_tokens);
-  write_item(r, read, model, w);
+  write_struct(v, w);
   write_expansion(v, w);
   w.finish(out);
 }

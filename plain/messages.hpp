@@ -117,7 +117,6 @@ namespace kestvec::plain {
   /* #[make_varule]: the driver's checks of the item. */ \
   X(kVaruleGenerics, "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime") \
   X(kVaruleLifetimeBounds, "#[make_varule] must be applied to a struct without lifetime bounds") \
-  X(kVaruleNotStruct, "#[make_varule] must be applied to a struct") \
   X(kVaruleNoFields, "#[make_varule] must be applied to a struct with at least one field") \
   X(kVaruleKestFromLifetime, "Can only generate KestFrom impls for types with lifetimes") \
   /* #[make_varule]: the text of documentation, panics and assertions in the generated code. */ \

@@ -252,9 +252,11 @@ void write_kest_from(const VarItem& v, Writer& w) {
                         Fill::of_call("ule", write_companion_name, &v),
                         Fill::of_tokens("name", v.name()), Fill::of_call("bounds", write_where, &v),
                         Fill::of_call("inits", write_inits, &v)};
-  w.write(kKestFromImpl, fills);
+  // The count given: the overload taking an array would lose to the one
+  // taking a pointer, whose count defaults to none.
+  w.write(kKestFromImpl, fills, sizeof fills / sizeof fills[0]);
   if (!v.model.options.skip_from)
-    w.write(kFromImpl, fills);
+    w.write(kFromImpl, fills, sizeof fills / sizeof fills[0]);
 }
 
 void write_trait_impls(const VarItem& v, Writer& w) {

@@ -193,8 +193,20 @@ void make_companion(VarItem& v) {
   Array<std::uint32_t> sized;
   for (const std::uint32_t f : v.sized)
     sized.push(v.model_of(f).field);
-  plain_bytes_companion(v.r, v.item, v.model, sized.data(),
-                        static_cast<std::uint32_t>(sized.size()), v.lifetime_ident, v.companion);
+  const Name companion{v.model.companion_text, v.model.companion_spelling,
+                       v.model.companion_span};
+  plain_bytes_companion(v.r, v.item, companion, sized.data(), static_cast<std::uint32_t>(sized.size()),
+                        v.lifetime_ident, v.companion);
+  // A declared field's made identifiers carry the span of its
+  // visibility's first token, else of its name, else of its type's first
+  // token: not of the field's first token, which may be an invisible group
+  // holding the comma before it too.
+  for (PlainField& field : v.companion.fields) {
+    const Field& declared = v.r.fields[sized[field.index]];
+    field.span = !declared.vis.empty() ? first_span(v.r, declared.vis)
+                 : field.name.empty()  ? first_span(v.r, declared.ty)
+                                       : field.name.span;
+  }
   LaidType ty;
   ty.kind = LaidType::Kind::kCall;
   ty.call = fill_tail_ty;
@@ -288,9 +300,15 @@ void write_format(const VarItem& v, Writer& w) {
     w.text(" kestvec::vecs::Index16 ");
     return;
   }
-  if (o.format_by_name)
+  if (format_by_name(v))
     w.spanned("kestvec::vecs::", first_span(v.r, o.format));
   w.tokens(o.format);
+}
+
+bool format_by_name(const VarItem& v) {
+  // The model takes `r#Index32` for the name too; today's core does not.
+  const Options& o = v.model.options;
+  return o.format_by_name && !v.r.token(o.format.begin).raw;
 }
 
 void write_multi_ty(const VarItem& v, Writer& w) {

@@ -108,10 +108,10 @@ void compare(const Wire& attr, const Wire& item, const std::string& where, Tally
   std::size_t at = 0;
   while (at < expected.size() && at < got.size() && expected[at] == got[at])
     ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
+  const std::size_t from = at < 150 ? 0 : at - 150;
   ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 700) << "\nplain:\n"
-                << got.substr(from, 700);
+                << expected.substr(from, 400) << "\nplain:\n"
+                << got.substr(from, 400);
 }
 
 // The argument of `# [make_varule (Name)]` among the top-level tokens `t`,
