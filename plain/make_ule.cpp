@@ -1,5 +1,7 @@
 #include "plain/make_ule.hpp"
 
+#include "plain/bounds.hpp"
+#include "plain/make_ule_struct.hpp"
 #include "plain/model.hpp"
 #include "plain/paths.hpp"
 #include "plain/reader.hpp"
@@ -24,6 +26,7 @@ struct Gen {
   const Reader& r;
   const Item& item;
   const Model& model;
+  const Bounds& bounds;
   Array<Discriminant> discriminants;
 
   Range name() const { return Range{item.name, item.name + 1}; }
@@ -207,18 +210,6 @@ void write_companion_name(Writer& w, const void* context) {
   w.ident(m.companion_spelling, m.companion_span);
 }
 
-// `where for<'__kestvec> Name: CopyValue`: `AsULE` requires the item's
-// `Copy`, spanned at its name, through the runtime's `CopyValue`, whose
-// message says what to derive.
-void write_bounds(Writer& w, const void* context) {
-  const Gen& g = *static_cast<const Gen*>(context);
-  const std::uint32_t span = g.r.token(g.item.name).span;
-  w.text(" where ");
-  w.spanned("for<'__kestvec>", span);
-  w.tokens(g.name());
-  w.spanned(": kestvec::__kestvec_internal_reexport::CopyValue", span);
-}
-
 // `0u8 | 1u8 | 5u8 => {}`: every value of a variant without `#[cfg]` once,
 // ascending, in one arm; then one arm under its `#[cfg]` for each variant
 // that has one (unless an unconditional variant has its value already).
@@ -302,12 +293,6 @@ void write_from_arms(Writer& w, const void* context) {
                                              Fill::of_tokens("variant", g.variant_name(d))});
   }
 }
-
-// An enum without `Copy` has no `AsULE` implementation: this check alone
-// reports it, at the name, with the runtime's message.
-constexpr Str kCopyCheck =
-    " #[allow(deprecated)] const _: fn() = "
-    "kestvec::__kestvec_internal_reexport::check_copy::<{name}>;";
 
 // The companion holds the byte; the derives are named by path, so that a
 // user's macro of the same name cannot stand in for them.
@@ -404,18 +389,19 @@ constexpr Str kMapGlue = R"KV(
   }
 )KV";
 
-void make_ule_enum(Gen& g, Writer& w) {
+// The enum's items, or the failure of its checks (false).
+bool make_ule_enum(Gen& g, Writer& w) {
   const Reader& r = g.r;
   const Model& m = g.model;
   Failure failure;
   if (!check_byte_enum(g, failure)) {
     write_failure(failure, w);
-    return;
+    return false;
   }
   const Fill name = Fill::of_tokens("name", g.name());
   const Fill ule = Fill::of_call("ule", write_companion_name, &g);
-  const Fill bounds = Fill::of_call("bounds", write_bounds, &g);
-  w.write(kCopyCheck, {name});
+  const Fill bounds = Fill::of_call("bounds", write_where_for_all, &g.bounds);
+  write_copy_check(g.item, w);
 
   Bytes doc_text;
   doc_text.text("[`ULE`](kestvec::ule::ULE) type for ");
@@ -441,10 +427,19 @@ void make_ule_enum(Gen& g, Writer& w) {
            Fill::of_call("from_arms", write_from_arms, &g),
            Fill::of_literal("invalid_message", invalid_literal.view())});
   w.write(kNewFromU8, {name, bounds, ule});
+  return true;
+}
+
+// The items both kinds share: `Debug` and the `KestMapKV` glue, as the
+// options ask.
+void write_shared_items(const Item& item, const Model& m, const Bounds& bounds, Writer& w) {
+  const Fill name = Fill::of_tokens("name", Range{item.name, item.name + 1});
+  const Fill ule = Fill::of_ident("ule", m.companion_spelling, m.companion_span);
+  const Fill where = Fill::of_call("bounds", write_where_for_all, &bounds);
   if (m.options.debug)
-    w.write(kDebug, {name, bounds, ule});
+    w.write(kDebug, {name, where, ule});
   if (!m.options.skip_kv)
-    w.write(kMapGlue, {name, bounds, ule});
+    w.write(kMapGlue, {name, where, ule});
 }
 
 // The driver's checks before the model is read: no generics, a companion
@@ -478,27 +473,27 @@ void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out
 
 }  // namespace
 
-Expanded make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-                  std::size_t item_len, Bytes& out) {
+void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+              std::size_t item_len, Bytes& out) {
   Array<Token> item_tokens;
   Array<Token> attr_tokens;
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
     failure_only(failure, Array<Token>(), out);
-    return Expanded::kDone;
+    return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
     failure_only(r.failure(), item_tokens, out);
-    return Expanded::kDone;
+    return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
     failure_only(arg.failure(), item_tokens, out);
-    return Expanded::kDone;
+    return;
   }
   const Token& name = attr_tokens[companion];
   Model model;
@@ -506,22 +501,33 @@ Expanded make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uin
   if (!check_driver(r, read, name, failure) ||
       !read_model(r, read, name.span, name.str(), Macro::kMakeUle, model, scratch, failure)) {
     failure_only(failure, item_tokens, out);
-    return Expanded::kDone;
+    return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
   if (read.kind == Item::Kind::kUnion) {
     failure_only(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
                  out);
-    return Expanded::kDone;
+    return;
   }
-  if (read.kind == Item::Kind::kStruct)
-    return Expanded::kStruct;
   Writer w(item_tokens);
   write_item(r, read, model, w);
-  Gen g{r, read, model, {}};
-  make_ule_enum(g, w);
+  Bounds bounds;
+  item_bounds(r, read, bounds);
+  // Without a companion, the shared items would only repeat the failure
+  // as a missing `AsULE` implementation.
+  bool made = true;
+  if (read.kind == Item::Kind::kEnum) {
+    Gen g{r, read, model, bounds, {}};
+    made = make_ule_enum(g, w);
+  } else if (check_make_ule_struct(r, read, model, failure)) {
+    make_ule_struct(r, read, model, bounds, w);
+  } else {
+    write_failure(failure, w);
+    made = false;
+  }
+  if (made)
+    write_shared_items(read, model, bounds, w);
   w.finish(out);
-  return Expanded::kDone;
 }
 
 }  // namespace kestvec::plain

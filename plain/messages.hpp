@@ -114,6 +114,9 @@ namespace kestvec::plain {
   X(kLayoutTail, "the last field") \
   X(kFieldNamed, "field `{name}`") \
   X(kFieldNumbered, "field {index}") \
+  /* #[make_ule] on a struct. */ \
+  X(kMakeUleCfgTuple, "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
+  X(kMakeUleZeroSized, "#[make_ule]: every field of `{name}` is zero-sized, so `{ule}` holds no bytes and a KestVec of it could not record how many values it holds; give `{name}` a field whose values hold data") \
   /* #[make_varule]: the driver's checks of the item. */ \
   X(kVaruleGenerics, "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime") \
   X(kVaruleLifetimeBounds, "#[make_varule] must be applied to a struct without lifetime bounds") \

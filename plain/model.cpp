@@ -291,6 +291,22 @@ bool applies_cfg(const Reader& r, const Attr& a) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// A group of fields as today's tree prints it: from its fields, each with
+// its attributes, its tokens and its comma, so that an invisible group
+// across a field's edge is left out, as the tree has no place for it.
+void write_fields_group(const Reader& r, std::uint32_t group, Range fields, Writer& w) {
+  w.open(group);
+  for (std::uint32_t f = fields.begin; f < fields.end; ++f) {
+    const Field& field = r.fields[f];
+    for (std::uint32_t i = field.attrs.begin; i < field.attrs.end; ++i)
+      w.tokens(r.attrs[i].tokens);
+    w.tokens(field.tokens);
+    if (field.comma != kNoToken)
+      w.tokens(Range{field.comma, field.comma + 1});
+  }
+  w.text(r.token(group).is_open(Delim::kParen) ? Str(")") : Str("}"));
+}
+
 }  // namespace
 
 Range trimmed(const Reader& r, Range range) {
@@ -524,7 +540,7 @@ void write_item(const Reader& r, const Item& item, const Model& model, Writer& w
       w.tokens(variant.vis);
       w.tokens(Range{variant.name, variant.name + 1});
       if (variant.group != kNoToken)
-        w.tokens(Range{variant.group, r.token(variant.group).match + 1});
+        write_fields_group(r, variant.group, variant.fields, w);
       if (variant.eq != kNoToken) {
         w.tokens(Range{variant.eq, variant.eq + 1});
         w.tokens(variant.discriminant);
@@ -534,7 +550,7 @@ void write_item(const Reader& r, const Item& item, const Model& model, Writer& w
     }
     w.text("}");
   } else if (item.group != kNoToken) {
-    w.tokens(Range{item.group, r.token(item.group).match + 1});
+    write_fields_group(r, item.group, item.fields, w);
   }
   if (item.has_where && item.where_after_fields)
     w.tokens(item.where_clause);

@@ -1,9 +1,10 @@
-// `#[make_ule]` on an enum through today's entry (the C ABI function the
-// bridge calls) and through the plain core, side by side, over every enum
-// the tests hold (the golden expansions, the UI fixtures, the fuzz seeds),
-// variants of each (every prefix, every token left out, runs of tokens in
-// invisible groups) and seeded random enums of every discriminant form,
-// `#[cfg]`, option and mistake.
+// `#[make_ule]` through today's entry (the C ABI function the bridge
+// calls) and through the plain core, side by side, over every enum and
+// struct the tests hold (the golden expansions, the UI fixtures, the fuzz
+// seeds, the end-to-end crates), variants of each (every prefix, every
+// token left out, runs of tokens in invisible groups) and seeded random
+// enums of every discriminant form, `#[cfg]`, option and mistake, and
+// random structs of every field shape, `#[cfg]`, option and width.
 //
 // What is compared is the output as the bridge reads it: both output wires
 // decoded (their text lexed, their Handles records the input's very
@@ -41,25 +42,22 @@ std::string today(const Wire& attr, const Wire& item) {
   return text;
 }
 
-// Empty when the plain core leaves the item to today's (a struct).
 std::string plain(const Wire& attr, const Wire& item) {
   Bytes out;
-  if (make_ule(attr.data(), attr.size(), item.data(), item.size(), out) == Expanded::kStruct)
-    return "";
+  make_ule(attr.data(), attr.size(), item.data(), item.size(), out);
   return testing::decoded(out.data(), out.size(), attr, item);
 }
 
 struct Tally {
   int compared = 0;
   int enums = 0;
+  int structs = 0;
   int expanded = 0;
   int shown = 0;
 };
 
 void compare(const Wire& attr, const Wire& item, const std::string& where, Tally& tally) {
   const std::string got = plain(attr, item);
-  if (got.empty())
-    return;
   const std::string expected = today(attr, item);
   ++tally.compared;
   tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
@@ -76,16 +74,23 @@ void compare(const Wire& attr, const Wire& item, const std::string& where, Tally
 }
 
 // An item of source text (its `#[make_ule(Name)]` taken as the argument,
-// `FooULE` when it has none) with all its variants.
+// `FooULE` when it has none) with all its variants; an item of more than
+// `kMaxVaried` tokens (a module of an end-to-end crate) as it is.
+constexpr std::size_t kMaxVaried = 400;
+
 void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
   testing::Flat flat(wire);
   const Array<Token>& t = flat.tokens;
   bool is_enum = false;
-  for (const Token& token : t)
+  bool is_struct = false;
+  for (const Token& token : t) {
     is_enum = is_enum || token.is_word("enum");
-  if (!is_enum)
+    is_struct = is_struct || token.is_word("struct");
+  }
+  if (!is_enum && !is_struct)
     return;
-  ++tally.enums;
+  tally.enums += is_enum ? 1 : 0;
+  tally.structs += is_struct ? 1 : 0;
   // `# [make_ule (Name)]` at the top level: its argument, and the item
   // without it.
   Array<Token> attr;
@@ -108,7 +113,10 @@ void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
   // Matches inside the item moved with what was left out before them.
   const Wire item_wire = testing::wire_of(item.data(), item.size());
   std::vector<Wire> inputs;
-  testing::variants_of(item_wire, inputs);
+  if (item.size() <= kMaxVaried)
+    testing::variants_of(item_wire, inputs);
+  else
+    inputs.push_back(item_wire);
   for (const Wire& input : inputs) {
     testing::Flat f(input);
     if (f.tokens.empty() && !input.empty())
@@ -118,10 +126,10 @@ void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
   }
 }
 
-TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryEnumTheTestsHold) {
+TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   Tally tally;
-  for (const char* dir :
-       {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass", "tools/fuzz/seeds"}) {
+  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
+                          "tools/fuzz/seeds", "tests/e2e"}) {
     for (const auto& path : testing::files_in(dir, ".rs")) {
       const Wire whole = testing::wire_of(testing::read_file(path));
       testing::Flat flat(whole);
@@ -131,9 +139,10 @@ TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryEnumTheTestsHold) {
         compare_item(item, path.string(), tally);
     }
   }
-  // Sanity: the enums were found, and many of them expand.
+  // Sanity: the enums and structs were found, and many of them expand.
   EXPECT_GT(tally.enums, 20) << tally.compared;
-  EXPECT_GT(tally.expanded, 100) << tally.compared;
+  EXPECT_GT(tally.structs, 200) << tally.compared;
+  EXPECT_GT(tally.expanded, 2000) << tally.compared;
 }
 
 // Random enums: each variant's attributes, fields and discriminant, the
@@ -232,9 +241,107 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
   EXPECT_GT(tally.expanded, 50) << tally.compared;
 }
 
-// The argument's own mistakes, the driver's checks on items that are no
-// enum (which fail before the struct generator would run), and wires that
-// do not decode.
+// Random structs: each field's attributes, visibility, name and type, the
+// item's options, style and head, the companion's name, drawn from tables
+// with a fixed seed (so a failure repeats); a few of them wider than one
+// run of fields. Every fourth narrow one with all its variants.
+TEST(PlainMakeUleTest, AgreesOnRandomStructs) {
+  const char* const types[] = {"u8",
+                               "u8",
+                               "u16",
+                               "u32",
+                               "bool",
+                               "char",
+                               "i64",
+                               "[u8; 3]",
+                               "RawBytesULE<2>",
+                               "(u8, u16)",
+                               "&'a str",
+                               "String",
+                               "Option<u8>",
+                               "Foo",
+                               "a::B",
+                               "<T as X>::Y",
+                               "()",
+                               "Self",
+                               "::core::primitive::u16",
+                               "[u16; N]"};
+  const char* const field_attrs[] = {"",
+                                     "",
+                                     "",
+                                     "",
+                                     "#[cfg(test)]",
+                                     "#[cfg(a)] #[cfg(b)]",
+                                     "#[cfg_attr(x, cfg(y))]",
+                                     "#[cfg_attr(x, doc = \"d\")]",
+                                     "#[doc = \"f\"]",
+                                     "#[kestvec::varule(X)]",
+                                     "#[cfg(feature = \"f\")] #[doc = \"g\"]"};
+  const char* const visibilities[] = {"", "", "pub ", "pub(crate) "};
+  const char* const names[] = {"a", "b", "r#c", "r#type", "d", "e", "f", "g"};
+  const char* const options[] = {
+      "",
+      "",
+      "#[kestvec::derive(Debug)]",
+      "#[kestvec::derive(Hash, Debug)] #[kestvec::skip_derive(Ord)]",
+      "#[kestvec::skip_derive(KestMapKV, Ord,)]",
+      "#[kestvec::derive(Hash)]",
+      "#[kestvec::derive(Serialize)]",
+      "#[kestvec::skip_derive(ToOwned)]",
+      "#[kestvec::format(Index8)]",
+      "#[kestvec::frobnicate]",
+      "#[::kestvec::derive(r#Debug)]",
+  };
+  const char* const heads[] = {"pub struct S", "struct S",    "pub(crate) struct r#type",
+                               "struct S<>",   "struct S<T>", "#[deprecated] struct S"};
+  const char* const companions[] = {"SULE", "SULE", "SULE", "S", "r#SULE", "type"};
+  testing::Random random{0xD1B54A32D192ED03ull};
+
+  Tally tally;
+  for (int round = 0; round < 400; ++round) {
+    const bool wide = round % 40 == 7;
+    const std::size_t style = random(8);  // 0: unit, 1-2: tuple, else named
+    const std::size_t count = wide ? 65 + random(70) : random(6);
+    std::string fields;
+    for (std::size_t f = 0; f < count; ++f) {
+      if (!wide && random(3) == 0)
+        fields += std::string(field_attrs[random(std::size(field_attrs))]) + " ";
+      fields += visibilities[random(std::size(visibilities))];
+      if (style > 2)
+        fields += (wide ? "f" + std::to_string(f) : std::string(names[f])) + ": ";
+      fields += wide ? types[random(7)] : types[random(std::size(types))];
+      fields += f + 1 < count || random(2) == 0 ? ", " : "";
+    }
+    std::string text = std::string(options[random(std::size(options))]) +
+                       " #[derive(Clone, Copy)] " + heads[random(std::size(heads))];
+    const bool where = random(8) == 0;
+    if (style == 0)
+      text += where ? " where u8: Copy;" : ";";
+    else if (style <= 2)
+      text += " (" + fields + ")" + (where ? " where u8: Copy;" : ";");
+    else
+      text += std::string(where ? " where u8: Copy" : "") + " { " + fields + " }";
+    const Wire attr_wire = testing::wire_of(companions[random(std::size(companions))]);
+    const Wire item_wire = testing::wire_of(text);
+    ASSERT_FALSE(item_wire.empty()) << text;
+    testing::Flat attr(attr_wire);
+    std::vector<Wire> inputs;
+    if (round % 4 == 0 && !wide)
+      testing::variants_of(item_wire, inputs);
+    else
+      inputs.push_back(item_wire);
+    for (const Wire& input : inputs) {
+      testing::Flat f(input);
+      auto [a, b] = testing::numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(),
+                                      f.tokens.size());
+      compare(a, b, text, tally);
+    }
+  }
+  EXPECT_GT(tally.expanded, 100) << tally.compared;
+}
+
+// The argument's own mistakes, the driver's checks, and wires that do not
+// decode.
 TEST(PlainMakeUleTest, AgreesOnBadArgumentsItemsAndWires) {
   const char* const enum_item = "#[repr(u8)] #[derive(Clone, Copy)] enum E { A = 0 }";
   const std::pair<const char*, const char*> cases[] = {
