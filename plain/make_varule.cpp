@@ -8,6 +8,7 @@
 #include "plain/tokens.hpp"
 #include "plain/traits.hpp"
 #include "plain/unsized.hpp"
+#include "plain/varule.hpp"
 #include "plain/writer.hpp"
 
 namespace kestvec::plain {
@@ -223,6 +224,7 @@ void write_expansion(const VarItem& v, Writer& w) {
   write_encode_impls(v, w);
   write_kest_from(v, w);
   write_element_size_checks(v, w);
+  write_varule_impl(v.companion, Fill::of_call("", write_where, &v), w);
   write_trait_impls(v, w);
 }
 

@@ -193,10 +193,9 @@ void make_companion(VarItem& v) {
   Array<std::uint32_t> sized;
   for (const std::uint32_t f : v.sized)
     sized.push(v.model_of(f).field);
-  const Name companion{v.model.companion_text, v.model.companion_spelling,
-                       v.model.companion_span};
-  plain_bytes_companion(v.r, v.item, companion, sized.data(), static_cast<std::uint32_t>(sized.size()),
-                        v.lifetime_ident, v.companion);
+  const Name companion{v.model.companion_text, v.model.companion_spelling, v.model.companion_span};
+  plain_bytes_companion(v.r, v.item, companion, sized.data(),
+                        static_cast<std::uint32_t>(sized.size()), v.lifetime_ident, v.companion);
   // A declared field's made identifiers carry the span of its
   // visibility's first token, else of its name, else of its type's first
   // token: not of the field's first token, which may be an invisible group

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,59 +26,12 @@ namespace {
 
 using Wire = std::vector<std::uint8_t>;
 
-// The companion's `VarULE` implementation (its size constant, its
-// attributes, the impl) left out of today's trees, while the plain core
-// does not write it yet.
-void cut_varule_impl(TokenStream& trees) {
-  std::size_t start = trees.size();
-  for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
-    const Ident* word = trees[i].ident();
-    const Ident* name = trees[i + 1].ident();
-    if (word != nullptr && word->text == "const" && name != nullptr &&
-        name->text.starts_with("__IMPL_VarULE_FOR_")) {
-      start = i;
-      break;
-    }
-  }
-  if (start == trees.size())
-    return;
-  std::size_t from = start;
-  while (from >= 2 && trees[from - 2].is_punct('#') && trees[from - 1].group() != nullptr)
-    from -= 2;
-  std::size_t end = start;
-  while (end < trees.size() &&
-         !(trees[end].ident() && trees[end].ident()->text == "VarULE" && end + 1 < trees.size() &&
-           trees[end + 1].ident() && trees[end + 1].ident()->text == "for"))
-    ++end;
-  while (end < trees.size() &&
-         !(trees[end].group() && trees[end].group()->delimiter == Delimiter::kBrace))
-    ++end;
-  trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(from),
-              trees.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, trees.size())));
-}
-
-std::string decoded_without_varule_impl(const std::uint8_t* bytes, std::size_t size,
-                                        const Wire& attr, const Wire& item) {
-  auto attr_tokens = decode_tokens(attr);
-  auto item_tokens = decode_tokens(item);
-  const TokenStream none;
-  const HostTokens hosts(
-      {attr_tokens ? &*attr_tokens : &none, item_tokens ? &*item_tokens : &none});
-  auto out = decode_output(std::span<const std::uint8_t>(bytes, size), hosts);
-  if (!out)
-    return "does not decode: " + out.error().message;
-  cut_varule_impl(*out);
-  std::string text;
-  testing::describe(*out, text);
-  return text;
-}
-
 std::string today(const Wire& attr, const Wire& item) {
   std::uint8_t* out = nullptr;
   std::size_t len = 0;
   const int rc = kestvec_derive_expand("make_varule", 11, attr.data(), attr.size(), item.data(),
                                        item.size(), &out, &len);
-  std::string text = rc == 0 ? decoded_without_varule_impl(out, len, attr, item)
+  std::string text = rc == 0 ? testing::decoded(out, len, attr, item)
                              : "internal: " + std::string(reinterpret_cast<char*>(out), len);
   kestvec_derive_free(out, len);
   return text;
@@ -115,7 +67,8 @@ void compare(const Wire& attr, const Wire& item, const std::string& where, Tally
 }
 
 // The argument of `# [make_varule (Name)]` among the top-level tokens `t`,
-// and the tokens without that attribute; `FooULE` when there is none.
+// and the tokens without that attribute; `FooULE` when there is none. The
+// tokens view the bytes of `t`'s.
 void split_attribute(const Array<Token>& t, Array<Token>& attr, Array<Token>& item) {
   for (std::uint32_t i = 0; i < t.size();) {
     const bool is_make_varule = t[i].is_punct('#') && i + 3 < t.size() &&
@@ -130,9 +83,23 @@ void split_attribute(const Array<Token>& t, Array<Token>& attr, Array<Token>& it
     ++i;
   }
   if (attr.empty()) {
-    testing::Flat fallback(testing::wire_of("FooULE"));
+    // The tokens view the bytes they were decoded from, which must outlive
+    // them.
+    static const testing::Flat fallback(testing::wire_of("FooULE"));
     attr.append(fallback.tokens.data(), fallback.tokens.size());
   }
+}
+
+// Whether an invisible group stands between a lifetime's `'` and its
+// identifier. The compiler never makes one (a `$l:lifetime` fragment holds
+// the whole lifetime), and the byte forms' writer does not look through
+// one for the struct's lifetime, where today's core does.
+bool splits_a_lifetime(const Array<Token>& t) {
+  for (std::uint32_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].is_punct('\'') && t[i + 1].is_invisible())
+      return true;
+  }
+  return false;
 }
 
 // An item (its `#[make_varule(Name)]` taken as the argument), with all its
@@ -155,7 +122,7 @@ void compare_item(const Wire& wire, const std::string& where, bool variants, Tal
     inputs.push_back(item_wire);
   for (const Wire& input : inputs) {
     testing::Flat f(input);
-    if (f.tokens.empty() && !input.empty())
+    if ((f.tokens.empty() && !input.empty()) || splits_a_lifetime(f.tokens))
       continue;
     auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
     compare(a, b, where, tally);
