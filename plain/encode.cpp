@@ -29,6 +29,16 @@ constexpr Str kRunWrite = R"KV(
   (|| { {statements} })();
 )KV";
 
+// Both impls write the value through the other two methods.
+constexpr Str kAsSlices = R"KV(
+  fn encode_var_ule_as_slices<__KestvecR>(
+      &self,
+      __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
+  ) -> __KestvecR {
+    ::core::unreachable!({unreachable_msg})
+  }
+)KV";
+
 // `try_encode_var_ule_len` mirrors `encode_var_ule_len` with the fields'
 // own `try_` lengths, so that a field or index that does not fit its
 // format is an error for the `try_` encoders instead of a panic. The
@@ -39,12 +49,7 @@ constexpr Str kRunWrite = R"KV(
 constexpr Str kEncodeImpls = R"KV(
   #[allow(deprecated, single_use_lifetimes)]
   unsafe impl {lt_generics} kestvec::ule::EncodeAsVarULE<{ule}> for {name} {lt_generics} {bounds} {
-    fn encode_var_ule_as_slices<__KestvecR>(
-        &self,
-        __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
-    ) -> __KestvecR {
-      ::core::unreachable!({unreachable_msg})
-    }
+    {as_slices}
     fn encode_var_ule_len(&self) -> ::core::primitive::usize {
       {sized_terms} {unsized_len}
     }
@@ -70,12 +75,7 @@ constexpr Str kEncodeImpls = R"KV(
 
   #[allow(deprecated)]
   unsafe impl {lt_generics} kestvec::ule::EncodeAsVarULE<{ule}> for &'_ {name} {lt_generics} {bounds} {
-    fn encode_var_ule_as_slices<__KestvecR>(
-        &self,
-        __kestvec_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __KestvecR,
-    ) -> __KestvecR {
-      ::core::unreachable!({unreachable_msg})
-    }
+    {as_slices}
     fn encode_var_ule_len(&self) -> ::core::primitive::usize {
       <{name} {lt_generics} as kestvec::ule::EncodeAsVarULE<{ule}>>::encode_var_ule_len(*self)
     }
@@ -195,6 +195,11 @@ void write_run(Writer& w, const void*, const Fill& statements) {
   w.write(kRunWrite, {named});
 }
 
+void fill_as_slices(Writer& w, const void* unreachable_literal) {
+  w.write(kAsSlices, {Fill::of_literal("unreachable_msg",
+                                       static_cast<const Bytes*>(unreachable_literal)->view())});
+}
+
 void fill_lt_generics(Writer& w, const void* context) {
   const VarItem& v = var(context);
   if (!v.has_lifetime())
@@ -258,7 +263,7 @@ void write_encode_impls(const VarItem& v, Writer& w) {
           {Fill::of_call("lt_generics", fill_lt_generics, &v),
            Fill::of_call("ule", write_companion_name, &v), Fill::of_tokens("name", v.name()),
            Fill::of_call("bounds", write_where, &v),
-           Fill::of_literal("unreachable_msg", unreachable_literal.view()),
+           Fill::of_call("as_slices", fill_as_slices, &unreachable_literal),
            Fill::of_call("sized_terms", fill_sized_terms, &v),
            Fill::of_call("unsized_len", fill_unsized_len, &v),
            Fill::of_call("unsized_try_len", fill_unsized_try_len, &v),

@@ -6,10 +6,8 @@
 namespace kestvec::plain {
 namespace {
 
-using FieldAt = VarField;
-
-const FieldAt& at(const void* context) {
-  return *static_cast<const FieldAt*>(context);
+const VarField& at(const void* context) {
+  return *static_cast<const VarField*>(context);
 }
 
 void fill_varule(Writer& w, const void* context) {
@@ -31,7 +29,7 @@ void fill_tail_accessor(Writer& w, const void* context) {
 // The type whose `EncodeAsVarULE<VarULE type>` writes the field: a custom
 // type is encoded as itself, every other kind as its `VarULE` type.
 void fill_encodeable_ty(Writer& w, const void* context) {
-  const FieldAt& a = at(context);
+  const VarField& a = at(context);
   const FieldForm& form = a.v->model_of(a.f).form;
   if (form.kind == Unsized::kCustom)
     w.tokens(form.elem);
@@ -42,7 +40,7 @@ void fill_encodeable_ty(Writer& w, const void* context) {
 // The field handed to its encoder: a custom type by reference, every other
 // kind dereferenced to its `VarULE` type.
 void fill_encodeable_value(Writer& w, const void* context) {
-  const FieldAt& a = at(context);
+  const VarField& a = at(context);
   w.text(a.v->model_of(a.f).form.kind == Unsized::kCustom ? Str(" &self.") : Str(" &*self."));
   write_var_accessor(*a.v, a.f, w);
 }
@@ -54,7 +52,7 @@ constexpr Str kEncodeCall =
     "{extra}) ";
 
 void write_encode_call(const VarItem& v, std::uint32_t f, Str method, Str extra, Writer& w) {
-  const FieldAt a{&v, f};
+  const VarField a{&v, f};
   w.write(kEncodeCall,
           {Fill::of_call("encodeable_ty", fill_encodeable_ty, &a),
            Fill::of_call("varule_ty", fill_varule, &a), Fill::of_text("method", method),
@@ -361,7 +359,7 @@ void write_tail_check(const VarItem& v, Str bytes, Str depth, Writer& w) {
                             Fill::of_ident("bytes", bytes, kCallSite)});
   Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
-    const FieldAt a{&v, v.unsized[k]};
+    const VarField a{&v, v.unsized[k]};
     w.write(kMultiFieldCheck, {Fill::of_call("varule_ty", fill_varule, &a),
                                Fill::of_text("position", usize_literal(k, position)),
                                Fill::of_ident("depth", depth, kCallSite)});
@@ -382,7 +380,7 @@ void write_multi_getters(const VarItem& v, Writer& w) {
     text.with(phrase.view());
     doc_text.clear();
     write_message(text, doc_text);
-    const FieldAt a{&v, f};
+    const VarField a{&v, f};
     w.write(kMultiGetter,
             {Fill::of_literal("doc", doc_literal(doc_text.view(), doc)),
              Fill::of_call("getter", fill_getter, &a), Fill::of_call("varule_ty", fill_varule, &a),
@@ -398,7 +396,7 @@ namespace {
 // is the field itself, under its own name or position; in multi mode the
 // getter reads it from the tail.
 void fill_kest_from_read(Writer& w, const void* context) {
-  const FieldAt& a = at(context);
+  const VarField& a = at(context);
   if (a.v->multi()) {
     write_getter_name(*a.v, a.f, w);
     w.text("()");
@@ -433,7 +431,7 @@ void fill_element_ty(Writer& w, const void* context) {
 }  // namespace
 
 void write_kest_from_setter(const VarItem& v, std::uint32_t f, Writer& w) {
-  const FieldAt a{&v, f};
+  const VarField a{&v, f};
   w.write(kKestFromInit,
           {Fill::of_call("setter", fill_setter, &a), Fill::of_call("field_ty", fill_field_ty, &a),
            Fill::of_call("lt", fill_lifetime, &v), Fill::of_call("varule_ty", fill_varule, &a),
@@ -455,7 +453,7 @@ void write_element_size_checks(const VarItem& v, Writer& w) {
     write_message(message, text);
     literal.clear();
     string_literal(text.view(), literal);
-    const FieldAt a{&v, f};
+    const VarField a{&v, f};
     w.write(kElementHoldsBytes, {Fill::of_call("element_ty", fill_element_ty, &a),
                                  Fill::of_literal("message", literal.view())});
   }
@@ -502,7 +500,7 @@ void write_encode_write(const VarItem& v, Writer& w) {
                               Fill::of_call("multi_ty", fill_multi_ty, &v)});
   Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
-    const FieldAt a{&v, v.unsized[k]};
+    const VarField a{&v, v.unsized[k]};
     w.write(kMultiFieldWrite, {Fill::of_call("varule_ty", fill_varule, &a),
                                Fill::of_call("encodeable_ty", fill_encodeable_ty, &a),
                                Fill::of_text("position", usize_literal(k, position)),
