@@ -99,10 +99,6 @@ constexpr Str kEncodeImpls = R"KV(
 // The output is only reborrowed, never reassigned: not a `mut` binding,
 // which would warn.
 
-const VarItem& var(const void* context) {
-  return *static_cast<const VarItem*>(context);
-}
-
 // `__kestvec_value_3`, the binding of sized field 3 of a wide struct.
 Str value_binding(std::uint32_t i, Bytes& buffer) {
   buffer.clear();
@@ -117,7 +113,7 @@ Str value_binding(std::uint32_t i, Bytes& buffer) {
 // so an access per field would cost it time in the square of the fields,
 // where a pattern's fields are looked up in a table.
 void write_field_values(Writer& w, const void* context) {
-  const VarItem& v = var(context);
+  const VarItem& v = var_item(context);
   if (!in_runs(v.sized.size()))
     return;
   w.text(" let");
@@ -201,7 +197,7 @@ void fill_as_slices(Writer& w, const void* unreachable_literal) {
 }
 
 void fill_lt_generics(Writer& w, const void* context) {
-  const VarItem& v = var(context);
+  const VarItem& v = var_item(context);
   if (!v.has_lifetime())
     return;
   w.text(" <");
@@ -210,19 +206,19 @@ void fill_lt_generics(Writer& w, const void* context) {
 }
 
 void fill_sized_terms(Writer& w, const void* context) {
-  write_size_terms(var(context).companion, "", " + ", w);
+  write_size_terms(var_item(context).companion, "", " + ", w);
 }
 
 void fill_unsized_len(Writer& w, const void* context) {
-  write_encode_len(var(context), false, w);
+  write_encode_len(var_item(context), false, w);
 }
 
 void fill_unsized_try_len(Writer& w, const void* context) {
-  write_encode_len(var(context), true, w);
+  write_encode_len(var_item(context), true, w);
 }
 
 void fill_unsized_write(Writer& w, const void* context) {
-  write_encode_write(var(context), w);
+  write_encode_write(var_item(context), w);
 }
 
 // What the proof and the writes of the sized fields read.
@@ -261,7 +257,7 @@ void write_encode_impls(const VarItem& v, Writer& w) {
   string_literal(unreachable_text.view(), unreachable_literal);
   w.write(kEncodeImpls,
           {Fill::of_call("lt_generics", fill_lt_generics, &v),
-           Fill::of_call("ule", write_companion_name, &v), Fill::of_tokens("name", v.name()),
+           Fill::of_call("ule", write_var_companion_name, &v), Fill::of_tokens("name", v.name()),
            Fill::of_call("bounds", write_where, &v),
            Fill::of_call("as_slices", fill_as_slices, &unreachable_literal),
            Fill::of_call("sized_terms", fill_sized_terms, &v),

@@ -51,7 +51,7 @@ Failure generics_failure(const Reader& r, const Item& item, Msg msg) {
 
 // The checks before the model is read: the generics, a companion named
 // apart from the item.
-bool check_driver(const Reader& r, const Item& item, const Token& companion, Failure& failure) {
+bool check_var_driver(const Reader& r, const Item& item, const Token& companion, Failure& failure) {
   if (!generics_fit(r, item)) {
     failure = generics_failure(r, item, Msg::kVaruleGenerics);
     return false;
@@ -68,7 +68,7 @@ bool check_driver(const Reader& r, const Item& item, const Token& companion, Fai
 
 // The checks after the item's options and before the fields' options: no
 // lifetime bounds, a struct, with a field.
-bool check_item(const Reader& r, const Item& item, const Model& model, Failure& failure) {
+bool check_var_item(const Reader& r, const Item& item, const Model& model, Failure& failure) {
   if (has_lifetime_bounds(r, item)) {
     failure = generics_failure(r, item, Msg::kVaruleLifetimeBounds);
     return false;
@@ -93,7 +93,7 @@ bool read_checked_model(Reader& r, const Item& item, const Token& companion, Mod
                         Bytes& scratch, Failure& failure) {
   if (read_model(r, item, companion.span, companion.str(), Macro::kMakeVarule, model, scratch,
                  failure)) {
-    return check_item(r, item, model, failure);
+    return check_var_item(r, item, model, failure);
   }
   Item options_only = item;
   options_only.fields = Range{};
@@ -101,7 +101,7 @@ bool read_checked_model(Reader& r, const Item& item, const Token& companion, Mod
   Failure options_failure;
   if (read_model(r, options_only, companion.span, companion.str(), Macro::kMakeVarule, item_model,
                  scratch, options_failure)) {
-    check_item(r, item, item_model, failure);
+    check_var_item(r, item, item_model, failure);
   }
   return false;
 }
@@ -112,7 +112,7 @@ bool read_checked_model(Reader& r, const Item& item, const Token& companion, Mod
 // given the same struct with `<u16 as AsULE>::ULE`. Nothing is compiled
 // under `cfg(doc)`, so the one declaration is what every item is checked
 // against.
-constexpr Str kCompanion = R"KV(
+constexpr Str kVarCompanion = R"KV(
   {cfg}
   #[repr({repr})]
   #[doc = {doc}]
@@ -120,17 +120,17 @@ constexpr Str kCompanion = R"KV(
   {vis} struct {ule} {body}
 )KV";
 
-struct Declaration {
+struct VarDeclaration {
   const VarItem* v;
   Shown shown;
 };
 
-void fill_repr(Writer& w, const void* context) {
-  write_repr(static_cast<const Declaration*>(context)->v->companion, w);
+void fill_var_repr(Writer& w, const void* context) {
+  write_repr(static_cast<const VarDeclaration*>(context)->v->companion, w);
 }
 
-void fill_body(Writer& w, const void* context) {
-  const Declaration& d = *static_cast<const Declaration*>(context);
+void fill_var_body(Writer& w, const void* context) {
+  const VarDeclaration& d = *static_cast<const VarDeclaration*>(context);
   write_body(d.v->companion, w, d.shown);
 }
 
@@ -147,12 +147,12 @@ void write_declarations(const VarItem& v, Writer& w) {
   const Shown shown[] = {Shown::kCompiled, Shown::kDocumented};
   const Str cfgs[] = {"#[cfg(not(doc))]", "#[cfg(doc)]"};
   for (int k = 0; k < (documented ? 2 : 1); ++k) {
-    const Declaration d{&v, shown[k]};
-    w.write(
-        kCompanion,
-        {Fill::of_text("cfg", documented ? cfgs[k] : Str()), Fill::of_call("repr", fill_repr, &d),
-         Fill::of_literal("doc", doc.view()), Fill::of_tokens("vis", v.item.vis),
-         Fill::of_call("ule", write_companion_name, &v), Fill::of_call("body", fill_body, &d)});
+    const VarDeclaration d{&v, shown[k]};
+    w.write(kVarCompanion,
+            {Fill::of_text("cfg", documented ? cfgs[k] : Str()),
+             Fill::of_call("repr", fill_var_repr, &d), Fill::of_literal("doc", doc.view()),
+             Fill::of_tokens("vis", v.item.vis), Fill::of_call("ule", write_var_companion_name, &v),
+             Fill::of_call("body", fill_var_body, &d)});
   }
 }
 
@@ -171,8 +171,8 @@ void write_format_check(const VarItem& v, Writer& w) {
   w.text(">;");
 }
 
-void fill_getters(Writer& w, const void* context) {
-  write_multi_getters(*static_cast<const VarItem*>(context), w);
+void fill_var_getters(Writer& w, const void* context) {
+  write_multi_getters(var_item(context), w);
 }
 
 // The item as the macro gives it back: as it was written, option
@@ -217,9 +217,10 @@ void write_expansion(const VarItem& v, Writer& w) {
   write_format_check(v, w);
   write_declarations(v, w);
   if (v.multi()) {
-    w.write(" impl {ule} {bounds} { {getters} }",
-            {Fill::of_call("ule", write_companion_name, &v),
-             Fill::of_call("bounds", write_where, &v), Fill::of_call("getters", fill_getters, &v)});
+    w.write(
+        " impl {ule} {bounds} { {getters} }",
+        {Fill::of_call("ule", write_var_companion_name, &v),
+         Fill::of_call("bounds", write_where, &v), Fill::of_call("getters", fill_var_getters, &v)});
   }
   write_encode_impls(v, w);
   write_kest_from(v, w);
@@ -229,7 +230,7 @@ void write_expansion(const VarItem& v, Writer& w) {
 }
 
 // The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
+void var_failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
   Writer w(tokens);
   write_failure(failure, w);
   w.finish(out);
@@ -244,28 +245,28 @@ void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
+    var_failure_only(failure, Array<Token>(), out);
     return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), item_tokens, out);
+    var_failure_only(r.failure(), item_tokens, out);
     return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
-    failure_only(arg.failure(), item_tokens, out);
+    var_failure_only(arg.failure(), item_tokens, out);
     return;
   }
   const Token& name = attr_tokens[companion];
   Model model;
   Bytes scratch;
-  if (!check_driver(r, read, name, failure) ||
+  if (!check_var_driver(r, read, name, failure) ||
       !read_checked_model(r, read, name, model, scratch, failure) ||
       !read_field_forms(r, model, scratch, failure)) {
-    failure_only(failure, item_tokens, out);
+    var_failure_only(failure, item_tokens, out);
     return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();

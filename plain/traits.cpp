@@ -13,7 +13,7 @@ namespace {
 // Companions order as the values they convert back to; `cmp_values` is
 // `Ord::cmp` with a message, for a struct without `Ord`, that names
 // `#[kestvec::skip_derive(Ord)]`.
-constexpr Str kOrdImpls = R"KV(
+constexpr Str kVarOrdImpls = R"KV(
   impl ::core::cmp::PartialOrd for {ule} {bounds} {
     fn partial_cmp(&self, __kestvec_other: &Self)
         -> ::core::option::Option<::core::cmp::Ordering> {
@@ -31,7 +31,7 @@ constexpr Str kOrdImpls = R"KV(
 )KV";
 
 // Equal exactly when the bytes are equal.
-constexpr Str kEqImpls = R"KV(
+constexpr Str kVarEqImpls = R"KV(
   impl ::core::cmp::PartialEq for {ule} {bounds} {
     fn eq(&self, __kestvec_other: &Self) -> ::core::primitive::bool {
       <Self as kestvec::ule::VarULE>::as_bytes(self)
@@ -41,7 +41,7 @@ constexpr Str kEqImpls = R"KV(
   impl ::core::cmp::Eq for {ule} {bounds} {}
 )KV";
 
-constexpr Str kMapGlue = R"KV(
+constexpr Str kVarMapGlue = R"KV(
   impl<'a> kestvec::maps::KestMapKV<'a> for {ule} {bounds} {
     type Container = kestvec::VarKestVec<'a, {ule}>;
     type Slice = kestvec::VarKestSlice<{ule}>;
@@ -52,7 +52,7 @@ constexpr Str kMapGlue = R"KV(
 
 // Human-readable formats see the user's struct, others the companion's
 // bytes as one byte string.
-constexpr Str kSerialize = R"KV(
+constexpr Str kVarSerialize = R"KV(
   #[allow(deprecated)]
   impl {serde}::Serialize for {ule} {bounds} {
     fn serialize<__KestvecS>(&self, __kestvec_serializer: __KestvecS)
@@ -76,7 +76,7 @@ constexpr Str kSerialize = R"KV(
 // too long for the index format, which is the input's error (naming the
 // format that fits), never a panic. A reference can only borrow: the bytes
 // are validated, and a human-readable format always fails.
-constexpr Str kDeserialize = R"KV(
+constexpr Str kVarDeserialize = R"KV(
   #[allow(deprecated)]
   impl<'de> {serde}::Deserialize<'de> for kestvec::__kestvec_internal_reexport::boxed::Box<{ule}> {bounds} {
     fn deserialize<__KestvecD>(__kestvec_deserializer: __KestvecD)
@@ -116,7 +116,7 @@ constexpr Str kDeserialize = R"KV(
 )KV";
 
 // A companion prints as the value it converts back to.
-constexpr Str kDebug = R"KV(
+constexpr Str kVarDebug = R"KV(
   #[allow(deprecated)]
   impl ::core::fmt::Debug for {ule} {bounds} {
     fn fmt(&self, __kestvec_formatter: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
@@ -126,7 +126,7 @@ constexpr Str kDebug = R"KV(
   }
 )KV";
 
-constexpr Str kToOwned = R"KV(
+constexpr Str kVarToOwned = R"KV(
   impl kestvec::__kestvec_internal_reexport::borrow::ToOwned for {ule} {bounds} {
     type Owned = kestvec::__kestvec_internal_reexport::boxed::Box<Self>;
     fn to_owned(&self) -> <Self as kestvec::__kestvec_internal_reexport::borrow::ToOwned>::Owned {
@@ -136,7 +136,7 @@ constexpr Str kToOwned = R"KV(
 )KV";
 
 // The bytes in one write, as equality compares them.
-constexpr Str kHash = R"KV(
+constexpr Str kVarHash = R"KV(
   impl ::core::hash::Hash for {ule} {bounds} {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH)
     where __KestvecH: ::core::hash::Hasher {
@@ -146,11 +146,11 @@ constexpr Str kHash = R"KV(
   }
 )KV";
 
-constexpr Str kConv = " <{name} as kestvec::__kestvec_internal_reexport::KestFrom<{ule}>> ";
+constexpr Str kVarConv = " <{name} as kestvec::__kestvec_internal_reexport::KestFrom<{ule}>> ";
 
 // `From` is named by path: under `#![no_implicit_prelude]` the bare name
 // does not resolve, and a user's trait of that name must not take its place.
-constexpr Str kFromImpl = R"KV(
+constexpr Str kVarFromImpl = R"KV(
   #[allow(deprecated)]
   impl<{lt}> ::core::convert::From<&{lt} {ule}> for {name}<{lt}> {bounds} {
     fn from(__kestvec_other: &{lt} {ule}) -> Self {
@@ -160,7 +160,7 @@ constexpr Str kFromImpl = R"KV(
   }
 )KV";
 
-constexpr Str kKestFromImpl = R"KV(
+constexpr Str kVarKestFromImpl = R"KV(
   #[allow(deprecated)]
   impl<{lt}> kestvec::__kestvec_internal_reexport::KestFrom<{lt}, {ule}> for {name}<{lt}> {bounds} {
     fn kest_from(__kestvec_other: &{lt} {ule}) -> Self {
@@ -169,14 +169,10 @@ constexpr Str kKestFromImpl = R"KV(
   }
 )KV";
 
-const VarItem& var(const void* context) {
-  return *static_cast<const VarItem*>(context);
-}
-
 // The struct as the implementations name it: `Name`, or `Name<'_>` for a
 // struct with a lifetime.
-void write_name_ty(Writer& w, const void* context) {
-  const VarItem& v = var(context);
+void write_var_name_ty(Writer& w, const void* context) {
+  const VarItem& v = var_item(context);
   w.tokens(v.name());
   if (v.has_lifetime())
     w.text("<'_> ");
@@ -184,11 +180,11 @@ void write_name_ty(Writer& w, const void* context) {
 
 // The same, all of it spanned at the first field that cannot borrow from
 // the companion, if any.
-void write_conv_name(Writer& w, const void* context) {
-  const VarItem& v = var(context);
+void write_var_conv_name(Writer& w, const void* context) {
+  const VarItem& v = var_item(context);
   const std::uint32_t owned = first_owned(v);
   if (owned == kNoToken) {
-    write_name_ty(w, context);
+    write_var_name_ty(w, context);
     return;
   }
   const std::uint32_t span = first_span(v.r, v.field(owned).ty);
@@ -199,19 +195,19 @@ void write_conv_name(Writer& w, const void* context) {
   w.text(" ");
 }
 
-void write_conv(Writer& w, const void* context) {
-  w.write(kConv, {Fill::of_call("name", write_conv_name, context),
-                  Fill::of_call("ule", write_companion_name, context)});
+void write_var_conv(Writer& w, const void* context) {
+  w.write(kVarConv, {Fill::of_call("name", write_var_conv_name, context),
+                     Fill::of_call("ule", write_var_companion_name, context)});
 }
 
-void write_lifetime(Writer& w, const void* context) {
-  w.tokens(var(context).lifetime);
+void write_var_lifetime(Writer& w, const void* context) {
+  w.tokens(var_item(context).lifetime);
 }
 
 // The sized fields' initialisers, then the unsized ones', in the struct's
 // braces or parentheses.
-void write_inits(Writer& w, const void* context) {
-  const VarItem& v = var(context);
+void write_var_inits(Writer& w, const void* context) {
+  const VarItem& v = var_item(context);
   const bool named = v.model.style == Style::kNamed;
   w.text(named ? Str(" {") : Str(" ("));
   bool comma = false;
@@ -248,31 +244,31 @@ void write_kest_from(const VarItem& v, Writer& w) {
                   w);
     return;
   }
-  const Fill fills[] = {Fill::of_call("lt", write_lifetime, &v),
-                        Fill::of_call("ule", write_companion_name, &v),
+  const Fill fills[] = {Fill::of_call("lt", write_var_lifetime, &v),
+                        Fill::of_call("ule", write_var_companion_name, &v),
                         Fill::of_tokens("name", v.name()), Fill::of_call("bounds", write_where, &v),
-                        Fill::of_call("inits", write_inits, &v)};
+                        Fill::of_call("inits", write_var_inits, &v)};
   // The count given: the overload taking an array would lose to the one
   // taking a pointer, whose count defaults to none.
-  w.write(kKestFromImpl, fills, sizeof fills / sizeof fills[0]);
+  w.write(kVarKestFromImpl, fills, sizeof fills / sizeof fills[0]);
   if (!v.model.options.skip_from)
-    w.write(kFromImpl, fills, sizeof fills / sizeof fills[0]);
+    w.write(kVarFromImpl, fills, sizeof fills / sizeof fills[0]);
 }
 
 void write_trait_impls(const VarItem& v, Writer& w) {
   const Options& o = v.model.options;
-  const Fill ule = Fill::of_call("ule", write_companion_name, &v);
+  const Fill ule = Fill::of_call("ule", write_var_companion_name, &v);
   const Fill bounds = Fill::of_call("bounds", write_where, &v);
-  const Fill name = Fill::of_call("name", write_name_ty, &v);
-  const Fill conv = Fill::of_call("conv", write_conv, &v);
+  const Fill name = Fill::of_call("name", write_var_name_ty, &v);
+  const Fill conv = Fill::of_call("conv", write_var_conv, &v);
   const Fill serde = Fill::of_text("serde", " kestvec::__kestvec_internal_reexport::serde");
   if (!o.skip_ord)
-    w.write(kOrdImpls, {ule, bounds, conv, name});
-  w.write(kEqImpls, {ule, bounds});
+    w.write(kVarOrdImpls, {ule, bounds, conv, name});
+  w.write(kVarEqImpls, {ule, bounds});
   if (!o.skip_kv)
-    w.write(kMapGlue, {ule, bounds});
+    w.write(kVarMapGlue, {ule, bounds});
   if (o.serialize)
-    w.write(kSerialize, {ule, bounds, conv, name, serde});
+    w.write(kVarSerialize, {ule, bounds, conv, name, serde});
   if (o.deserialize) {
     Failure text;
     text.msg = Msg::kVaruleBorrowOnly;
@@ -281,14 +277,14 @@ void write_trait_impls(const VarItem& v, Writer& w) {
     write_message(text, message);
     Bytes literal;
     string_literal(message.view(), literal);
-    w.write(kDeserialize, {ule, bounds, name, serde, Fill::of_literal("msg", literal.view())});
+    w.write(kVarDeserialize, {ule, bounds, name, serde, Fill::of_literal("msg", literal.view())});
   }
   if (o.debug)
-    w.write(kDebug, {ule, bounds, conv, name});
+    w.write(kVarDebug, {ule, bounds, conv, name});
   if (!o.skip_toowned)
-    w.write(kToOwned, {ule, bounds});
+    w.write(kVarToOwned, {ule, bounds});
   if (o.hash)
-    w.write(kHash, {ule, bounds});
+    w.write(kVarHash, {ule, bounds});
 }
 
 }  // namespace kestvec::plain

@@ -19,11 +19,11 @@ void fill_getter(Writer& w, const void* context) {
 }
 
 void fill_multi_ty(Writer& w, const void* context) {
-  write_multi_ty(*static_cast<const VarItem*>(context), w);
+  write_multi_ty(var_item(context), w);
 }
 
 void fill_tail_accessor(Writer& w, const void* context) {
-  write_tail_accessor(*static_cast<const VarItem*>(context), w);
+  write_tail_accessor(var_item(context), w);
 }
 
 // The type whose `EncodeAsVarULE<VarULE type>` writes the field: a custom
@@ -167,12 +167,12 @@ void split_fields(VarItem& v) {
 
 namespace {
 
-void fill_tail_ty(Writer& w, const void* var_item) {
-  write_tail_ty(*static_cast<const VarItem*>(var_item), w);
+void fill_tail_ty(Writer& w, const void* context) {
+  write_tail_ty(var_item(context), w);
 }
 
-void fill_tail_check(Writer& w, const void* var_item, const TailBindings& bindings) {
-  write_tail_check(*static_cast<const VarItem*>(var_item), bindings.bytes, bindings.depth, w);
+void fill_tail_check(Writer& w, const void* context, const TailBindings& bindings) {
+  write_tail_check(var_item(context), bindings.bytes, bindings.depth, w);
 }
 
 // The span of the first token `write_field_varule` writes for `f`.
@@ -226,13 +226,13 @@ void make_companion(VarItem& v) {
   tail.context = &v;
 }
 
-void write_companion_name(Writer& w, const void* var_item) {
-  const Model& m = static_cast<const VarItem*>(var_item)->model;
+void write_var_companion_name(Writer& w, const void* context) {
+  const Model& m = var_item(context).model;
   w.ident(m.companion_spelling, m.companion_span);
 }
 
-void write_where(Writer& w, const void* var_item) {
-  write_where_for_all(w, &static_cast<const VarItem*>(var_item)->bounds);
+void write_where(Writer& w, const void* context) {
+  write_where_for_all(w, &var_item(context).bounds);
 }
 
 void write_var_accessor(const VarItem& v, std::uint32_t f, Writer& w) {
@@ -414,7 +414,7 @@ void fill_field_ty(Writer& w, const void* context) {
 }
 
 void fill_lifetime(Writer& w, const void* context) {
-  w.tokens(static_cast<const VarItem*>(context)->lifetime);
+  w.tokens(var_item(context).lifetime);
 }
 
 // The type of one stored element of a field that stores sized values: a

@@ -73,6 +73,11 @@ struct VarItem {
   Range name() const { return Range{item.name, item.name + 1}; }
 };
 
+// The expansion a fill's context points at.
+inline const VarItem& var_item(const void* context) {
+  return *static_cast<const VarItem*>(context);
+}
+
 // Reads the struct's lifetime, splits the fields of `v.model`, whose forms
 // have been read, into sized and unsized, and makes the bounds. `v` must
 // not move after.
@@ -89,9 +94,9 @@ void make_companion(VarItem& v);
 bool format_by_name(const VarItem& v);
 
 // The companion's name, as the macro's argument spells it.
-void write_companion_name(Writer& w, const void* var_item);
+void write_var_companion_name(Writer& w, const void* context);
 // The where clause, nothing when there is no bound.
-void write_where(Writer& w, const void* var_item);
+void write_where(Writer& w, const void* context);
 
 // What follows a dot to reach field `f`: its name, or its position as an
 // unsuffixed literal with the field's span.
