@@ -6,10 +6,10 @@
 // (the sized fields as their byte forms, then all variable-length data as
 // one tail, plain/unsized.hpp), declared once as compiled and once as
 // documented when it has sized fields; the getters of a multi-field tail;
-// the encoder (plain/encode.hpp); the conversions back to the item and the
-// check of the fields' element sizes (plain/traits.hpp); the companion's
-// `VarULE` implementation; and the trait implementations the options ask
-// for. A failure of the checks is the whole output; only the
+// the encoder (plain/encode.hpp); the conversions back to the item
+// (plain/traits.hpp); the check of the fields' element sizes; the
+// companion's `VarULE` implementation (plain/varule.hpp); and the trait
+// implementations the options ask for (plain/traits.hpp). A failure of the checks is the whole output; only the
 // missing-lifetime failure of the conversions stands in their place inside
 // an otherwise complete output.
 #pragma once
