@@ -44,15 +44,24 @@ void with_lifetime_as(const Reader& r, Range ty, Str lt, Str replacement, Writer
       i = t.match;
       continue;
     }
-    if (!t.is_punct('\'') || i + 1 >= ty.end)
+    if (!t.is_punct('\''))
       continue;
-    const Token& name = r.token(i + 1);
+    // A group's delimiter whose partner is outside `ty` is not in the
+    // type's trees: the lifetime's name may stand after it.
+    std::uint32_t next = i + 1;
+    while (next < ty.end && r.token(next).is_invisible() &&
+           (r.token(next).match < ty.begin || r.token(next).match >= ty.end)) {
+      ++next;
+    }
+    if (next >= ty.end)
+      continue;
+    const Token& name = r.token(next);
     if (name.kind != Kind::kIdent || !(name.str() == lt))
       continue;
-    w.tokens(Range{from, i + 1});
+    w.tokens(Range{from, next});
     w.ident(replacement, name.span);
-    from = i + 2;
-    ++i;
+    from = next + 1;
+    i = next;
   }
   w.tokens(Range{from, ty.end});
 }

@@ -60,7 +60,7 @@ bool repr_words(const Reader& r, const Attr& attr, Repr& out) {
   return true;
 }
 
-bool is_cfg(const Reader& r, const Attr& a) {
+bool is_cfg_list(const Reader& r, const Attr& a) {
   return path_is(r, a.path, "cfg") && a.kind == Attr::Kind::kList &&
          r.token(a.args.begin).is_open(Delim::kParen);
 }
@@ -88,6 +88,12 @@ PlainField field_as_written(const Reader& r, const Field& field, std::uint32_t i
   cfg_of(r, field.attrs, out.cfg_count, out.first_cfg);
   out.span = first_span(r, field.tokens);
   return out;
+}
+
+// The span of a field a macro declares: its visibility's first token's,
+// else its name's, else its type's.
+std::uint32_t declared_span(const Reader& r, Range vis, const Name& name, std::uint32_t ty_span) {
+  return !vis.empty() ? first_span(r, vis) : !name.empty() ? name.span : ty_span;
 }
 
 void write_fields(const PlainBytes& model, Writer& w, Shown shown) {
@@ -188,9 +194,12 @@ void plain_bytes_companion(const Reader& r, const Item& item, Name name, const s
   for (std::uint32_t i = 0; i < count; ++i) {
     // The companion's field keeps the item's name and `#[cfg]`; a tuple
     // field takes its position in the companion.
-    PlainField field = field_as_written(r, r.fields[sized[i]], i);
+    const Field& item_field = r.fields[sized[i]];
+    PlainField field = field_as_written(r, item_field, i);
     field.ty.kind = LaidType::Kind::kByteForm;
     field.ty.lifetime = lifetime;
+    // Its span is a declared field's, the byte form's spanned at its type.
+    field.span = declared_span(r, field.vis, field.name, first_span(r, item_field.ty));
     out.fields.push(field);
   }
   out.has_tail = false;
@@ -204,7 +213,7 @@ PlainField declared_field(const Reader& r, std::uint32_t index, Range vis, Name 
   out.index = index;
   out.vis = vis;
   out.ty = ty;
-  out.span = !vis.empty() ? first_span(r, vis) : !name.empty() ? name.span : ty_span;
+  out.span = declared_span(r, vis, name, ty_span);
   return out;
 }
 
@@ -253,8 +262,7 @@ void write_accessor(const PlainField& field, Writer& w) {
     write_name(field.name, w);
     return;
   }
-  Bytes index;
-  index.number(field.index);
+  const Numbered index("", field.index);
   if (field.span == kCallSite) {
     w.text(" ");
     w.text(index.view());
@@ -285,7 +293,7 @@ void write_field_condition(const PlainBytes& model, const PlainField& field, Wri
   w.text("all(");
   bool comma = false;
   for (std::uint32_t a = field.first_cfg; a < field.attrs.end; ++a) {
-    if (!is_cfg(r, r.attrs[a]))
+    if (!is_cfg_list(r, r.attrs[a]))
       continue;
     if (comma)
       w.text(", ");

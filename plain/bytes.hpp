@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "plain/messages.hpp"
 #include "plain/model.hpp"
@@ -45,6 +46,32 @@ struct Repr {
 // nothing, silently. Flags accumulate over the attributes. `C` and `c`
 // both set `c`.
 Repr read_repr(const Reader& r, Range attrs);
+
+// `prefix`, `value` in decimal, then `suffix`, held in place: the names
+// and literals generated code numbers (`__kestvec_end_3`, `64usize`).
+// Prefix and suffix together hold at most 40 characters.
+class Numbered {
+ public:
+  Numbered(Str prefix, std::uint64_t value, Str suffix = Str()) {
+    std::memcpy(text_, prefix.data, prefix.size);
+    char digits[20];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    size_ = prefix.size;
+    while (n > 0)
+      text_[size_++] = digits[--n];
+    std::memcpy(text_ + size_, suffix.data, suffix.size);
+    size_ += suffix.size;
+  }
+  Str view() const { return Str(text_, size_); }
+
+ private:
+  char text_[64];
+  std::size_t size_;
+};
 
 // A name generated code writes: a user's identifier or a made one.
 struct Name {

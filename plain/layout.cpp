@@ -194,17 +194,11 @@ struct Proof {
   bool wide() const { return !with_tail() && in_runs(model().fields.size()); }
 };
 
-struct FieldOf {
+struct ProofField {
   const Proof& proof;
   const PlainField& field;
   std::uint32_t index;
 };
-
-Str number(std::uint64_t value, Bytes& buffer) {
-  buffer.clear();
-  buffer.number(value);
-  return buffer.view();
-}
 
 // `text` as a string literal, into `out`.
 void literal_of(const Bytes& text, Bytes& out) {
@@ -221,40 +215,35 @@ void message_into(Msg msg, const Str* args, std::size_t count, Bytes& out) {
   write_message(text, out);
 }
 
-void write_cfg_of(Writer& w, const void* context) {
-  const FieldOf& of = *static_cast<const FieldOf*>(context);
+void write_proof_cfg(Writer& w, const void* context) {
+  const ProofField& of = *static_cast<const ProofField*>(context);
   write_field_cfg(of.proof.model(), of.field, w);
 }
 
-void write_cfg_not_of(Writer& w, const void* context) {
-  const FieldOf& of = *static_cast<const FieldOf*>(context);
+void write_proof_cfg_not(Writer& w, const void* context) {
+  const ProofField& of = *static_cast<const ProofField*>(context);
   write_field_cfg_not(of.proof.model(), of.field, w);
 }
 
 void write_accessor_of(Writer& w, const void* context) {
-  write_accessor(static_cast<const FieldOf*>(context)->field, w);
+  write_accessor(static_cast<const ProofField*>(context)->field, w);
 }
 
 void write_type_of(Writer& w, const void* context) {
-  const FieldOf& of = *static_cast<const FieldOf*>(context);
+  const ProofField& of = *static_cast<const ProofField*>(context);
   write_laid_type(of.proof.model(), of.field, w);
 }
 
 void write_binding(Str prefix, std::uint32_t index, Writer& w) {
-  Bytes name;
-  name.text(prefix);
-  name.number(index);
-  w.text(" ");
-  w.text(name.view());
-  w.text(" ");
+  w.ident(Numbered(prefix, index).view(), kCallSite);
 }
 
 void write_field_binding(Writer& w, const void* context) {
-  write_binding("__kestvec_field_", static_cast<const FieldOf*>(context)->index, w);
+  write_binding("__kestvec_field_", static_cast<const ProofField*>(context)->index, w);
 }
 
 void write_typed_binding(Writer& w, const void* context) {
-  write_binding("__kestvec_typed_", static_cast<const FieldOf*>(context)->index, w);
+  write_binding("__kestvec_typed_", static_cast<const ProofField*>(context)->index, w);
 }
 
 // Where each field lies, comma-separated: its offset or its address, and
@@ -265,17 +254,17 @@ void write_positions(Writer& w, const void* context) {
   const PlainBytes& model = p.model();
   bool comma = false;
   for (std::uint32_t i = 0; i < model.fields.size(); ++i) {
-    const FieldOf of{p, model.fields[i], i};
+    const ProofField of{p, model.fields[i], i};
     if (comma)
       w.text(", ");
     comma = true;
-    const Fill cfg = Fill::of_call("cfg", write_cfg_of, &of);
+    const Fill cfg = Fill::of_call("cfg", write_proof_cfg, &of);
     w.write(p.by_offset ? kFieldOffset : kFieldAddress,
             {cfg, Fill::of_call("accessor", write_accessor_of, &of)});
     if (of.field.has_cfg()) {
       w.text(", ");
       w.write(p.by_offset ? kMissingOffset : kMissingAddress,
-              {Fill::of_call("cfg", write_cfg_not_of, &of)});
+              {Fill::of_call("cfg", write_proof_cfg_not, &of)});
     }
   }
   if (p.with_tail()) {
@@ -294,10 +283,10 @@ void write_params(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
   const PlainBytes& model = p.model();
   for (std::uint32_t i = 0; i < model.fields.size(); ++i) {
-    const FieldOf of{p, model.fields[i], i};
+    const ProofField of{p, model.fields[i], i};
     if (i != 0)
       w.text(", ");
-    write_cfg_of(w, &of);
+    write_proof_cfg(w, &of);
     write_field_binding(w, &of);
     w.text(":");
     write_type_of(w, &of);
@@ -311,10 +300,10 @@ void write_inits(const Proof& p, bool braced, Str prefix, Writer& w) {
   const PlainBytes& model = p.model();
   w.text(braced ? "{" : "(");
   for (std::uint32_t i = 0; i < model.fields.size(); ++i) {
-    const FieldOf of{p, model.fields[i], i};
+    const ProofField of{p, model.fields[i], i};
     if (i != 0)
       w.text(", ");
-    write_cfg_of(w, &of);
+    write_proof_cfg(w, &of);
     if (braced) {
       write_accessor(of.field, w);
       w.text(":");
@@ -353,17 +342,17 @@ void write_typed(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
   const PlainBytes& model = p.model();
   for (std::uint32_t i = 0; i < model.fields.size(); ++i) {
-    const FieldOf of{p, model.fields[i], i};
-    w.write(
-        p.with_tail() ? Str("{cfg} let _: {field_ty} = {binding};")
-                      : Str("{cfg} let {typed}: {field_ty} = {binding};"),
-        {Fill::of_call("cfg", write_cfg_of, &of), Fill::of_call("typed", write_typed_binding, &of),
-         Fill::of_call("field_ty", write_type_of, &of),
-         Fill::of_call("binding", write_field_binding, &of)});
+    const ProofField of{p, model.fields[i], i};
+    w.write(p.with_tail() ? Str("{cfg} let _: {field_ty} = {binding};")
+                          : Str("{cfg} let {typed}: {field_ty} = {binding};"),
+            {Fill::of_call("cfg", write_proof_cfg, &of),
+             Fill::of_call("typed", write_typed_binding, &of),
+             Fill::of_call("field_ty", write_type_of, &of),
+             Fill::of_call("binding", write_field_binding, &of)});
   }
 }
 
-void write_model_name(Writer& w, const void* context) {
+void write_proof_name(Writer& w, const void* context) {
   write_name(static_cast<const Proof*>(context)->model().name, w);
 }
 
@@ -390,7 +379,7 @@ void write_plain_inits(Writer& w, const void* context) {
 // its type.
 void write_fields_proof(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
-  const Fill name = Fill::of_call("name", write_model_name, &p);
+  const Fill name = Fill::of_call("name", write_proof_name, &p);
   if (p.with_tail()) {
     w.write(kUnsizedFieldsProof, {name, Fill::of_call("pattern", write_pattern, &p),
                                   Fill::of_call("typed", write_typed, &p)});
@@ -458,19 +447,25 @@ void message_literal(const LayoutProof& layout, Msg what, Bytes& out) {
   literal_of(text, out);
 }
 
-// The texts of a field out of place: before its name, and after it, up to
-// the reason, then `reason` and the cause.
-void before_literal(const LayoutProof& layout, Bytes& text, Bytes& out) {
-  text.clear();
-  message_into(Msg::kLayoutBefore, &layout.macro, 1, text);
-  literal_of(text, out);
-}
-
+// The text after a field's name in the message of a derive's field out of
+// place: where it should start, then `reason` and the cause.
 void field_after(const LayoutProof& layout, Msg reason, Bytes& text) {
   text.clear();
   message_into(Msg::kLayoutFieldAfter, &layout.model->name.text, 1, text);
   message_into(reason, nullptr, 0, text);
   cause(layout, text);
+}
+
+// The literals of a field out of place: the macro's name before the
+// field's, then `after` (`tail_after` for the tail); and the room the
+// texts around the name take.
+void field_texts(Proof& p, const Bytes& after, const Bytes& tail_after) {
+  Bytes before;
+  message_into(Msg::kLayoutBefore, &p.layout.macro, 1, before);
+  literal_of(before, p.before);
+  literal_of(after, p.after);
+  literal_of(tail_after, p.tail_after);
+  p.fixed = before.size() + (after.size() > tail_after.size() ? after.size() : tail_after.size());
 }
 
 void write_const_end_of(Writer& w, const void* context) {
@@ -479,9 +474,9 @@ void write_const_end_of(Writer& w, const void* context) {
 
 void write_view(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
-  const FieldOf tail{p, p.model().tail.field, 0};
+  const ProofField tail{p, p.model().tail.field, 0};
   w.write(kView, {Fill::of_call("end", write_const_end_of, &p),
-                  Fill::of_call("name", write_model_name, &p),
+                  Fill::of_call("name", write_proof_name, &p),
                   Fill::of_call("tail_accessor", write_accessor_of, &tail)});
 }
 
@@ -491,9 +486,9 @@ void write_view(Writer& w, const void* context) {
 // for the tail), with the lengths of their texts.
 void write_starts_proof(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
-  Bytes capacity;
+  const Numbered capacity("", message_capacity(p.fixed + p.longest));
   w.write(kStartsProof,
-          {Fill::of_text("capacity", number(message_capacity(p.fixed + p.longest), capacity)),
+          {Fill::of_text("capacity", capacity.view()),
            Fill::of_call("addresses", write_positions, &p), Fill::of_call("names", write_names, &p),
            Fill::of_literal("before", p.before.view()), Fill::of_literal("after", p.after.view()),
            Fill::of_literal("tail_after", p.tail_after.view())});
@@ -511,47 +506,39 @@ void write_sized_proof(Writer& w, const void* context) {
   const LayoutProof& layout = *static_cast<const LayoutProof*>(context);
   Proof p{layout, true, false, nullptr, {}, 0, {}, {}, {}, {}, {}, 0};
   init_proof(p);
-  Bytes text;
-  before_literal(layout, text, p.before);
-  p.fixed = text.size();
-  field_after(layout, Msg::kLayoutReordered, text);
-  literal_of(text, p.after);
-  p.fixed += text.size();
+  Bytes after;
+  field_after(layout, Msg::kLayoutReordered, after);
+  field_texts(p, after, after);
   message_literal(layout, Msg::kLayoutAlign, p.align);
   message_literal(layout, Msg::kLayoutSize, p.size);
-  Bytes count;
-  Bytes capacity;
-  w.write(kSizedProof,
-          {Fill::of_call("fields_proof", write_fields_proof, &p),
-           Fill::of_call("name", write_model_name, &p),
-           Fill::of_text("count", number(layout.model->fields.size(), count)),
-           Fill::of_text("capacity", number(message_capacity(p.fixed + p.longest), capacity)),
-           Fill::of_call("offsets", write_positions, &p), Fill::of_call("names", write_names, &p),
-           Fill::of_literal("before", p.before.view()), Fill::of_literal("after", p.after.view()),
-           Fill::of_literal("align_message", p.align.view()),
-           Fill::of_literal("size_message", p.size.view())});
+  const Numbered count("", layout.model->fields.size());
+  const Numbered capacity("", message_capacity(p.fixed + p.longest));
+  w.write(
+      kSizedProof,
+      {Fill::of_call("fields_proof", write_fields_proof, &p),
+       Fill::of_call("name", write_proof_name, &p), Fill::of_text("count", count.view()),
+       Fill::of_text("capacity", capacity.view()), Fill::of_call("offsets", write_positions, &p),
+       Fill::of_call("names", write_names, &p), Fill::of_literal("before", p.before.view()),
+       Fill::of_literal("after", p.after.view()), Fill::of_literal("align_message", p.align.view()),
+       Fill::of_literal("size_message", p.size.view())});
 }
 
 void write_tail_proof(const LayoutProof& layout, const OffsetChain& chain, Str ule_size,
                       Writer& w) {
   Proof p{layout, false, false, &chain, {}, 0, {}, {}, {}, {}, {}, 0};
   init_proof(p);
+  Bytes after;
+  field_after(layout, Msg::kLayoutReordered, after);
   Bytes text;
-  before_literal(layout, text, p.before);
-  p.fixed = text.size();
-  field_after(layout, Msg::kLayoutReordered, text);
-  literal_of(text, p.after);
-  std::size_t after = text.size();
   field_after(layout, Msg::kLayoutPadded, text);
-  literal_of(text, p.tail_after);
-  p.fixed += after > text.size() ? after : text.size();
+  field_texts(p, after, text);
   message_literal(layout, Msg::kLayoutAlign, p.align);
   text.clear();
   const Str size_args[] = {layout.macro, ule_size, layout.model->name.text};
   message_into(Msg::kLayoutTailSize, size_args, 3, text);
   literal_of(text, p.size);
   const PlainField& tail = layout.model->tail.field;
-  const FieldOf tail_of{p, tail, 0};
+  const ProofField tail_of{p, tail, 0};
   w.write(kTailProof,
           {Fill::of_call("tail_ty", write_type_of, &tail_of),
            Fill::of_call("fields_proof", write_fields_proof, &p),
@@ -565,15 +552,10 @@ void write_written_proof(const LayoutProof& layout, const OffsetChain& chain, St
                          Writer& w) {
   Proof p{layout, false, false, &chain, {}, 0, {}, {}, {}, {}, {}, 0};
   init_proof(p);
-  Bytes text;
-  before_literal(layout, text, p.before);
-  p.fixed = text.size();
-  text.clear();
+  Bytes after;
   const Str args[] = {layout.model->name.text, writer};
-  message_into(Msg::kLayoutWrittenAfter, args, 2, text);
-  literal_of(text, p.after);
-  literal_of(text, p.tail_after);
-  p.fixed += text.size();
+  message_into(Msg::kLayoutWrittenAfter, args, 2, after);
+  field_texts(p, after, after);
   w.write(kWrittenProof, {Fill::of_call("fields_proof", write_fields_proof, &p),
                           Fill::of_call("view", write_view, &p),
                           Fill::of_call("starts_proof", write_starts_proof, &p)});

@@ -78,13 +78,6 @@ std::uint32_t run_end(std::uint32_t count, std::uint32_t first) {
   return count - first < kRunFields ? count : first + static_cast<std::uint32_t>(kRunFields);
 }
 
-Str number(std::uint64_t value, Str suffix, Bytes& buffer) {
-  buffer.clear();
-  buffer.number(value);
-  buffer.text(suffix);
-  return buffer.view();
-}
-
 Offset end_of(const PlainBytes& model, std::uint32_t i) {
   return Offset{i, model.fields[i].span};
 }
@@ -192,24 +185,23 @@ void write_statements(Writer& w, const void* context) {
 // One run's body for the caller: the run's ends, then its statements.
 void write_run(Writer& w, const void* context) {
   const Part& part = *static_cast<const Part*>(context);
-  Bytes count;
-  Bytes first;
-  w.write(kRunEnds, {Fill::of_text("count", number(part.last - part.first + 1, "", count)),
-                     Fill::of_text("first", number(part.first, "usize", first)),
+  const Numbered count("", part.last - part.first + 1);
+  const Numbered first("", part.first, "usize");
+  w.write(kRunEnds, {Fill::of_text("count", count.view()), Fill::of_text("first", first.view()),
                      Fill::of_call("locals", write_locals, &part)});
   write_statements(w, &part);
 }
 
 void write_run_sizes(Writer& w, const void* context) {
   const Part& whole = *static_cast<const Part*>(context);
-  Bytes count;
   for (std::uint32_t first = 0; first < whole.count(); first += kRunFields) {
     const std::uint32_t last = run_end(whole.count(), first);
     const Part part{whole.model, whole.chain, first, last};
     if (first != 0)
       w.text(", ");
-    w.write(kRunSizes, {Fill::of_text("count", number(last - first, "", count)),
-                        Fill::of_call("sizes", write_sizes, &part)});
+    const Numbered count("", last - first);
+    w.write(kRunSizes,
+            {Fill::of_text("count", count.view()), Fill::of_call("sizes", write_sizes, &part)});
   }
 }
 
@@ -220,25 +212,21 @@ void write_offset(const Offset& offset, Writer& w) {
     w.text(" 0usize ");
     return;
   }
-  Bytes name;
-  name.text("__kestvec_end_");
-  name.number(offset.field);
-  w.ident(name.view(), offset.span);
+  w.ident(Numbered("__kestvec_end_", offset.field).view(), offset.span);
 }
 
 void write_chain_declarations(Writer& w, const void* context) {
   const OffsetChain& chain = *static_cast<const OffsetChain*>(context);
   const Part whole{*chain.model, &chain, 0, static_cast<std::uint32_t>(chain.model->fields.size())};
-  Bytes count;
+  const Numbered count("", whole.count());
   const Fill proof = Fill::of_call("proof", write_proof, &chain);
   if (in_runs(whole.count())) {
-    w.write(kEndsInRuns, {Fill::of_text("count", number(whole.count(), "", count)),
+    w.write(kEndsInRuns, {Fill::of_text("count", count.view()),
                           Fill::of_call("runs", write_run_sizes, &whole), proof});
     return;
   }
-  w.write(kEnds, {Fill::of_text("count", number(whole.count(), "", count)),
-                  Fill::of_call("sizes", write_sizes, &whole), proof,
-                  Fill::of_call("locals", write_locals, &whole)});
+  w.write(kEnds, {Fill::of_text("count", count.view()), Fill::of_call("sizes", write_sizes, &whole),
+                  proof, Fill::of_call("locals", write_locals, &whole)});
 }
 
 void write_chain_per_field(Writer& w, const void* context) {
@@ -272,8 +260,8 @@ void write_chain_const_end(Writer& w, const void* context) {
     w.text(" 0usize ");
     return;
   }
-  Bytes last;
-  w.write("__KESTVEC_ENDS[{last}]", {Fill::of_text("last", number(count - 1, "", last))});
+  const Numbered last("", count - 1);
+  w.write("__KESTVEC_ENDS[{last}]", {Fill::of_text("last", last.view())});
 }
 
 void write_size_terms(const PlainBytes& model, Str before, Str after, Writer& w) {

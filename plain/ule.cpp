@@ -78,7 +78,7 @@ struct Check {
   std::uint32_t index;
 };
 
-void write_model_name(Writer& w, const void* context) {
+void write_struct_name(Writer& w, const void* context) {
   write_name(static_cast<const PlainBytes*>(context)->name, w);
 }
 
@@ -118,7 +118,7 @@ void write_run_check(Writer& w, const void* context, const Fill& statements) {
 }
 
 // The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
+void failure_output(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
   Writer w(tokens);
   write_failure(failure, w);
   w.finish(out);
@@ -147,7 +147,7 @@ void write_ule_impl(const PlainBytes& model, const Fill& where_clause, Writer& w
   make_ule_validators(model, where_clause, &proof, validators);
   Fill where = where_clause;
   where.name = "where_clause";
-  w.write(kImpl, {Fill::of_call("name", write_model_name, &model), where,
+  w.write(kImpl, {Fill::of_call("name", write_struct_name, &model), where,
                   Fill::of_call("offsets", write_chain_declarations, &validators.chain),
                   Fill::of_call("validators", write_chain_per_field, &validators.chain)});
 }
@@ -156,17 +156,17 @@ void derive_ule(const std::uint8_t* item, std::size_t item_len, Bytes& out) {
   Array<Token> tokens;
   Failure failure;
   if (!decode(item, item_len, tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
+    failure_output(failure, Array<Token>(), out);
     return;
   }
   Reader r(tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), tokens, out);
+    failure_output(r.failure(), tokens, out);
     return;
   }
   if (!check_plain_bytes_struct(r, read, kMacro, failure)) {
-    failure_only(failure, tokens, out);
+    failure_output(failure, tokens, out);
     return;
   }
   PlainBytes model;

@@ -11,6 +11,7 @@
 // with every span and spacing (see make_ule_test.cpp).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,7 @@ void compare(const Wire& item, const std::string& where, Tally& tally) {
   tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
   if (expected == got || tally.shown++ >= 8)
     return;
-  // Where they part, with some of what comes before.
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 600) << "\nplain:\n"
-                << got.substr(from, 600);
+  ADD_FAILURE() << where << testing::parting(expected, got);
 }
 
 // The item with its variants, the bridge's span ids given again.
@@ -87,6 +81,7 @@ bool holds_word(const Wire& wire, Str word) {
 
 TEST(PlainDeriveUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   Tally tally;
+  std::set<Wire> seen;
   for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
                           "tools/fuzz/seeds", "tests/e2e"}) {
     for (const auto& path : testing::files_in(dir, ".rs")) {
@@ -95,6 +90,9 @@ TEST(PlainDeriveUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
       std::vector<Wire> items;
       testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
       for (const Wire& item : items) {
+        // An item met before (in another file) is not compared again.
+        if (!seen.insert(item).second)
+          continue;
         // Structs with all their variants; any other item as it is.
         if (holds_word(item, "struct") && item.size() < 4000)
           compare_with_variants(item, path.string(), tally);

@@ -246,4 +246,15 @@ inline std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> numbered(
   return {std::move(a), std::move(b)};
 }
 
+// Where two printed outputs part, with some of what comes before it: the
+// body of a failure's message.
+inline std::string parting(const std::string& expected, const std::string& got) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at])
+    ++at;
+  const std::size_t from = at < 300 ? 0 : at - 300;
+  return "\nat " + std::to_string(at) + ", today:\n" + expected.substr(from, 600) + "\nplain:\n" +
+         got.substr(from, 600);
+}
+
 }  // namespace kestvec::plain::testing
