@@ -1,6 +1,7 @@
 #include "plain/make_ule.hpp"
 
 #include "plain/bounds.hpp"
+#include "plain/bytes.hpp"
 #include "plain/make_ule_struct.hpp"
 #include "plain/model.hpp"
 #include "plain/paths.hpp"
@@ -103,57 +104,6 @@ bool integer_value(const Reader& r, Range expr, std::uint64_t& value) {
   return false;
 }
 
-// `#[repr(...)]` among the item's attributes names `u8`: a list of
-// identifiers separated by commas, a trailing one allowed, `packed(1)`
-// read as `packed`; an attribute of any other argument says nothing.
-bool repr_u8(const Reader& r, const Item& item) {
-  bool u8 = false;
-  for (std::uint32_t a = item.attrs.begin; a < item.attrs.end; ++a) {
-    const Attr& attr = r.attrs[a];
-    if (!path_is(r, attr.path, "repr") || attr.kind != Attr::Kind::kList ||
-        !r.token(attr.args.begin).is_open(Delim::kParen)) {
-      continue;
-    }
-    // The argument's trees, seen through invisible groups.
-    Array<std::uint32_t> trees;
-    for (std::uint32_t i = attr.args.begin + 1; i + 1 < attr.args.end;) {
-      const Token& t = r.token(i);
-      if (t.is_invisible()) {
-        ++i;
-        continue;
-      }
-      trees.push(i);
-      i = t.kind == Kind::kOpen ? t.match + 1 : i + 1;
-    }
-    bool ok = true;
-    bool names_u8 = false;
-    for (std::size_t k = 0; k < trees.size() && ok; ++k) {
-      const Token& word = r.token(trees[k]);
-      if (word.kind != Kind::kIdent) {
-        ok = false;
-        break;
-      }
-      names_u8 = names_u8 || word.str() == "u8";
-      if (word.str() == "packed" && k + 1 < trees.size() &&
-          r.token(trees[k + 1]).is_open(Delim::kParen)) {
-        const Token& open = r.token(trees[k + 1]);
-        std::uint32_t inner = kNoToken;
-        std::uint32_t count = 0;
-        for (std::uint32_t i = trees[k + 1] + 1; i < open.match; ++i) {
-          if (!r.token(i).is_invisible())
-            inner = count++ == 0 ? i : inner;
-        }
-        if (count == 1 && r.token(inner).kind == Kind::kLiteral && r.token(inner).str() == "1")
-          ++k;
-      }
-      if (k + 1 < trees.size() && !r.token(trees[++k]).is_punct(','))
-        ok = false;
-    }
-    u8 = u8 || (ok && names_u8);
-  }
-  return u8;
-}
-
 // A variant's failure spans it from its first attribute (or its name) to
 // its last token.
 Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
@@ -168,7 +118,7 @@ Failure variant_failure(const Reader& r, const Variant& v, Msg msg) {
 bool check_byte_enum(Gen& g, Failure& failure) {
   const Reader& r = g.r;
   const Model& m = g.model;
-  if (!repr_u8(r, g.item)) {
+  if (!read_repr(r, g.item.attrs).u8) {
     failure = Failure::at(m.first_span, m.last_span, Msg::kEnumNotU8);
     return false;
   }
@@ -464,13 +414,6 @@ bool check_driver(const Reader& r, const Item& item, const Token& companion, Fai
   return true;
 }
 
-// The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
-}
-
 }  // namespace
 
 void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
@@ -480,19 +423,19 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Failure failure;
   if (!decode(item, item_len, item_tokens, failure) ||
       !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
+    failure_wire(failure, Array<Token>(), out);
     return;
   }
   Reader r(item_tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), item_tokens, out);
+    failure_wire(r.failure(), item_tokens, out);
     return;
   }
   Reader arg(attr_tokens);
   std::uint32_t companion = 0;
   if (!arg.read_ident(companion)) {
-    failure_only(arg.failure(), item_tokens, out);
+    failure_wire(arg.failure(), item_tokens, out);
     return;
   }
   const Token& name = attr_tokens[companion];
@@ -500,12 +443,12 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   Bytes scratch;
   if (!check_driver(r, read, name, failure) ||
       !read_model(r, read, name.span, name.str(), Macro::kMakeUle, model, scratch, failure)) {
-    failure_only(failure, item_tokens, out);
+    failure_wire(failure, item_tokens, out);
     return;
   }
   model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
   if (read.kind == Item::Kind::kUnion) {
-    failure_only(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
+    failure_wire(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
                  out);
     return;
   }

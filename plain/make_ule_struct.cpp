@@ -8,26 +8,24 @@ namespace kestvec::plain {
 namespace {
 
 // What the templates' fills are written from.
-struct Gen {
+struct StructGen {
   const Reader& r;
   const Item& item;
-  const Model& model;
-  const Bounds& bounds;
   // The companion, each of the item's fields as its byte form.
   PlainBytes companion;
 
   Range name() const { return Range{item.name, item.name + 1}; }
 };
 
-void write_companion_name(Writer& w, const void* context) {
-  write_name(static_cast<const Gen*>(context)->companion.name, w);
+void write_struct_companion_name(Writer& w, const void* context) {
+  write_name(static_cast<const StructGen*>(context)->companion.name, w);
 }
 
 // The initialisers of one direction of the conversion, in the struct's
 // braces or parentheses: `x: <T as kestvec::ule::AsULE>::method(receiver.x)`
 // for each field, under the field's `#[cfg]`. A tuple field's position
 // carries the span of the item's field, all of it.
-void write_conversions(const Gen& g, Str method, Str receiver, Writer& w) {
+void write_conversions(const StructGen& g, Str method, Str receiver, Writer& w) {
   const bool named = g.companion.style == Style::kNamed;
   w.text(named ? Str("{") : Str("("));
   Bytes index;
@@ -53,37 +51,24 @@ void write_conversions(const Gen& g, Str method, Str receiver, Writer& w) {
   w.text(named ? Str("}") : Str(")"));
 }
 
-// The span a companion's field carries, as today's declaration of it
-// gives: its visibility's first token, else its name, else its type's
-// first token (`plain_bytes_companion` gives the span of the item's
-// field, all of it, which differs where the field starts with an
-// invisible group).
-void respan_companion(const Reader& r, const Item& item, PlainBytes& companion) {
-  for (std::uint32_t i = 0; i < companion.fields.size(); ++i) {
-    const Field& field = r.fields[item.fields.begin + i];
-    companion.fields[i].span = !field.vis.empty()       ? first_span(r, field.vis)
-                               : field.name != kNoToken ? r.token(field.name).span
-                                                        : first_span(r, field.ty);
-  }
-}
-
 void write_to_body(Writer& w, const void* context) {
-  write_conversions(*static_cast<const Gen*>(context), "to_unaligned", "self", w);
+  write_conversions(*static_cast<const StructGen*>(context), "to_unaligned", "self", w);
 }
 
 void write_from_body(Writer& w, const void* context) {
-  write_conversions(*static_cast<const Gen*>(context), "from_unaligned", "__kestvec_unaligned", w);
+  write_conversions(*static_cast<const StructGen*>(context), "from_unaligned",
+                    "__kestvec_unaligned", w);
 }
 
 void write_companion_repr(Writer& w, const void* context) {
-  write_repr(static_cast<const Gen*>(context)->companion, w);
+  write_repr(static_cast<const StructGen*>(context)->companion, w);
 }
 
 void write_companion_body(Writer& w, const void* context) {
-  write_body(static_cast<const Gen*>(context)->companion, w);
+  write_body(static_cast<const StructGen*>(context)->companion, w);
 }
 
-constexpr Str kAsUle = R"KV(
+constexpr Str kStructAsUle = R"KV(
   #[allow(deprecated)]
   impl kestvec::ule::AsULE for {name} {bounds} {
     type ULE = {ule};
@@ -98,7 +83,7 @@ constexpr Str kAsUle = R"KV(
 
 // Derive macros are named by path, so that a user's macro of the same
 // name cannot stand in for them.
-constexpr Str kCompanion = R"KV(
+constexpr Str kStructCompanion = R"KV(
   #[repr({repr})]
   #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
   #[doc = {doc}]
@@ -109,13 +94,13 @@ constexpr Str kCompanion = R"KV(
 // A companion of no bytes would be a value that a `KestVec` stores as
 // nothing at all, losing the count of values; `derive(ULE)` accepts such a
 // struct (only the empty slice is valid), so the companion is refused here.
-constexpr Str kHoldsBytes =
+constexpr Str kStructHoldsBytes =
     " const _: () = ::core::assert!(::core::mem::size_of::<{ule}>() != 0, {message});";
 
 // Companions order as the values they convert back to; `cmp_values` is
 // `Ord::cmp` with a message, for a struct without `Ord`, that names
 // `#[kestvec::skip_derive(Ord)]`.
-constexpr Str kOrd = R"KV(
+constexpr Str kStructOrd = R"KV(
   #[allow(deprecated)]
   impl ::core::cmp::PartialOrd for {ule} {bounds} {
     fn partial_cmp(&self, __kestvec_other: &Self) -> )KV" KV_OPTION R"KV(<::core::cmp::Ordering> {
@@ -134,7 +119,7 @@ constexpr Str kOrd = R"KV(
 
 // The hash of a companion is the hash of its bytes, in one write; equal
 // companions have equal bytes.
-constexpr Str kHash = R"KV(
+constexpr Str kStructHash = R"KV(
   #[allow(deprecated)]
   impl ::core::hash::Hash for {ule} {bounds} {
     fn hash<__KestvecH>(&self, __kestvec_state: &mut __KestvecH) where __KestvecH: ::core::hash::Hasher {
@@ -144,7 +129,7 @@ constexpr Str kHash = R"KV(
 )KV";
 
 // An error spanning the attribute `a`, from `#` to `]`.
-Failure attr_failure(const Reader& r, const Attr& a, Msg msg) {
+Failure cfg_failure(const Reader& r, const Attr& a, Msg msg) {
   return Failure::at(first_span(r, a.tokens), last_span(r, a.tokens), msg);
 }
 
@@ -193,7 +178,7 @@ bool check_make_ule_struct(const Reader& r, const Item& item, const Model& model
     if (refuses_cfg_attr(r, r.fields[f.field].attrs, "#[make_ule]", failure))
       return false;
     if (f.cfg_count != 0 && model.style == Style::kUnnamed) {
-      failure = attr_failure(r, r.attrs[f.first_cfg], Msg::kMakeUleCfgTuple);
+      failure = cfg_failure(r, r.attrs[f.first_cfg], Msg::kMakeUleCfgTuple);
       return false;
     }
   }
@@ -202,7 +187,7 @@ bool check_make_ule_struct(const Reader& r, const Item& item, const Model& model
 
 void make_ule_struct(const Reader& r, const Item& item, const Model& model, const Bounds& bounds,
                      Writer& w) {
-  Gen g{r, item, model, bounds, {}};
+  StructGen g{r, item, {}};
   Array<std::uint32_t> sized;
   sized.reserve(item.fields.size());
   for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i)
@@ -210,14 +195,13 @@ void make_ule_struct(const Reader& r, const Item& item, const Model& model, cons
   plain_bytes_companion(
       r, item, Name{model.companion_text, model.companion_spelling, model.companion_span},
       sized.data(), static_cast<std::uint32_t>(sized.size()), kNoToken, g.companion);
-  respan_companion(r, item, g.companion);
 
   const Fill name = Fill::of_tokens("name", g.name());
-  const Fill ule = Fill::of_call("ule", write_companion_name, &g);
+  const Fill ule = Fill::of_call("ule", write_struct_companion_name, &g);
   const Fill where = Fill::of_call("bounds", write_where_for_all, &bounds);
   write_copy_check(item, w);
-  w.write(kAsUle, {name, where, ule, Fill::of_call("to_body", write_to_body, &g),
-                   Fill::of_call("from_body", write_from_body, &g)});
+  w.write(kStructAsUle, {name, where, ule, Fill::of_call("to_body", write_to_body, &g),
+                         Fill::of_call("from_body", write_from_body, &g)});
 
   Bytes doc_text;
   doc_text.text("[`ULE`](kestvec::ule::ULE) type for [`");
@@ -225,7 +209,7 @@ void make_ule_struct(const Reader& r, const Item& item, const Model& model, cons
   doc_text.text("`]");
   Bytes doc;
   string_literal(doc_text.view(), doc);
-  w.write(kCompanion,
+  w.write(kStructCompanion,
           {Fill::of_call("repr", write_companion_repr, &g), Fill::of_literal("doc", doc.view()),
            Fill::of_tokens("vis", item.vis), ule, Fill::of_call("body", write_companion_body, &g)});
   write_ule_impl(g.companion, where, w);
@@ -235,11 +219,11 @@ void make_ule_struct(const Reader& r, const Item& item, const Model& model, cons
   zero_sized.with(r.token(item.name).str()).with(model.companion_text);
   Bytes message;
   message_literal(zero_sized, message);
-  w.write(kHoldsBytes, {ule, Fill::of_literal("message", message.view())});
+  w.write(kStructHoldsBytes, {ule, Fill::of_literal("message", message.view())});
   if (!model.options.skip_ord)
-    w.write(kOrd, {name, where, ule});
+    w.write(kStructOrd, {name, where, ule});
   if (model.options.hash)
-    w.write(kHash, {where, ule});
+    w.write(kStructHash, {where, ule});
 }
 
 }  // namespace kestvec::plain

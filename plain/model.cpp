@@ -626,6 +626,12 @@ void write_failure(const Failure& failure, Writer& w) {
   w.text("}");
 }
 
+void failure_wire(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
+  Writer w(tokens);
+  write_failure(failure, w);
+  w.finish(out);
+}
+
 // As the compiler prints: a space before every token but the first, none
 // after a `'` before an identifier, none between a joint punctuation
 // character and the next (but a `'`, and `//` or `/*`, which would start a

@@ -157,6 +157,10 @@ void write_item(const Reader& reader, const Item& item, const Model& model, Writ
 // it as the compiler underlines it.
 void write_failure(const Failure& failure, Writer& w);
 
+// The whole output wire of a use that fails: `failure` alone, as
+// `write_failure` writes it; `tokens` are the input its spans may name.
+void failure_wire(const Failure& failure, const Array<Token>& tokens, Bytes& out);
+
 // The string literal holding `text`, escaped as the compiler reads it back.
 void string_literal(Str text, Bytes& out);
 

@@ -11,40 +11,40 @@
 namespace kestvec::plain {
 namespace {
 
-constexpr Str kMacro = "derive(VarULE)";
+constexpr Str kVarUleMacro = "derive(VarULE)";
 
 // The tail's bytes and depth, under the names the template binds them to.
 constexpr TailBindings kBindings{"__kestvec_last_field_bytes", "__kestvec_parts_depth"};
 
 // What the template's fills are written from.
-struct Gen {
+struct VarUleGen {
   const PlainBytes& model;
   const UleValidators& validators;
 };
 
-void write_struct_name(Writer& w, const void* context) {
-  write_name(static_cast<const Gen*>(context)->model.name, w);
+void write_varule_struct_name(Writer& w, const void* context) {
+  write_name(static_cast<const VarUleGen*>(context)->model.name, w);
 }
 
 void write_tail_type(Writer& w, const void* context) {
-  const PlainBytes& model = static_cast<const Gen*>(context)->model;
+  const PlainBytes& model = static_cast<const VarUleGen*>(context)->model;
   write_laid_type(model, model.tail.field, w);
 }
 
 void write_size_terms_of(Writer& w, const void* context) {
-  write_size_terms(static_cast<const Gen*>(context)->model, " + ", "", w);
+  write_size_terms(static_cast<const VarUleGen*>(context)->model, " + ", "", w);
 }
 
 void write_offsets(Writer& w, const void* context) {
-  write_chain_declarations(w, &static_cast<const Gen*>(context)->validators.chain);
+  write_chain_declarations(w, &static_cast<const VarUleGen*>(context)->validators.chain);
 }
 
 void write_remaining_offset(Writer& w, const void* context) {
-  write_chain_end(w, &static_cast<const Gen*>(context)->validators.chain);
+  write_chain_end(w, &static_cast<const VarUleGen*>(context)->validators.chain);
 }
 
 void write_validators(Writer& w, const void* context) {
-  write_chain_per_field(w, &static_cast<const Gen*>(context)->validators.chain);
+  write_chain_per_field(w, &static_cast<const VarUleGen*>(context)->validators.chain);
 }
 
 // The tail lies one level deeper than the struct, so that a recursive
@@ -53,7 +53,7 @@ constexpr Str kDefaultTailCheck =
     " <{unsized_ty} as kestvec::ule::VarULE>::validate_bytes_at({bytes}, {depth})?;";
 
 void write_last_field_check(Writer& w, const void* context) {
-  const Gen& g = *static_cast<const Gen*>(context);
+  const VarUleGen& g = *static_cast<const VarUleGen*>(context);
   const PlainTail& tail = g.model.tail;
   if (tail.check != nullptr) {
     tail.check(w, tail.context, kBindings);
@@ -87,7 +87,7 @@ void write_last_field_check(Writer& w, const void* context) {
 // which keeps the metadata of every slice-like type (`str`, slices and
 // structs ending in one), without relying on the layout of fat pointers,
 // which Rust does not promise.
-constexpr Str kItems = R"KV(
+constexpr Str kVarUleItems = R"KV(
   #[allow(non_upper_case_globals)]
   #[doc(hidden)]
   const {ule_size}: ::core::primitive::usize = 0 {size_terms};
@@ -103,7 +103,7 @@ constexpr Str kItems = R"KV(
 
     #[inline]
     fn validate_bytes_at(__kestvec_bytes_one: &[)KV" KV_U8
-                       R"KV(], __kestvec_depth: kestvec::ule::Depth)
+                             R"KV(], __kestvec_depth: kestvec::ule::Depth)
         -> )KV" KV_RESULT R"KV(<(), kestvec::ule::UleError> {
       #[allow(clippy::redundant_closure_call)]
       let {tail_bytes} = (|| -> )KV" KV_RESULT R"KV(<&[)KV" KV_U8 R"KV(], kestvec::ule::UleError> {
@@ -128,7 +128,7 @@ constexpr Str kItems = R"KV(
         <{unsized_ty} as kestvec::ule::VarULE>::from_bytes_unchecked(__kestvec_unsized_bytes)
       };
       let __kestvec_metadata = (__kestvec_unsized_ref as *const {unsized_ty} as *const [)KV" KV_U8
-                       R"KV(]).len();
+                             R"KV(]).len();
       let __kestvec_entire_struct_as_slice: *const [)KV" KV_U8 R"KV(] =
           ::core::ptr::slice_from_raw_parts(__kestvec_bytes.as_ptr(), __kestvec_metadata);
       unsafe { &*(__kestvec_entire_struct_as_slice as *const Self) }
@@ -137,22 +137,15 @@ constexpr Str kItems = R"KV(
 )KV";
 
 // What `write_tail_proof` is given, for the layout proof's hole.
-struct ProofContext {
-  const Gen& g;
+struct VarUleProof {
+  const VarUleGen& g;
   Str ule_size;
 };
 
 void write_layout_proof(Writer& w, const void* context) {
-  const ProofContext& p = *static_cast<const ProofContext*>(context);
-  const LayoutProof proof{kMacro, &p.g.model};
+  const VarUleProof& p = *static_cast<const VarUleProof*>(context);
+  const LayoutProof proof{kVarUleMacro, &p.g.model};
   write_tail_proof(proof, p.g.validators.chain, p.ule_size, w);
-}
-
-// The output of a failure alone.
-void failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
 }
 
 }  // namespace
@@ -170,43 +163,43 @@ void write_varule_impl(const PlainBytes& model, const Fill& where_clause, Writer
   ule_size.text(kSuffix);
   UleValidators validators;
   make_ule_validators(model, where_clause, nullptr, validators);
-  const Gen g{model, validators};
+  const VarUleGen g{model, validators};
   // The proof that the sized fields lie where they are checked, that the
   // tail starts where they end and has the type it is checked as, that the
   // struct has no other field and has alignment 1. Together these make a
   // struct of `P + n` bytes exactly the sized fields followed by a tail of
   // `n` bytes, which is what `from_bytes_unchecked` relies on.
-  const ProofContext proof{g, ule_size.view()};
+  const VarUleProof proof{g, ule_size.view()};
   Fill where = where_clause;
   where.name = "where_clause";
-  w.write(kItems, {Fill::of_text("ule_size", ule_size.view()),
-                   Fill::of_call("size_terms", write_size_terms_of, &g),
-                   Fill::of_call("name", write_struct_name, &g), where,
-                   Fill::of_text("tail_bytes", kBindings.bytes),
-                   Fill::of_text("tail_depth", kBindings.depth),
-                   Fill::of_call("offsets", write_offsets, &g),
-                   Fill::of_call("remaining_offset", write_remaining_offset, &g),
-                   Fill::of_call("validators", write_validators, &g),
-                   Fill::of_call("layout_proof", write_layout_proof, &proof),
-                   Fill::of_call("last_field_check", write_last_field_check, &g),
-                   Fill::of_call("unsized_ty", write_tail_type, &g)});
+  w.write(kVarUleItems, {Fill::of_text("ule_size", ule_size.view()),
+                         Fill::of_call("size_terms", write_size_terms_of, &g),
+                         Fill::of_call("name", write_varule_struct_name, &g), where,
+                         Fill::of_text("tail_bytes", kBindings.bytes),
+                         Fill::of_text("tail_depth", kBindings.depth),
+                         Fill::of_call("offsets", write_offsets, &g),
+                         Fill::of_call("remaining_offset", write_remaining_offset, &g),
+                         Fill::of_call("validators", write_validators, &g),
+                         Fill::of_call("layout_proof", write_layout_proof, &proof),
+                         Fill::of_call("last_field_check", write_last_field_check, &g),
+                         Fill::of_call("unsized_ty", write_tail_type, &g)});
 }
 
 void derive_varule(const std::uint8_t* item, std::size_t item_len, Bytes& out) {
   Array<Token> tokens;
   Failure failure;
   if (!decode(item, item_len, tokens, failure)) {
-    failure_only(failure, Array<Token>(), out);
+    failure_wire(failure, Array<Token>(), out);
     return;
   }
   Reader r(tokens);
   Item read;
   if (!r.read_item(read)) {
-    failure_only(r.failure(), tokens, out);
+    failure_wire(r.failure(), tokens, out);
     return;
   }
-  if (!check_plain_bytes_struct(r, read, kMacro, failure)) {
-    failure_only(failure, tokens, out);
+  if (!check_plain_bytes_struct(r, read, kVarUleMacro, failure)) {
+    failure_wire(failure, tokens, out);
     return;
   }
   PlainBytes model;

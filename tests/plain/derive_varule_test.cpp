@@ -14,26 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "entry/c_api.h"
+#include "entry/wire.hpp"
+#include "plain/reader.hpp"
 #include "plain/tokens.hpp"
 #include "plain/varule.hpp"
 #include "plain_support.hpp"
+#include "syntax/tokens/lexer.hpp"
+#include "syntax/tree/parse.hpp"
+#include "varule/derive.hpp"
 
 namespace kestvec::plain {
 namespace {
 
 using Wire = std::vector<std::uint8_t>;
-
-std::string today(const Wire& item) {
-  std::uint8_t* out = nullptr;
-  std::size_t len = 0;
-  const int rc =
-      kestvec_derive_expand("VarULE", 6, nullptr, 0, item.data(), item.size(), &out, &len);
-  std::string text = rc == 0 ? testing::decoded(out, len, {}, item)
-                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
-  kestvec_derive_free(out, len);
-  return text;
-}
 
 std::string plain(const Wire& item) {
   Bytes out;
@@ -41,76 +34,32 @@ std::string plain(const Wire& item) {
   return testing::decoded(out.data(), out.size(), {}, item);
 }
 
-struct Tally {
-  int compared = 0;
-  int items = 0;
-  int expanded = 0;
-  int shown = 0;
-};
-
-void compare(const Wire& item, const std::string& where, Tally& tally) {
-  const std::string got = plain(item);
-  const std::string expected = today(item);
-  ++tally.compared;
-  tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
-  if (expected == got || tally.shown++ >= 8)
-    return;
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 600) << "\nplain:\n"
-                << got.substr(from, 600);
+void compare(const Wire& item, const std::string& where, testing::Tally& tally) {
+  testing::expect_same_expansion(testing::today_expansion("VarULE", {}, item), plain(item), where,
+                                 tally);
 }
 
-// The item with its span ids numbered from 0, as the bridge sends a
-// derive's input.
-Wire numbered(const Wire& wire) {
-  testing::Flat f(wire);
-  return testing::numbered(nullptr, 0, f.tokens.data(), f.tokens.size()).second;
-}
-
-// An item of more than this many tokens (a module of an end-to-end crate)
-// is compared as it is, without its variants.
-constexpr std::size_t kMaxVaried = 400;
-
-void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
-  testing::Flat flat(wire);
-  bool is_item = false;
-  for (const Token& token : flat.tokens)
-    is_item = is_item || token.is_word("struct") || token.is_word("enum") || token.is_word("union");
-  if (!is_item)
-    return;
-  ++tally.items;
-  std::vector<Wire> inputs;
-  if (flat.tokens.size() <= kMaxVaried)
-    testing::variants_of(wire, inputs);
-  else
-    inputs.push_back(wire);
-  for (const Wire& input : inputs) {
+// `item`, or each of its variants, the bridge's span ids given again.
+void compare_inputs(const Wire& item, bool vary, const std::string& where, testing::Tally& tally) {
+  for (const Wire& input : testing::inputs_of(item, vary)) {
     testing::Flat f(input);
-    if (f.tokens.empty() && !input.empty())
-      continue;
-    compare(numbered(input), where, tally);
+    compare(testing::numbered(nullptr, 0, f.tokens.data(), f.tokens.size()).second, where, tally);
   }
 }
 
 TEST(PlainDeriveVarUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
-  Tally tally;
-  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
-                          "tools/fuzz/seeds", "tests/e2e"}) {
-    for (const auto& path : testing::files_in(dir, ".rs")) {
-      const Wire whole = testing::wire_of(testing::read_file(path));
-      testing::Flat flat(whole);
-      std::vector<Wire> items;
-      testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
-      for (const Wire& item : items)
-        compare_item(item, path.string(), tally);
-    }
-  }
+  testing::Tally tally;
+  int items = 0;
+  testing::for_each_item_the_tests_hold([&](const Wire& item, const std::string& path) {
+    if (!testing::holds_word(item, "struct") && !testing::holds_word(item, "enum") &&
+        !testing::holds_word(item, "union"))
+      return;
+    ++items;
+    // An end-to-end crate's items (written to build, and many) as they are.
+    compare_inputs(item, !testing::is_end_to_end(path), path, tally);
+  });
   // Sanity: the items were found, and many of them expand.
-  EXPECT_GT(tally.items, 200) << tally.compared;
+  EXPECT_GT(items, 200) << tally.compared;
   EXPECT_GT(tally.expanded, 500) << tally.compared;
 }
 
@@ -157,7 +106,7 @@ TEST(PlainDeriveVarUleTest, AgreesOnRandomStructs) {
                                "union S"};
   testing::Random random{0x94D049BB133111EBull};
 
-  Tally tally;
+  testing::Tally tally;
   for (int round = 0; round < 400; ++round) {
     const bool wide = round % 40 == 11;
     const std::size_t style = random(6);  // 0: unit, 1-2: tuple, else named
@@ -185,20 +134,76 @@ TEST(PlainDeriveVarUleTest, AgreesOnRandomStructs) {
       text += " { " + fields + " }";
     const Wire item_wire = testing::wire_of(text);
     ASSERT_FALSE(item_wire.empty()) << text;
-    std::vector<Wire> inputs;
-    if (round % 4 == 0 && !wide)
-      testing::variants_of(item_wire, inputs);
-    else
-      inputs.push_back(item_wire);
-    for (const Wire& input : inputs)
-      compare(numbered(input), text, tally);
+    compare_inputs(item_wire, round % 4 == 0 && !wide, text, tally);
   }
   EXPECT_GT(tally.expanded, 100) << tally.compared;
 }
 
+// The implementation for a model an attribute macro declares: a where
+// clause on the implementation (and on a wide struct's run functions) and
+// a tail checked by the caller's statements, through today's
+// `varule::derive_impl` of the same model and the plain core's
+// `write_varule_impl`.
+constexpr Str kWhere = "where u8: ::core::marker::Copy";
+constexpr Str kTailCheck = "check_tail({bytes}, {depth})?;";
+
+void write_tail_check(Writer& w, const void*, const TailBindings& bindings) {
+  w.write(kTailCheck,
+          {Fill::of_text("bytes", bindings.bytes), Fill::of_text("depth", bindings.depth)});
+}
+
+std::string today_impl(const Wire& item) {
+  auto tokens = decode_tokens(item);
+  auto input = parse_derive_input(*tokens);
+  PlainBytesStruct model = PlainBytesStruct::of_item(*input, /*with_tail=*/true);
+  model.tail->check = [](const kestvec::TailBindings& b) {
+    return *lex("check_tail(" + b.bytes.text + ", " + b.depth.text + ")?;");
+  };
+  const TokenStream out =
+      varule::derive_impl(model, *lex(std::string_view(kWhere.data, kWhere.size)));
+  const TokenStream none;
+  const std::vector<std::uint8_t> wire = encode_output(out, HostTokens({&none, &*tokens}));
+  return testing::decoded(wire.data(), wire.size(), {}, item);
+}
+
+std::string plain_impl(const Wire& item) {
+  testing::Flat flat(item);
+  Reader r(flat.tokens);
+  Item read;
+  EXPECT_TRUE(r.read_item(read));
+  PlainBytes model;
+  plain_bytes_of_item(r, read, /*with_tail=*/true, model);
+  model.tail.check = write_tail_check;
+  Writer w(flat.tokens);
+  write_varule_impl(model, Fill::of_text("", kWhere), w);
+  Bytes out;
+  EXPECT_TRUE(w.finish(out));
+  return testing::decoded(out.data(), out.size(), {}, item);
+}
+
+TEST(PlainDeriveVarUleTest, AgreesOnACompanionsWhereClauseAndTailCheck) {
+  std::string wide = "#[repr(C, packed)] struct W {";
+  for (int i = 0; i < 70; ++i)
+    wide += " f" + std::to_string(i) + ": u8,";
+  wide += " tail: [u8] }";
+  const std::string items[] = {
+      "#[repr(C, packed)] pub struct A { pub a: u8, #[cfg(x)] b: bool, tail: str }",
+      "#[repr(transparent)] struct r#B(str);",
+      "#[repr(C, packed)] struct C(u8, RawBytesULE<2>, [RawBytesULE<4>]);",
+      wide,
+  };
+  testing::Tally tally;
+  for (const std::string& text : items) {
+    testing::Flat f(testing::wire_of(text));
+    const Wire item = testing::numbered(nullptr, 0, f.tokens.data(), f.tokens.size()).second;
+    testing::expect_same_expansion(today_impl(item), plain_impl(item), text, tally);
+  }
+  EXPECT_EQ(tally.expanded, 4);
+}
+
 // Wires that do not decode, and the empty item.
 TEST(PlainDeriveVarUleTest, AgreesOnBadWires) {
-  Tally tally;
+  testing::Tally tally;
   compare(Wire{0x01, 0, 0, 0}, "truncated", tally);
   compare(Wire{0x05}, "unbalanced", tally);
   compare(Wire{}, "empty", tally);

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/c_api.h"
 #include "entry/wire.hpp"
 #include "plain/tokens.hpp"
 #include "plain_support.hpp"
@@ -31,66 +30,47 @@ namespace {
 
 using Wire = std::vector<std::uint8_t>;
 
-std::string today(const Wire& attr, const Wire& item) {
-  std::uint8_t* out = nullptr;
-  std::size_t len = 0;
-  const int rc = kestvec_derive_expand("make_ule", 8, attr.data(), attr.size(), item.data(),
-                                       item.size(), &out, &len);
-  std::string text = rc == 0 ? testing::decoded(out, len, attr, item)
-                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
-  kestvec_derive_free(out, len);
-  return text;
-}
-
 std::string plain(const Wire& attr, const Wire& item) {
   Bytes out;
   make_ule(attr.data(), attr.size(), item.data(), item.size(), out);
   return testing::decoded(out.data(), out.size(), attr, item);
 }
 
-struct Tally {
-  int compared = 0;
-  int enums = 0;
-  int structs = 0;
-  int expanded = 0;
-  int shown = 0;
-};
+void compare(const Wire& attr, const Wire& item, const std::string& where, testing::Tally& tally) {
+  testing::expect_same_expansion(testing::today_expansion("make_ule", attr, item),
+                                 plain(attr, item), where, tally);
+}
 
-void compare(const Wire& attr, const Wire& item, const std::string& where, Tally& tally) {
-  const std::string got = plain(attr, item);
-  const std::string expected = today(attr, item);
-  ++tally.compared;
-  tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
-  if (expected == got || tally.shown++ >= 8)
-    return;
-  // Where they part, with some of what comes before.
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 300 ? 0 : at - 300;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 600) << "\nplain:\n"
-                << got.substr(from, 600);
+// `attr` on `item`, or on each of its variants, the bridge's span ids
+// given again.
+void compare_inputs(const Array<Token>& attr, const Wire& item, bool vary, const std::string& where,
+                    testing::Tally& tally) {
+  for (const Wire& input : testing::inputs_of(item, vary)) {
+    testing::Flat f(input);
+    auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
+    compare(a, b, where, tally);
+  }
 }
 
 // An item of source text (its `#[make_ule(Name)]` taken as the argument,
-// `FooULE` when it has none) with all its variants; an item of more than
-// `kMaxVaried` tokens (a module of an end-to-end crate) as it is.
-constexpr std::size_t kMaxVaried = 400;
+// `FooULE` when it has none) with all its variants; an item of an
+// end-to-end crate (written to build, and many) as it is.
 
-void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
-  testing::Flat flat(wire);
-  const Array<Token>& t = flat.tokens;
-  bool is_enum = false;
-  bool is_struct = false;
-  for (const Token& token : t) {
-    is_enum = is_enum || token.is_word("enum");
-    is_struct = is_struct || token.is_word("struct");
-  }
+// How many of the items compared are enums and structs.
+struct Kinds {
+  int enums = 0;
+  int structs = 0;
+};
+
+void compare_item(const Wire& wire, const std::string& where, testing::Tally& tally, Kinds& kinds) {
+  const bool is_enum = testing::holds_word(wire, "enum");
+  const bool is_struct = testing::holds_word(wire, "struct");
   if (!is_enum && !is_struct)
     return;
-  tally.enums += is_enum ? 1 : 0;
-  tally.structs += is_struct ? 1 : 0;
+  kinds.enums += is_enum ? 1 : 0;
+  kinds.structs += is_struct ? 1 : 0;
+  testing::Flat flat(wire);
+  const Array<Token>& t = flat.tokens;
   // `# [make_ule (Name)]` at the top level: its argument, and the item
   // without it.
   Array<Token> attr;
@@ -111,37 +91,18 @@ void compare_item(const Wire& wire, const std::string& where, Tally& tally) {
   if (attr.empty())
     attr.append(fallback.tokens.data(), fallback.tokens.size());
   // Matches inside the item moved with what was left out before them.
-  const Wire item_wire = testing::wire_of(item.data(), item.size());
-  std::vector<Wire> inputs;
-  if (item.size() <= kMaxVaried)
-    testing::variants_of(item_wire, inputs);
-  else
-    inputs.push_back(item_wire);
-  for (const Wire& input : inputs) {
-    testing::Flat f(input);
-    if (f.tokens.empty() && !input.empty())
-      continue;
-    auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
-    compare(a, b, where, tally);
-  }
+  compare_inputs(attr, testing::wire_of(item.data(), item.size()), !testing::is_end_to_end(where),
+                 where, tally);
 }
 
 TEST(PlainMakeUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
-  Tally tally;
-  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
-                          "tools/fuzz/seeds", "tests/e2e"}) {
-    for (const auto& path : testing::files_in(dir, ".rs")) {
-      const Wire whole = testing::wire_of(testing::read_file(path));
-      testing::Flat flat(whole);
-      std::vector<Wire> items;
-      testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
-      for (const Wire& item : items)
-        compare_item(item, path.string(), tally);
-    }
-  }
+  testing::Tally tally;
+  Kinds kinds;
+  testing::for_each_item_the_tests_hold(
+      [&](const Wire& item, const std::string& path) { compare_item(item, path, tally, kinds); });
   // Sanity: the enums and structs were found, and many of them expand.
-  EXPECT_GT(tally.enums, 20) << tally.compared;
-  EXPECT_GT(tally.structs, 200) << tally.compared;
+  EXPECT_GT(kinds.enums, 20) << tally.compared;
+  EXPECT_GT(kinds.structs, 200) << tally.compared;
   EXPECT_GT(tally.expanded, 2000) << tally.compared;
 }
 
@@ -202,7 +163,7 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
   const char* const names[] = {"A", "B", "C", "r#D", "E", "r#match", "F", "G"};
   testing::Random random{0x9E3779B97F4A7C15ull};
 
-  Tally tally;
+  testing::Tally tally;
   for (int round = 0; round < 400; ++round) {
     std::string text = std::string(reprs[random(std::size(reprs))]) + " " +
                        options[random(std::size(options))] + " #[derive(Clone, Copy)] " +
@@ -224,19 +185,8 @@ TEST(PlainMakeUleTest, AgreesOnRandomEnums) {
     const Wire attr_wire = testing::wire_of(companions[random(std::size(companions))]);
     const Wire item_wire = testing::wire_of(text);
     ASSERT_FALSE(item_wire.empty()) << text;
-    testing::Flat attr(attr_wire);
     // Every fourth enum with all its variants; the others as they are.
-    std::vector<Wire> inputs;
-    if (round % 4 == 0)
-      testing::variants_of(item_wire, inputs);
-    else
-      inputs.push_back(item_wire);
-    for (const Wire& input : inputs) {
-      testing::Flat f(input);
-      auto [a, b] = testing::numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(),
-                                      f.tokens.size());
-      compare(a, b, text, tally);
-    }
+    compare_inputs(testing::Flat(attr_wire).tokens, item_wire, round % 4 == 0, text, tally);
   }
   EXPECT_GT(tally.expanded, 50) << tally.compared;
 }
@@ -297,7 +247,7 @@ TEST(PlainMakeUleTest, AgreesOnRandomStructs) {
   const char* const companions[] = {"SULE", "SULE", "SULE", "S", "r#SULE", "type"};
   testing::Random random{0xD1B54A32D192ED03ull};
 
-  Tally tally;
+  testing::Tally tally;
   for (int round = 0; round < 400; ++round) {
     const bool wide = round % 40 == 7;
     const std::size_t style = random(8);  // 0: unit, 1-2: tuple, else named
@@ -324,18 +274,8 @@ TEST(PlainMakeUleTest, AgreesOnRandomStructs) {
     const Wire attr_wire = testing::wire_of(companions[random(std::size(companions))]);
     const Wire item_wire = testing::wire_of(text);
     ASSERT_FALSE(item_wire.empty()) << text;
-    testing::Flat attr(attr_wire);
-    std::vector<Wire> inputs;
-    if (round % 4 == 0 && !wide)
-      testing::variants_of(item_wire, inputs);
-    else
-      inputs.push_back(item_wire);
-    for (const Wire& input : inputs) {
-      testing::Flat f(input);
-      auto [a, b] = testing::numbered(attr.tokens.data(), attr.tokens.size(), f.tokens.data(),
-                                      f.tokens.size());
-      compare(a, b, text, tally);
-    }
+    compare_inputs(testing::Flat(attr_wire).tokens, item_wire, round % 4 == 0 && !wide, text,
+                   tally);
   }
   EXPECT_GT(tally.expanded, 100) << tally.compared;
 }
@@ -361,7 +301,7 @@ TEST(PlainMakeUleTest, AgreesOnBadArgumentsItemsAndWires) {
       {"SULE", "#[kestvec::derive(Serialize)] struct S { a: u8 }"},
       {"EULE", "enum E<> where u8: Copy {}"},
   };
-  Tally tally;
+  testing::Tally tally;
   for (const auto& [arg, text] : cases) {
     testing::Flat attr(testing::wire_of(arg));
     testing::Flat item(testing::wire_of(text));

@@ -2,15 +2,19 @@
 // as the bridge's wire bytes, and flat tokens written back as wire bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "entry/c_api.h"
 #include "entry/wire.hpp"
 #include "plain/tokens.hpp"
 #include "syntax/tokens/lexer.hpp"
@@ -255,6 +259,91 @@ inline std::string parting(const std::string& expected, const std::string& got) 
   const std::size_t from = at < 300 ? 0 : at - 300;
   return "\nat " + std::to_string(at) + ", today:\n" + expected.substr(from, 600) + "\nplain:\n" +
          got.substr(from, 600);
+}
+
+// ---------------------------------------------------------------------------
+// Today's entry and the plain core, side by side
+
+// Today's entry (the C ABI function the bridge calls) running `macro`
+// (`make_ule`, `VarULE`) on `attr` and `item`: its output decoded as
+// `decoded` gives it, or an internal failure's message.
+inline std::string today_expansion(std::string_view macro, const std::vector<std::uint8_t>& attr,
+                                   const std::vector<std::uint8_t>& item) {
+  std::uint8_t* out = nullptr;
+  std::size_t len = 0;
+  const int rc = kestvec_derive_expand(macro.data(), macro.size(), attr.data(), attr.size(),
+                                       item.data(), item.size(), &out, &len);
+  std::string text = rc == 0 ? decoded(out, len, attr, item)
+                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
+  kestvec_derive_free(out, len);
+  return text;
+}
+
+struct Tally {
+  int compared = 0;
+  // Outputs of today's entry with no `compile_error!`.
+  int expanded = 0;
+  int shown = 0;
+};
+
+// Counts one comparison of today's decoded output with the plain core's,
+// and reports the first eight that differ, from a little before where
+// they part.
+inline void expect_same_expansion(const std::string& expected, const std::string& got,
+                                  const std::string& where, Tally& tally) {
+  ++tally.compared;
+  tally.expanded += expected.find("compile_error") == std::string::npos ? 1 : 0;
+  if (expected == got || tally.shown++ >= 8)
+    return;
+  ADD_FAILURE() << where << parting(expected, got);
+}
+
+// Calls `each(item, path)` for every item (`items_of`) of every source
+// file the tests hold: the golden expansions, the UI fixtures, the fuzz
+// seeds and the end-to-end crates.
+inline void for_each_item_the_tests_hold(
+    const std::function<void(const std::vector<std::uint8_t>&, const std::string&)>& each) {
+  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
+                          "tools/fuzz/seeds", "tests/e2e"}) {
+    for (const auto& path : files_in(dir, ".rs")) {
+      const std::vector<std::uint8_t> whole = wire_of(read_file(path));
+      Flat flat(whole);
+      std::vector<std::vector<std::uint8_t>> items;
+      items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
+      for (const auto& item : items)
+        each(item, path.string());
+    }
+  }
+}
+
+// Whether `path` is a source file of the end-to-end crates.
+inline bool is_end_to_end(const std::string& path) {
+  return path.find("/tests/e2e/") != std::string::npos;
+}
+
+// Whether any token of `wire` is the word `word`.
+inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
+  Flat flat(wire);
+  for (const Token& token : flat.tokens) {
+    if (token.is_word(word))
+      return true;
+  }
+  return false;
+}
+
+// `item` alone, or with its variants (`variants_of`) when `vary`; those
+// that decode.
+inline std::vector<std::vector<std::uint8_t>> inputs_of(const std::vector<std::uint8_t>& item,
+                                                        bool vary) {
+  std::vector<std::vector<std::uint8_t>> inputs;
+  if (vary)
+    variants_of(item, inputs);
+  else
+    inputs.push_back(item);
+  std::erase_if(inputs, [](const std::vector<std::uint8_t>& input) {
+    return !input.empty() && Flat(input).tokens.empty();
+  });
+  return inputs;
 }
 
 }  // namespace kestvec::plain::testing
