@@ -194,16 +194,6 @@ void make_companion(VarItem& v) {
   const Name companion{v.model.companion_text, v.model.companion_spelling, v.model.companion_span};
   plain_bytes_companion(v.r, v.item, companion, sized.data(),
                         static_cast<std::uint32_t>(sized.size()), v.lifetime_ident, v.companion);
-  // A declared field's made identifiers carry the span of its
-  // visibility's first token, else of its name, else of its type's first
-  // token: not of the field's first token, which may be an invisible group
-  // holding the comma before it too.
-  for (PlainField& field : v.companion.fields) {
-    const Field& declared = v.r.fields[sized[field.index]];
-    field.span = !declared.vis.empty() ? first_span(v.r, declared.vis)
-                 : field.name.empty()  ? first_span(v.r, declared.ty)
-                                       : field.name.span;
-  }
   LaidType ty;
   ty.kind = LaidType::Kind::kCall;
   ty.call = fill_tail_ty;

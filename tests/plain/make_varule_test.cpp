@@ -90,18 +90,6 @@ void split_attribute(const Array<Token>& t, Array<Token>& attr, Array<Token>& it
   }
 }
 
-// Whether an invisible group stands between a lifetime's `'` and its
-// identifier. The compiler never makes one (a `$l:lifetime` fragment holds
-// the whole lifetime), and the byte forms' writer does not look through
-// one for the struct's lifetime, where today's core does.
-bool splits_a_lifetime(const Array<Token>& t) {
-  for (std::uint32_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i].is_punct('\'') && t[i + 1].is_invisible())
-      return true;
-  }
-  return false;
-}
-
 // An item (its `#[make_varule(Name)]` taken as the argument), with all its
 // variants when `variants`.
 void compare_item(const Wire& wire, const std::string& where, bool variants, Tally& tally) {
@@ -122,7 +110,7 @@ void compare_item(const Wire& wire, const std::string& where, bool variants, Tal
     inputs.push_back(item_wire);
   for (const Wire& input : inputs) {
     testing::Flat f(input);
-    if ((f.tokens.empty() && !input.empty()) || splits_a_lifetime(f.tokens))
+    if ((f.tokens.empty() && !input.empty()))
       continue;
     auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
     compare(a, b, where, tally);
