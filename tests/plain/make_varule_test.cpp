@@ -110,7 +110,7 @@ void compare_item(const Wire& wire, const std::string& where, bool variants, Tal
     inputs.push_back(item_wire);
   for (const Wire& input : inputs) {
     testing::Flat f(input);
-    if ((f.tokens.empty() && !input.empty()))
+    if (f.tokens.empty() && !input.empty())
       continue;
     auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
     compare(a, b, where, tally);
