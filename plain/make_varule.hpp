@@ -9,9 +9,9 @@
 // the encoder (plain/encode.hpp); the conversions back to the item
 // (plain/traits.hpp); the check of the fields' element sizes; the
 // companion's `VarULE` implementation (plain/varule.hpp); and the trait
-// implementations the options ask for (plain/traits.hpp). A failure of the checks is the whole output; only the
-// missing-lifetime failure of the conversions stands in their place inside
-// an otherwise complete output.
+// implementations the options ask for (plain/traits.hpp). A failure of
+// the checks is the whole output; only the missing-lifetime failure of the
+// conversions stands in their place inside an otherwise complete output.
 #pragma once
 
 #include <cstddef>
