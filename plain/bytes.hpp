@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "plain/messages.hpp"
 #include "plain/model.hpp"
@@ -53,7 +52,8 @@ Repr read_repr(const Reader& r, Range attrs);
 class Numbered {
  public:
   Numbered(Str prefix, std::uint64_t value, Str suffix = Str()) {
-    std::memcpy(text_, prefix.data, prefix.size);
+    for (std::size_t i = 0; i < prefix.size; ++i)
+      text_[i] = prefix[i];
     char digits[20];
     std::size_t n = 0;
     do {
@@ -63,8 +63,8 @@ class Numbered {
     size_ = prefix.size;
     while (n > 0)
       text_[size_++] = digits[--n];
-    std::memcpy(text_ + size_, suffix.data, suffix.size);
-    size_ += suffix.size;
+    for (std::size_t i = 0; i < suffix.size; ++i)
+      text_[size_++] = suffix[i];
   }
   Str view() const { return Str(text_, size_); }
 

@@ -11,7 +11,6 @@
 // with every span and spacing (see make_ule_test.cpp).
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -70,36 +69,14 @@ void compare_with_variants(const Wire& wire, const std::string& where, Tally& ta
   }
 }
 
-bool holds_word(const Wire& wire, Str word) {
-  testing::Flat flat(wire);
-  for (const Token& token : flat.tokens) {
-    if (token.is_word(word))
-      return true;
-  }
-  return false;
-}
-
 TEST(PlainDeriveUleTest, AgreesWithTodaysEntryOnEveryItemTheTestsHold) {
   Tally tally;
-  std::set<Wire> seen;
-  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
-                          "tools/fuzz/seeds", "tests/e2e"}) {
-    for (const auto& path : testing::files_in(dir, ".rs")) {
-      const Wire whole = testing::wire_of(testing::read_file(path));
-      testing::Flat flat(whole);
-      std::vector<Wire> items;
-      testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
-      for (const Wire& item : items) {
-        // An item met before (in another file) is not compared again.
-        if (!seen.insert(item).second)
-          continue;
-        // Structs with all their variants; any other item as it is.
-        if (holds_word(item, "struct") && item.size() < 4000)
-          compare_with_variants(item, path.string(), tally);
-        else
-          compare(item, path.string(), tally);
-      }
-    }
+  for (const testing::HeldItem& item : testing::items_the_tests_hold()) {
+    // Structs with all their variants; any other item as it is.
+    if (testing::holds_word(item.wire, "struct") && item.wire.size() < 4000)
+      compare_with_variants(item.wire, item.file, tally);
+    else
+      compare(item.wire, item.file, tally);
   }
   // Sanity: many structs expand.
   EXPECT_GT(tally.expanded, 200) << tally.compared;

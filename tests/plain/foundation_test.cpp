@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -256,43 +255,21 @@ void compare_numbered(const Wire& wire, const std::string& where, Tally& tally) 
   compare(b, where, tally);
 }
 
-bool holds_struct(const Wire& wire) {
-  testing::Flat flat(wire);
-  for (const Token& token : flat.tokens) {
-    if (token.is_word("struct"))
-      return true;
-  }
-  return false;
-}
-
 TEST(PlainFoundationTest, AgreesWithTodaysPiecesOnEveryStructTheTestsHold) {
   Tally tally;
-  std::set<Wire> seen;
-  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
-                          "tools/fuzz/seeds", "tests/e2e"}) {
-    for (const auto& path : testing::files_in(dir, ".rs")) {
-      const Wire whole = testing::wire_of(testing::read_file(path));
-      testing::Flat flat(whole);
-      std::vector<Wire> items;
-      testing::items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
-      for (const Wire& item : items) {
-        // An item met before (in another file) is not compared again.
-        if (!seen.insert(item).second)
-          continue;
-        if (!holds_struct(item))
-          continue;
-        // The item and every third of its variants, a large item alone
-        // (the random structs below take the shapes further): the pieces
-        // are many per item.
-        std::vector<Wire> inputs;
-        if (item.size() < 1200)
-          testing::variants_of(item, inputs);
-        else
-          inputs.push_back(item);
-        for (std::size_t k = 0; k < inputs.size(); k += 3)
-          compare_numbered(inputs[k], path.string(), tally);
-      }
-    }
+  for (const testing::HeldItem& item : testing::items_the_tests_hold()) {
+    if (!testing::holds_word(item.wire, "struct"))
+      continue;
+    // The item and every third of its variants, a large item alone (the
+    // random structs below take the shapes further): the pieces are many
+    // per item.
+    std::vector<Wire> inputs;
+    if (item.wire.size() < 1200)
+      testing::variants_of(item.wire, inputs);
+    else
+      inputs.push_back(item.wire);
+    for (std::size_t k = 0; k < inputs.size(); k += 3)
+      compare_numbered(inputs[k], item.file, tally);
   }
   EXPECT_GT(tally.compared, 1000);
 }

@@ -192,6 +192,47 @@ inline void variants_of(const std::vector<std::uint8_t>& item,
   }
 }
 
+// Whether the tokens of `wire` hold the keyword or identifier `word`.
+inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
+  Flat flat(wire);
+  for (const Token& token : flat.tokens) {
+    if (token.is_word(word))
+      return true;
+  }
+  return false;
+}
+
+// One item of the sources the tests hold, and the file it is in.
+struct HeldItem {
+  std::string file;
+  std::vector<std::uint8_t> wire;
+};
+
+// Every item of the golden expansions, the UI fixtures, the fuzz seeds and
+// the end-to-end crates (see `items_of`), each once: an item met in an
+// earlier file is left out.
+inline std::vector<HeldItem> items_the_tests_hold() {
+  std::vector<HeldItem> out;
+  for (const char* dir : {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass",
+                          "tools/fuzz/seeds", "tests/e2e"}) {
+    for (const auto& path : files_in(dir, ".rs")) {
+      Flat flat(wire_of(read_file(path)));
+      std::vector<std::vector<std::uint8_t>> items;
+      items_of(flat.tokens, 0, static_cast<std::uint32_t>(flat.tokens.size()), items);
+      for (std::vector<std::uint8_t>& item : items)
+        out.push_back(HeldItem{path.string(), std::move(item)});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const HeldItem& a, const HeldItem& b) { return a.wire < b.wire; });
+  std::vector<HeldItem> once;
+  for (HeldItem& item : out) {
+    if (once.empty() || once.back().wire != item.wire)
+      once.push_back(std::move(item));
+  }
+  return once;
+}
+
 // ---------------------------------------------------------------------------
 // Output wires, as the bridge reads them
 
