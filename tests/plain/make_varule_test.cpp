@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/c_api.h"
-#include "entry/wire.hpp"
 #include "plain/tokens.hpp"
 #include "plain_support.hpp"
 
@@ -26,44 +24,15 @@ namespace {
 
 using Wire = std::vector<std::uint8_t>;
 
-std::string today(const Wire& attr, const Wire& item) {
-  std::uint8_t* out = nullptr;
-  std::size_t len = 0;
-  const int rc = kestvec_derive_expand("make_varule", 11, attr.data(), attr.size(), item.data(),
-                                       item.size(), &out, &len);
-  std::string text = rc == 0 ? testing::decoded(out, len, attr, item)
-                             : "internal: " + std::string(reinterpret_cast<char*>(out), len);
-  kestvec_derive_free(out, len);
-  return text;
-}
-
 std::string plain(const Wire& attr, const Wire& item) {
   Bytes out;
   make_varule(attr.data(), attr.size(), item.data(), item.size(), out);
   return testing::decoded(out.data(), out.size(), attr, item);
 }
 
-struct Tally {
-  int compared = 0;
-  int expanded = 0;
-  int shown = 0;
-};
-
-void compare(const Wire& attr, const Wire& item, const std::string& where, Tally& tally) {
-  const std::string expected = today(attr, item);
-  const std::string got = plain(attr, item);
-  ++tally.compared;
-  tally.expanded += expected.find("EncodeAsVarULE") != std::string::npos ? 1 : 0;
-  if (expected == got || tally.shown++ >= 8)
-    return;
-  // Where they part, with some of what comes before.
-  std::size_t at = 0;
-  while (at < expected.size() && at < got.size() && expected[at] == got[at])
-    ++at;
-  const std::size_t from = at < 150 ? 0 : at - 150;
-  ADD_FAILURE() << where << "\nat " << at << ", today:\n"
-                << expected.substr(from, 400) << "\nplain:\n"
-                << got.substr(from, 400);
+void compare(const Wire& attr, const Wire& item, const std::string& where, testing::Tally& tally) {
+  testing::expect_same_expansion(testing::today_expansion("make_varule", attr, item),
+                                 plain(attr, item), where, tally);
 }
 
 // The argument of `# [make_varule (Name)]` among the top-level tokens `t`,
@@ -92,32 +61,24 @@ void split_attribute(const Array<Token>& t, Array<Token>& attr, Array<Token>& it
 
 // An item (its `#[make_varule(Name)]` taken as the argument), with all its
 // variants when `variants`.
-void compare_item(const Wire& wire, const std::string& where, bool variants, Tally& tally) {
-  testing::Flat flat(wire);
-  bool is_struct = false;
-  for (const Token& token : flat.tokens)
-    is_struct = is_struct || token.is_word("struct");
-  if (!is_struct)
+void compare_item(const Wire& wire, const std::string& where, bool variants,
+                  testing::Tally& tally) {
+  if (!testing::holds_word(wire, "struct"))
     return;
+  testing::Flat flat(wire);
   Array<Token> attr;
   Array<Token> item;
   split_attribute(flat.tokens, attr, item);
-  std::vector<Wire> inputs;
-  const Wire item_wire = testing::wire_of(item.data(), item.size());
-  if (variants)
-    testing::variants_of(item_wire, inputs);
-  else
-    inputs.push_back(item_wire);
-  for (const Wire& input : inputs) {
+  for (const Wire& input :
+       testing::inputs_of(testing::wire_of(item.data(), item.size()), variants)) {
     testing::Flat f(input);
-    if (f.tokens.empty() && !input.empty())
-      continue;
     auto [a, b] = testing::numbered(attr.data(), attr.size(), f.tokens.data(), f.tokens.size());
     compare(a, b, where, tally);
   }
 }
 
-void compare_text(const std::string& text, const std::string& where, bool variants, Tally& tally) {
+void compare_text(const std::string& text, const std::string& where, bool variants,
+                  testing::Tally& tally) {
   const Wire whole = testing::wire_of(text);
   testing::Flat flat(whole);
   std::vector<Wire> items;
@@ -127,21 +88,17 @@ void compare_text(const std::string& text, const std::string& where, bool varian
 }
 
 TEST(PlainMakeVaruleTest, AgreesWithTodaysEntryOnEveryStructTheTestsHold) {
-  Tally tally;
-  for (const char* dir :
-       {"tests/golden", "tests/ui/tests/fail", "tests/ui/tests/pass", "tools/fuzz/seeds",
-        "tools/fuzz/regressions/fuzz_make_varule", "tests/e2e/tests"}) {
-    for (const auto& path : testing::files_in(dir, "")) {
-      const std::string ext = path.extension().string();
-      if (ext == ".stderr" || ext == ".stdout" || ext == ".md" || ext == ".expanded")
-        continue;
-      const std::string text = testing::read_file(path);
-      // The variants of the items that name the macro; the end-to-end
-      // sources' many other structs as they are.
-      const bool names_macro = text.find("make_varule") != std::string::npos;
-      compare_text(text, path.string(), names_macro && dir[6] != 'e', tally);
-    }
+  testing::Tally tally;
+  // The variants of the items that name the macro, but the end-to-end
+  // crates' (many, and large); the other structs as they are.
+  for (const testing::HeldItem& held : testing::items_the_tests_hold()) {
+    compare_item(
+        held.wire, held.file,
+        !testing::is_end_to_end(held.file) && testing::holds_word(held.wire, "make_varule"), tally);
   }
+  // The fuzzer's regressions, source text in files of their own.
+  for (const auto& path : testing::files_in("tools/fuzz/regressions/fuzz_make_varule", ""))
+    compare_text(testing::read_file(path), path.string(), true, tally);
   EXPECT_GT(tally.compared, 3000);
   EXPECT_GT(tally.expanded, 500) << tally.compared;
 }
@@ -149,7 +106,7 @@ TEST(PlainMakeVaruleTest, AgreesWithTodaysEntryOnEveryStructTheTestsHold) {
 // The wide structs' shapes: runs of 64 sized fields (and one more), named
 // and tuple, with `#[cfg]` on sized fields, one or several unsized fields.
 TEST(PlainMakeVaruleTest, AgreesOnWideStructs) {
-  Tally tally;
+  testing::Tally tally;
   for (const int width : {63, 64, 65, 129, 200}) {
     for (int shape = 0; shape < 4; ++shape) {
       std::string fields;
@@ -240,7 +197,7 @@ TEST(PlainMakeVaruleTest, AgreesOnRandomStructs) {
                                "struct S<'a, T>",  "enum S<'a>",       "union S<'a>"};
   const char* const companions[] = {"SULE", "SULE", "SULE", "r#SULE", "S", "r#type"};
   testing::Random random{0xC0FFEE1234567ull};
-  Tally tally;
+  testing::Tally tally;
   for (int round = 0; round < 600; ++round) {
     const bool tuple = random(4) == 0;
     const std::size_t count = 1 + random(5);
@@ -285,7 +242,7 @@ TEST(PlainMakeVaruleTest, AgreesOnRandomStructs) {
 // The argument's own mistakes, and wires that do not decode.
 TEST(PlainMakeVaruleTest, AgreesOnBadArgumentsAndWires) {
   const char* const item = "struct S<'a> { a: u8, b: &'a str }";
-  Tally tally;
+  testing::Tally tally;
   for (const char* arg : {"", "A B", "1", "struct", "r#struct", "a::B", "(A)", "SULE,", "S"}) {
     testing::Flat a(testing::wire_of(arg));
     testing::Flat b(testing::wire_of(item));

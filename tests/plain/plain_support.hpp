@@ -362,16 +362,6 @@ inline bool is_end_to_end(const std::string& path) {
   return path.find("/tests/e2e/") != std::string::npos;
 }
 
-// Whether any token of `wire` is the word `word`.
-inline bool holds_word(const std::vector<std::uint8_t>& wire, Str word) {
-  Flat flat(wire);
-  for (const Token& token : flat.tokens) {
-    if (token.is_word(word))
-      return true;
-  }
-  return false;
-}
-
 // `item` alone, or with its variants (`variants_of`) when `vary`; those
 // that decode.
 inline std::vector<std::vector<std::uint8_t>> inputs_of(const std::vector<std::uint8_t>& item,
