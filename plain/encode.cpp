@@ -100,12 +100,8 @@ constexpr Str kEncodeImpls = R"KV(
 // which would warn.
 
 // `__kestvec_value_3`, the binding of sized field 3 of a wide struct.
-Str value_binding(std::uint32_t i, Bytes& buffer) {
-  buffer.clear();
-  buffer.text(" __kestvec_value_");
-  buffer.number(i);
-  buffer.ch(' ');
-  return buffer.view();
+Numbered value_binding(std::uint32_t i) {
+  return Numbered("__kestvec_value_", i);
 }
 
 // A wide struct's sized fields are read from one pattern: rustc finds the
@@ -119,13 +115,12 @@ void write_field_values(Writer& w, const void* context) {
   w.text(" let");
   w.tokens(v.name());
   w.text("{");
-  Bytes binding;
   for (std::uint32_t i = 0; i < v.sized.size(); ++i) {
     const PlainField& field = v.companion.fields[i];
     write_field_cfg(v.companion, field, w);
     write_accessor(field, w);
     w.text(":");
-    w.text(value_binding(i, binding));
+    w.ident(value_binding(i).view(), kCallSite);
     w.text(",");
   }
   w.text(" .. } = self;");
@@ -166,9 +161,8 @@ void fill_to_unaligned(Writer& w, const void* context) {
 void fill_value(Writer& w, const void* context) {
   const FieldWrite& f = field_write(context);
   if (in_runs(f.v->sized.size())) {
-    Bytes binding;
     w.text(" *");
-    w.text(value_binding(f.index, binding));
+    w.ident(value_binding(f.index).view(), kCallSite);
     return;
   }
   w.text(" self.");

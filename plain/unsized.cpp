@@ -111,14 +111,6 @@ constexpr Str kMultiFieldWrite =
 
 }  // namespace
 
-Str usize_literal(std::uint64_t value, Bytes& buffer) {
-  buffer.clear();
-  buffer.ch(' ');
-  buffer.number(value);
-  buffer.text("usize ");
-  return buffer.view();
-}
-
 void split_fields(VarItem& v) {
   const Reader& r = v.r;
   for (std::uint32_t i = v.item.params.begin; i < v.item.params.end; ++i) {
@@ -231,9 +223,7 @@ void write_var_accessor(const VarItem& v, std::uint32_t f, Writer& w) {
     w.tokens(Range{field.name, field.name + 1});
     return;
   }
-  Bytes number;
-  number.number(v.position(f));
-  w.literal(number.view(), first_span(v.r, field.tokens));
+  w.literal(Numbered("", v.position(f)).view(), first_span(v.r, field.tokens));
 }
 
 void write_getter_name(const VarItem& v, std::uint32_t f, Writer& w) {
@@ -242,10 +232,7 @@ void write_getter_name(const VarItem& v, std::uint32_t f, Writer& w) {
     w.tokens(Range{field.name, field.name + 1});
     return;
   }
-  Bytes name;
-  name.text("field_");
-  name.number(v.position(f));
-  w.ident(name.view(), first_span(v.r, field.tokens));
+  w.ident(Numbered("field_", v.position(f)).view(), first_span(v.r, field.tokens));
 }
 
 void write_field_varule(const VarItem& v, std::uint32_t f, Writer& w) {
@@ -299,9 +286,8 @@ bool format_by_name(const VarItem& v) {
 }
 
 void write_multi_ty(const VarItem& v, Writer& w) {
-  Bytes count;
   w.text(" kestvec::ule::MultiFieldsULE::<");
-  w.text(usize_literal(v.unsized.size(), count));
+  w.text(Numbered("", v.unsized.size(), "usize").view());
   w.text(",");
   write_format(v, w);
   w.text("> ");
@@ -347,11 +333,10 @@ std::uint32_t first_owned(const VarItem& v) {
 void write_tail_check(const VarItem& v, Str bytes, Str depth, Writer& w) {
   w.write(kMultiValidator, {Fill::of_call("multi_ty", fill_multi_ty, &v),
                             Fill::of_ident("bytes", bytes, kCallSite)});
-  Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
     const VarField a{&v, v.unsized[k]};
     w.write(kMultiFieldCheck, {Fill::of_call("varule_ty", fill_varule, &a),
-                               Fill::of_text("position", usize_literal(k, position)),
+                               Fill::of_text("position", Numbered("", k, "usize").view()),
                                Fill::of_ident("depth", depth, kCallSite)});
   }
   w.text(" }");
@@ -360,7 +345,6 @@ void write_tail_check(const VarItem& v, Str bytes, Str depth, Writer& w) {
 void write_multi_getters(const VarItem& v, Writer& w) {
   Bytes doc_text;
   Bytes doc;
-  Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
     const std::uint32_t f = v.unsized[k];
     Bytes phrase;
@@ -376,7 +360,7 @@ void write_multi_getters(const VarItem& v, Writer& w) {
              Fill::of_call("getter", fill_getter, &a), Fill::of_call("varule_ty", fill_varule, &a),
              Fill::of_call("multi_ty", fill_multi_ty, &v),
              Fill::of_call("multi_accessor", fill_tail_accessor, &v),
-             Fill::of_text("position", usize_literal(k, position))});
+             Fill::of_text("position", Numbered("", k, "usize").view())});
   }
 }
 
@@ -488,12 +472,11 @@ void write_encode_write(const VarItem& v, Writer& w) {
   const LenCalls calls{&v, "encode_var_ule_len"};
   w.write(kMultiEncodeWrite, {Fill::of_call("len_calls", fill_len_calls, &calls),
                               Fill::of_call("multi_ty", fill_multi_ty, &v)});
-  Bytes position;
   for (std::uint32_t k = 0; k < v.unsized.size(); ++k) {
     const VarField a{&v, v.unsized[k]};
     w.write(kMultiFieldWrite, {Fill::of_call("varule_ty", fill_varule, &a),
                                Fill::of_call("encodeable_ty", fill_encodeable_ty, &a),
-                               Fill::of_text("position", usize_literal(k, position)),
+                               Fill::of_text("position", Numbered("", k, "usize").view()),
                                Fill::of_call("encodeable_value", fill_encodeable_value, &a)});
   }
   w.text(" }");

@@ -144,8 +144,4 @@ void write_encode_len(const VarItem& v, bool try_len, Writer& w);
 // of exactly that length.
 void write_encode_write(const VarItem& v, Writer& w);
 
-// ` 5usize `: the literal as text to write, blanks either side, in
-// `buffer`.
-Str usize_literal(std::uint64_t value, Bytes& buffer);
-
 }  // namespace kestvec::plain
