@@ -116,7 +116,18 @@ namespace kestvec::plain {
   X(kFieldNumbered, "field {index}") \
   /* #[make_ule] on a struct. */ \
   X(kMakeUleCfgTuple, "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
-  X(kMakeUleZeroSized, "#[make_ule]: every field of `{name}` is zero-sized, so `{ule}` holds no bytes and a KestVec of it could not record how many values it holds; give `{name}` a field whose values hold data")
+  X(kMakeUleZeroSized, "#[make_ule]: every field of `{name}` is zero-sized, so `{ule}` holds no bytes and a KestVec of it could not record how many values it holds; give `{name}` a field whose values hold data") \
+  /* #[make_varule]: the driver's checks of the item. */ \
+  X(kVaruleGenerics, "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime") \
+  X(kVaruleLifetimeBounds, "#[make_varule] must be applied to a struct without lifetime bounds") \
+  X(kVaruleNoFields, "#[make_varule] must be applied to a struct with at least one field") \
+  X(kVaruleKestFromLifetime, "Can only generate KestFrom impls for types with lifetimes") \
+  /* #[make_varule]: the text of documentation, panics and assertions in the generated code. */ \
+  X(kVaruleCompanionDoc, "[`VarULE`](kestvec::ule::VarULE) type for [`{name}`]. See [`{name}`] for documentation.") \
+  X(kVaruleGetterDoc, "Access the VarULE type behind {field}") \
+  X(kVaruleUnreachable, "other two methods implemented") \
+  X(kVaruleZeroSized, "#[make_varule]: the elements of {field} of `{name}` are zero-sized, so its bytes could not record how many there are; store elements whose values hold data") \
+  X(kVaruleBorrowOnly, "&{ule} can only deserialize in zero-copy ways")
 // clang-format on
 
 enum class Msg : std::uint8_t {

@@ -107,3 +107,13 @@ for fields in 4 64 200; do
       "$(per_use "$out/derive_ule_bench" "$side" "$fields" 20)"
   done
 done
+
+g++ "${flags[@]}" -o "$out/make_varule_bench" "$root/plain/bench/make_varule_bench.cpp" \
+  "$out/plain_unity.cpp" "$out/today_unity.cpp"
+echo "instructions per #[make_varule] on a struct, wire to wire (callgrind):"
+for fields in 4 64 200; do
+  for side in today plain; do
+    printf "  %3d fields, %s: %9d\n" "$fields" "$side" \
+      "$(per_use "$out/make_varule_bench" "$side" "$fields" 20)"
+  done
+done
