@@ -14,7 +14,7 @@
 
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
-#include "plain/ule.hpp"
+#include "ule/ule.hpp"
 #include "syntax/tokens/lexer.hpp"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
-#include "plain/make_ule.hpp"
+#include "make_ule/make_ule.hpp"
 #include "syntax/tokens/lexer.hpp"
 
 int main(int argc, char** argv) {

@@ -15,7 +15,7 @@
 
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
-#include "plain/make_varule.hpp"
+#include "make_varule/make_varule.hpp"
 #include "syntax/tokens/lexer.hpp"
 
 int main(int argc, char** argv) {

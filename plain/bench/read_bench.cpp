@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "entry/wire.hpp"
-#include "plain/reader.hpp"
-#include "plain/tokens.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
 #include "struct_source.hpp"
 #include "syntax/tokens/lexer.hpp"
 #include "syntax/tree/parse.hpp"

@@ -18,8 +18,8 @@
 
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
-#include "plain/make_ule.hpp"
-#include "plain/varule.hpp"
+#include "make_ule/make_ule.hpp"
+#include "varule/varule.hpp"
 #include "struct_source.hpp"
 #include "syntax/tokens/lexer.hpp"
 

@@ -1,232 +1,282 @@
 #include "make_varule/make_varule.hpp"
 
-#include <cstddef>
-#include <string>
-#include <utility>
-
-#include "make_varule/encode.hpp"
-#include "syntax/quote/quote.hpp"
-#include "syntax/quote/render.hpp"
 #include "utils/bounds.hpp"
-#include "utils/cfg.hpp"
-#include "utils/expansion.hpp"
-#include "varule/derive.hpp"
+#include "utils/bytes.hpp"
+#include "make_varule/encode.hpp"
+#include "utils/model.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
+#include "make_varule/traits.hpp"
+#include "make_varule/unsized.hpp"
+#include "varule/varule.hpp"
+#include "syntax/writer.hpp"
 
-namespace kestvec::make_varule {
+namespace kestvec::plain {
 namespace {
 
-constexpr const char* kGenericsMessage =
-    "#[make_varule] must be applied to a struct without any type or const parameters and at most "
-    "one lifetime";
+// At most one lifetime parameter, and no other.
+bool generics_fit(const Reader& r, const Item& item) {
+  std::uint32_t lifetimes = 0;
+  for (std::uint32_t i = item.params.begin; i < item.params.end; ++i) {
+    if (r.params[i].kind != Param::Kind::kLifetime || ++lifetimes > 1)
+      return false;
+  }
+  return true;
+}
 
-// The struct's fields, split; pointers into the item, which must outlive it.
-struct FieldSplit {
-  std::vector<FieldInfo> sized;
-  std::vector<UnsizedField> unsized;
-};
-
-// Whether a lifetime parameter was written with a colon (`'a:`, with or
-// without bounds after it).
-bool has_colon(const GenericParam& param) {
-  for (const TokenTree& token : param.tokens) {
-    if (token.is_punct(':'))
+// A lifetime parameter with bounds, or written with a colon among its
+// trees (`'a:`; a colon inside an invisible group of the parameter is no
+// tree of it).
+bool has_lifetime_bounds(const Reader& r, const Item& item) {
+  for (std::uint32_t i = item.params.begin; i < item.params.end; ++i) {
+    const Param& p = r.params[i];
+    if (p.kind != Param::Kind::kLifetime)
+      continue;
+    if (!p.bounds.empty())
       return true;
+    for (std::uint32_t k = p.tokens.begin; k < p.tokens.end; ++k) {
+      const Token& t = r.token(k);
+      if (t.is_punct(':'))
+        return true;
+      if (t.kind == Kind::kOpen && t.match < p.tokens.end)
+        k = t.match;
+    }
   }
   return false;
 }
 
-// The checks that come before the fields: generics, option attributes,
-// lifetime bounds, the kind of item, a field at all. On success the option
-// attributes have been moved out of the item.
-Expected<Expansion> check_item(Ident ule_name, DeriveInput input) {
-  const Generics& generics = input.generics;
-  std::size_t lifetimes = 0;
-  for (const GenericParam& param : generics.params)
-    lifetimes += param.kind == GenericParam::Kind::kLifetime;
-  if (generics.has_type_params() || generics.has_const_params() || lifetimes > 1)
-    return error_spanning(generics.tokens, kGenericsMessage);
-
-  if (ule_name.text == input.ident.text)
-    return Error(ule_name.span,
-                 companion_name_clash(ule_name, "struct", AttributeMacro::kMakeVarule));
-  KV_TRY_ASSIGN(expansion, Expansion::read(std::move(ule_name), std::move(input),
-                                           AttributeMacro::kMakeVarule));
-  const DeriveInput& item = expansion.item;
-  for (const GenericParam& param : item.generics.params) {
-    if (param.kind == GenericParam::Kind::kLifetime &&
-        (!param.lifetime.bounds.empty() || has_colon(param)))
-      return error_spanning(item.generics.tokens,
-                            "#[make_varule] must be applied to a struct without lifetime bounds");
-  }
-  if (item.kind != DeriveInput::Kind::kStruct)
-    return expansion.item_error("#[make_varule] must be applied to a struct");
-  if (item.fields.empty())
-    return expansion.item_error(
-        "#[make_varule] must be applied to a struct with at least one field");
-  return expansion;
+Failure generics_failure(const Reader& r, const Item& item, Msg msg) {
+  return Failure::at(first_span(r, item.generics), last_span(r, item.generics), msg);
 }
 
-// A `#[cfg]` on a sized field of a struct with named fields is carried onto
-// every piece that names the field. On a tuple-struct field it is refused
-// (the positions of the fields after it would change), and so is one on a
-// variable-length field (the companion's tail, and the number of fields in
-// its shared index, would change).
-std::optional<Error> check_varule_field_cfgs(const Fields& fields,
-                                             const std::vector<UnsizedField>& unsized) {
-  for (const Field& field : fields.fields) {
-    if (auto error = check_cfg_attr(field.attrs, "#[make_varule]"))
-      return error;
-    const Attribute* cfg = first_cfg(field.attrs);
-    if (cfg == nullptr)
-      continue;
-    if (fields.style == Fields::Style::kUnnamed) {
-      return Error(cfg->first_span(), cfg->last_span(),
-                   "#[make_varule] does not support #[cfg] on the fields of a tuple struct, since "
-                   "the positions of the fields after it would change; give the struct named "
-                   "fields");
-    }
-    for (const UnsizedField& u : unsized) {
-      if (u.field.field == &field) {
-        return Error(cfg->first_span(), cfg->last_span(),
-                     "#[make_varule] does not support #[cfg] on a variable-length field, since "
-                     "the layout of the companion's variable-length part would change; put "
-                     "#[cfg] on the whole struct, with one struct for each configuration");
-      }
-    }
+// The checks before the model is read: the generics, a companion named
+// apart from the item.
+bool check_var_driver(const Reader& r, const Item& item, const Token& companion, Failure& failure) {
+  if (!generics_fit(r, item)) {
+    failure = generics_failure(r, item, Msg::kVaruleGenerics);
+    return false;
   }
-  return std::nullopt;
+  if (companion.str() == r.token(item.name).str()) {
+    failure = Failure{};
+    failure.span = companion.span;
+    failure.msg = Msg::kCompanionClash;
+    failure.with("make_varule").with(companion.str()).with("struct");
+    return false;
+  }
+  return true;
 }
 
-// Reads every field's option attributes, then sorts the fields into sized
-// and unsized ones; a struct without variable-length fields, or a tuple
-// struct with one before a sized field, is an error.
-Expected<FieldSplit> split_fields(Fields& fields) {
-  std::vector<std::optional<Ident>> customs;
-  customs.reserve(fields.fields.size());
-  for (Field& field : fields.fields) {
-    KV_TRY_ASSIGN(custom, extract_field_attributes(field.attrs));
-    customs.push_back(std::move(custom));
+// The checks after the item's options and before the fields' options: no
+// lifetime bounds, a struct, with a field.
+bool check_var_item(const Reader& r, const Item& item, const Model& model, Failure& failure) {
+  if (has_lifetime_bounds(r, item)) {
+    failure = generics_failure(r, item, Msg::kVaruleLifetimeBounds);
+    return false;
   }
-
-  FieldSplit split;
-  // Why the last field is not variable-length, for a struct without any.
-  std::string last_message;
-  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-    const Field& field = fields.fields[i];
-    auto classified = UnsizedField::new_for_field(field, i, customs[i]);
-    if (auto* unsized = std::get_if<UnsizedField>(&classified)) {
-      split.unsized.push_back(std::move(*unsized));
-    } else if (auto rejected = UnsizedField::rejected(field)) {
-      return Error(field.first_span(), field.last_span(), std::move(*rejected));
-    } else {
-      last_message = std::get<std::string>(std::move(classified));
-      split.sized.push_back(FieldInfo::new_for_field(field, i));
-    }
+  if (item.kind != Item::Kind::kStruct) {
+    failure = Failure::at(model.first_span, model.last_span, Msg::kPlainBytesNotStruct);
+    failure.with("#[make_varule]");
+    return false;
   }
-
-  const std::size_t n = fields.fields.size();
-  if (split.unsized.empty()) {
-    const Field& last = fields.fields.back();
-    return Error(last.first_span(), last.last_span(), std::move(last_message));
+  if (item.fields.empty()) {
+    failure = Failure::at(model.first_span, model.last_span, Msg::kVaruleNoFields);
+    return false;
   }
-  const UnsizedField& first_unsized = split.unsized.front();
-  if (first_unsized.field.index != n - split.unsized.size() && !first_unsized.field.field->ident) {
-    const Field& field = *first_unsized.field.field;
-    return Error(field.first_span(), field.last_span(),
-                 "#[make_varule] requires its unsized fields to be at the end for tuple structs");
-  }
-  if (auto error = check_varule_field_cfgs(fields, split.unsized))
-    return std::move(*error);
-  return split;
+  return true;
 }
 
-const Template kCompanionStruct = quote<R"(
-  #cfg
-  #[repr(#repr)]
-  #[doc = #doc]
-  #[allow(missing_docs)]
-  #vis struct #ule_name #body
-)">();
+// The model, read with the checks in order: the item's options, the checks
+// of the item, the fields' options. The model reads the options of the
+// item and of its fields in one go; when it fails, the item's options are
+// read alone to tell which failed.
+bool read_checked_model(Reader& r, const Item& item, const Token& companion, Model& model,
+                        Bytes& scratch, Failure& failure) {
+  if (read_model(r, item, companion.span, companion.str(), Macro::kMakeVarule, model, scratch,
+                 failure)) {
+    return check_var_item(r, item, model, failure);
+  }
+  Item options_only = item;
+  options_only.fields = Range{};
+  Model item_model;
+  Failure options_failure;
+  if (read_model(r, options_only, companion.span, companion.str(), Macro::kMakeVarule, item_model,
+                 scratch, options_failure)) {
+    check_var_item(r, item, item_model, failure);
+  }
+  return false;
+}
 
 // The companion is compiled with its fields' byte forms named through
-// `FieldForm` (utils/bounds.hpp), which a reader of the documentation would
-// see as `<u16 as FieldForm<{ _ }>>::ULE`; the documentation is given the
-// same struct with `<u16 as AsULE>::ULE`. Nothing is compiled under
-// `cfg(doc)`, so the one declaration is what every item is checked against.
-const Template kCompiledOnly = quote<"#[cfg(not(doc))]">();
+// `FieldForm` (plain/bounds.hpp), which a reader of the documentation
+// would see as `<u16 as FieldForm<{ _ }>>::ULE`; the documentation is
+// given the same struct with `<u16 as AsULE>::ULE`. Nothing is compiled
+// under `cfg(doc)`, so the one declaration is what every item is checked
+// against.
+constexpr Str kVarCompanion = R"KV(
+  {cfg}
+  #[repr({repr})]
+  #[doc = {doc}]
+  #[allow(missing_docs)]
+  {vis} struct {ule} {body}
+)KV";
 
-const Template kDocumentedOnly = quote<"#[cfg(doc)]">();
+struct VarDeclaration {
+  const VarItem* v;
+  Shown shown;
+};
 
-const Template kGettersBlock = quote<"impl #ule_name #bounds { #getters }">();
+void fill_var_repr(Writer& w, const void* context) {
+  write_repr(static_cast<const VarDeclaration*>(context)->v->companion, w);
+}
+
+void fill_var_body(Writer& w, const void* context) {
+  const VarDeclaration& d = *static_cast<const VarDeclaration*>(context);
+  write_body(d.v->companion, w, d.shown);
+}
+
+void write_declarations(const VarItem& v, Writer& w) {
+  const Str name = v.r.token(v.item.name).str();
+  Failure doc_text;
+  doc_text.msg = Msg::kVaruleCompanionDoc;
+  doc_text.with(name);
+  Bytes text;
+  write_message(doc_text, text);
+  Bytes doc;
+  string_literal(text.view(), doc);
+  const bool documented = !v.sized.empty();
+  const Shown shown[] = {Shown::kCompiled, Shown::kDocumented};
+  const Str cfgs[] = {"#[cfg(not(doc))]", "#[cfg(doc)]"};
+  for (int k = 0; k < (documented ? 2 : 1); ++k) {
+    const VarDeclaration d{&v, shown[k]};
+    w.write(kVarCompanion,
+            {Fill::of_text("cfg", documented ? cfgs[k] : Str()),
+             Fill::of_call("repr", fill_var_repr, &d), Fill::of_literal("doc", doc.view()),
+             Fill::of_tokens("vis", v.item.vis), Fill::of_call("ule", write_var_companion_name, &v),
+             Fill::of_call("body", fill_var_body, &d)});
+  }
+}
+
+// A runtime format named without its path (`Index32`) resolves only where
+// it is imported, and stands in several generated items: each of them
+// would report it missing. The items name it by its path, and this check
+// ties that to the name as written.
+void write_format_check(const VarItem& v, Writer& w) {
+  const Options& o = v.model.options;
+  if (!format_by_name(v))
+    return;
+  w.write(" const _: ::core::marker::PhantomData<{written}> = ::core::marker::PhantomData::<",
+          {Fill::of_tokens("written", o.format)});
+  w.spanned("kestvec::vecs::", first_span(v.r, o.format));
+  w.tokens(o.format);
+  w.text(">;");
+}
+
+void fill_var_getters(Writer& w, const void* context) {
+  write_multi_getters(var_item(context), w);
+}
+
+// The item as the macro gives it back: as it was written, option
+// attributes left out, the item's and its fields' (the fields printed from
+// their parts, as today's tree holds them).
+void write_struct(const VarItem& v, Writer& w) {
+  const Reader& r = v.r;
+  const Item& item = v.item;
+  const auto attrs = [&](Range range) {
+    for (std::uint32_t i = range.begin; i < range.end; ++i) {
+      if (!v.model.is_option[i])
+        w.tokens(r.attrs[i].tokens);
+    }
+  };
+  attrs(item.attrs);
+  w.tokens(item.vis);
+  w.tokens(Range{item.keyword, item.keyword + 1});
+  w.tokens(v.name());
+  w.tokens(item.generics);
+  if (item.has_where && !item.where_after_fields)
+    w.tokens(item.where_clause);
+  w.open(item.group);
+  for (std::uint32_t i = item.fields.begin; i < item.fields.end; ++i) {
+    const Field& field = r.fields[i];
+    attrs(field.attrs);
+    w.tokens(field.tokens);
+    if (field.comma != kNoToken)
+      w.tokens(Range{field.comma, field.comma + 1});
+  }
+  w.text(v.model.style == Style::kNamed ? Str("}") : Str(")"));
+  if (item.has_where && item.where_after_fields)
+    w.tokens(item.where_clause);
+  if (item.semi != kNoToken)
+    w.tokens(Range{item.semi, item.semi + 1});
+}
+
+void write_expansion(const VarItem& v, Writer& w) {
+  // A sized field without a byte form is reported once, at the field, by
+  // its byte form's check; an unsized one by the check of its bound,
+  // which every item carries.
+  write_check_bounds(w, &v.bounds);
+  write_format_check(v, w);
+  write_declarations(v, w);
+  if (v.multi()) {
+    w.write(
+        " impl {ule} {bounds} { {getters} }",
+        {Fill::of_call("ule", write_var_companion_name, &v),
+         Fill::of_call("bounds", write_where, &v), Fill::of_call("getters", fill_var_getters, &v)});
+  }
+  write_encode_impls(v, w);
+  write_kest_from(v, w);
+  write_element_size_checks(v, w);
+  write_varule_impl(v.companion, Fill::of_call("", write_where, &v), w);
+  write_trait_impls(v, w);
+}
+
+// The output of a failure alone.
+void var_failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
+  Writer w(tokens);
+  write_failure(failure, w);
+  w.finish(out);
+}
 
 }  // namespace
 
-std::optional<Lifetime> lifetime_of(const DeriveInput& item) {
-  for (const GenericParam& param : item.generics.params) {
-    if (param.kind == GenericParam::Kind::kLifetime)
-      return param.lifetime.lifetime;
+void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                 std::size_t item_len, Bytes& out) {
+  Array<Token> item_tokens;
+  Array<Token> attr_tokens;
+  Failure failure;
+  if (!decode(item, item_len, item_tokens, failure) ||
+      !decode(attr, attr_len, attr_tokens, failure)) {
+    var_failure_only(failure, Array<Token>(), out);
+    return;
   }
-  return std::nullopt;
+  Reader r(item_tokens);
+  Item read;
+  if (!r.read_item(read)) {
+    var_failure_only(r.failure(), item_tokens, out);
+    return;
+  }
+  Reader arg(attr_tokens);
+  std::uint32_t companion = 0;
+  if (!arg.read_ident(companion)) {
+    var_failure_only(arg.failure(), item_tokens, out);
+    return;
+  }
+  const Token& name = attr_tokens[companion];
+  Model model;
+  Bytes scratch;
+  if (!check_var_driver(r, read, name, failure) ||
+      !read_checked_model(r, read, name, model, scratch, failure) ||
+      !read_field_forms(r, model, scratch, failure)) {
+    var_failure_only(failure, item_tokens, out);
+    return;
+  }
+  model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
+  VarItem v{r, read, model, {}, {}, {}, kNoToken, {}, {}, {}, {}};
+  split_fields(v);
+  make_companion(v);
+  Writer w(item_tokens);
+  write_struct(v, w);
+  write_expansion(v, w);
+  w.finish(out);
 }
 
-TokenStream make_varule_impl(Ident companion_name, DeriveInput input) {
-  auto expansion = check_item(std::move(companion_name), std::move(input));
-  if (!expansion)
-    return render_error(expansion.error());
-  DeriveInput& item = expansion->item;
-  auto split = split_fields(item.fields);
-  if (!split)
-    return render_error(split.error());
-
-  const Ident& name = item.ident;
-  const Ident& ule_name = expansion->ule_name;
-  const std::optional<Lifetime> lt = lifetime_of(item);
-  const UnsizedFields unsized(std::move(split->unsized), expansion->options.format);
-
-  // The companion: the sized fields as their byte forms, then the tail.
-  PlainBytesStruct companion = PlainBytesStruct::companion(ule_name, item.fields, split->sized, lt);
-  companion.tail = unsized.companion_tail(split->sized.size());
-  const Literal doc =
-      make_string_literal("[`VarULE`](kestvec::ule::VarULE) type for [`" + name.text +
-                          "`]. See [`" + name.text + "`] for documentation.");
-  auto declare = [&](const PlainBytesStruct& shown, TokenStream cfg) {
-    return kCompanionStruct.fill({{"cfg", std::move(cfg)},
-                                  {"repr", shown.repr()},
-                                  {"doc", doc},
-                                  {"vis", item.vis},
-                                  {"ule_name", ule_name},
-                                  {"body", shown.body()}});
-  };
-
-  // A sized field without a byte form is reported once, at the field, by
-  // its byte form's check; an unsized one by the check of its bound, which
-  // every item carries.
-  const std::vector<TypeBound> unsized_bounds = unsized.type_bounds();
-  const TokenStream bounds = where_for_all(unsized_bounds);
-  TokenStream out = item.to_tokens();
-  extend(out, check_bounds(unsized_bounds));
-  extend(out, format_check(expansion->options));
-  if (split->sized.empty()) {
-    extend(out, declare(companion, {}));
-  } else {
-    PlainBytesStruct documented = companion;
-    for (std::size_t i = 0; i < split->sized.size(); ++i)
-      documented.fields[i].ty = documented_byte_form_of(split->sized[i].field->ty, lt);
-    extend(out, declare(companion, kCompiledOnly.fill({})));
-    extend(out, declare(documented, kDocumentedOnly.fill({})));
-  }
-  if (auto getters = unsized.maybe_multi_getters()) {
-    extend(out,
-           kGettersBlock.fill(
-               {{"ule_name", ule_name}, {"bounds", bounds}, {"getters", std::move(*getters)}}));
-  }
-  const VarExpansion var{*expansion, lt, split->sized, unsized, companion, bounds};
-  extend(out, make_encode_impl(var));
-  extend(out, make_kf_and_from_impl(var));
-  extend(out, unsized.element_size_checks(name));
-  extend(out, varule::derive_impl(companion, bounds));
-  extend(out, make_trait_impls(var));
-  return out;
-}
-
-}  // namespace kestvec::make_varule
+}  // namespace kestvec::plain

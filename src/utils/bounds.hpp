@@ -1,81 +1,92 @@
-// Keeping one failed trait bound of a field type from cascading.
-//
-// A field type without the trait the generated code needs (a `String` in a
-// #[make_ule] struct, a `Vec<String>` in a #[make_varule] one) makes every
-// generated item that names it fail with the same unsatisfied bound, far
-// from the field.
+// Keeping one failed trait bound of a field type from cascading (the plain
+// core's counterpart of utils/bounds.hpp).
 //
 // A sized field's byte form and its conversions are named through the
 // runtime's `FieldForm`, whose constant argument holds the check: where the
 // type has none, that check is the one error, at the field, and the form
 // and the conversions are error types everywhere else, so nothing that
-// names them adds another, and the items need no bound of their own. The
-// type is written without the struct's lifetime where none is in scope
-// (`byte_form_of`), so that a field such as `id: Id<'a>` builds.
+// names them adds another. The type is written without the struct's
+// lifetime where none is in scope, so that a field such as `id: Id<'a>`
+// builds.
 //
-// For the other bounds (a #[make_varule] field holding a sequence of sized
-// values):
+// For the other bounds: `write_where_for_all` writes them for every
+// generated item, each under a `for<'__kestvec>` binder (a bound that does
+// not hold is then not reported as trivially false, and the items add no
+// error of their own), and `write_check_bounds` one function whose where
+// clause holds them, each spanned at its field's type: the error at the
+// field, with the trait's own advice.
 //
-//   - `where_for_all`: the bounds for every generated item, each under a
-//     `for<'__kestvec>` binder. When a bound holds, it changes nothing. When
-//     it does not, the binder keeps the compiler from reporting it as a
-//     trivially false bound, and the items are checked as if it held, so
-//     they add no error of their own;
-//   - `check_bounds`: one function whose where clause holds the bounds that
-//     nothing else reports, each spanned at its field's type: the error at
-//     the field, with the trait's own advice.
-//
-// Soundness does not rest on either: a bound that fails still fails the
-// build.
+// Made tokens of these writers carry the span of the type's first token
+// (or the bound's span); the user's tokens keep theirs.
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <vector>
+#include <cstdint>
 
-#include "syntax/tokens/token.hpp"
-#include "syntax/tree/ast.hpp"
-#include "utils/fields.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/support.hpp"
+#include "syntax/writer.hpp"
 
-namespace kestvec {
+namespace kestvec::plain {
 
-// `#ty: #trait_path`, reported at `span`.
+// `<ty as kestvec::__kestvec_internal_reexport::FieldForm<{
+// kestvec::__kestvec_internal_reexport::has_byte_form::<ty>() }>>::ULE`
+// for the user's type `ty`: the item's lifetime `lifetime` (the identifier
+// after its `'`, kNoToken for none) written `'static` in the form and
+// `'_` in the check.
+void write_byte_form(const Reader& r, Range ty, std::uint32_t lifetime, Writer& w);
+
+// `<ty as kestvec::ule::AsULE>::ULE`, the lifetime written `'static`: the
+// byte form as the documentation shows it.
+void write_documented_byte_form(const Reader& r, Range ty, std::uint32_t lifetime, Writer& w);
+
+// `<ty as FieldForm<{ has_byte_form::<ty>() }>>::method` (`to_unaligned`,
+// `from_unaligned`) for a body where the lifetime is in scope: `ty` as
+// written in the form, `'_` for the lifetime in the check.
+void write_byte_form_conversion(const Reader& r, Range ty, std::uint32_t lifetime, Str method,
+                                Writer& w);
+
+// `ty: trait_path`, reported at `span`.
 struct TypeBound {
-  TokenStream ty;
-  TokenStream trait_path;
-  Span span;
+  // The user's type, or when `ty_call` is set, a made type it writes
+  // (`ty_call(w, ty_context)`), its made tokens spanned at `span`.
+  Range ty;
+  Fill::Call ty_call = nullptr;
+  const void* ty_context = nullptr;
+  // The trait's path as text, written spanned at `span`
+  // (`kestvec::ule::AsULE`).
+  Str trait_path;
+  std::uint32_t span = kCallSite;
+  // What tells the bound apart from another of the same type and trait:
+  // for a made type, its text as the caller gives it (any text that is
+  // equal exactly for equal types); empty for the user's type, whose
+  // printed tokens are used.
+  Str key;
 };
 
-// The byte form of `ty`, `<#ty as kestvec::ule::AsULE>::ULE`, as generated
-// code names it: `<#ty as FieldForm<{ has_byte_form::<#ty>() }>>::ULE`
-// (runtime/src/ule/mod.rs), spanned at the type. `lt` is the struct's
-// lifetime, if any: it is written `'static` in the form, which must name
-// no lifetime (the companion has none, and a constant in a body cannot
-// name the body's), and `'_` in the check. Where `ty` has no byte form,
-// the check is the one error, at the type, and the compiler takes the form
-// for an error type, so nothing that names it adds another.
-TokenStream byte_form_of(const Type& ty, const std::optional<Lifetime>& lt = std::nullopt);
+// The bounds every item of an attribute macro carries, worked out once.
+struct Bounds {
+  const Reader* reader = nullptr;
+  Array<TypeBound> bounds;
+  // Per bound, after `prepare_bounds`: a bound of the same text comes
+  // before it, so the where clause leaves it out.
+  Array<bool> repeated;
+};
 
-// `<#ty as kestvec::ule::AsULE>::ULE`, the lifetime `lt` written `'static`:
-// the byte form as the documentation shows it, where nothing is compiled.
-TokenStream documented_byte_form_of(const Type& ty, const std::optional<Lifetime>& lt);
+// `ty: kestvec::ule::AsULE` for each of the reader's fields `fields`
+// (indices into `r.fields`) without `#[cfg]` (a bound cannot carry the
+// condition), spanned at its type; appended to `out.bounds`.
+void byte_form_bounds(const Reader& r, Range fields, Bounds& out);
 
-// `<#ty as FieldForm<{ has_byte_form::<#ty>() }>>::#method`: `to_unaligned`
-// or `from_unaligned` of `ty` as written, for a body where its lifetime
-// `lt` (if any) is in scope; the check as in `byte_form_of`.
-TokenStream byte_form_conversion(const Type& ty, const std::optional<Lifetime>& lt,
-                                 std::string_view method);
+// Marks each bound whose text an earlier one has: call once, after the
+// bounds are all in, before writing.
+void prepare_bounds(Bounds& bounds);
 
-// `#field_ty: kestvec::ule::AsULE` for each field, spanned at its type. A
-// field under `#[cfg]` has none: a bound cannot carry the condition.
-std::vector<TypeBound> byte_form_bounds(const std::vector<FieldInfo>& fields);
+// `Fill::Call`s, their context a `const Bounds*`:
+// `where for<'__kestvec> ty: trait_path, ...`, each bound once in the
+// bounds' order, nothing for no bounds;
+void write_where_for_all(Writer& w, const void* bounds);
+// `const _: () = { fn __kestvec_fields_have_byte_forms() where ty: trait,
+// ... {} };` for every bound, nothing for no bounds.
+void write_check_bounds(Writer& w, const void* bounds);
 
-// `where for<'__kestvec> #ty: #trait_path, ...`, each bound once however
-// many fields need it; empty for no bounds.
-TokenStream where_for_all(const std::vector<TypeBound>& bounds);
-
-// `const _: () = { fn __kestvec_fields_have_byte_forms() where #ty: #trait_path, ... {} };`;
-// empty for no bounds.
-TokenStream check_bounds(const std::vector<TypeBound>& bounds);
-
-}  // namespace kestvec
+}  // namespace kestvec::plain

@@ -1,52 +1,70 @@
-// The field model: how each field of a struct is named and reached in
-// generated code, and how a generated struct holding such fields is declared.
+// The form of each field of a `#[make_varule]` struct: sized, stored in the
+// companion as its byte form, or unsized, one of a fixed set of
+// variable-length containers stored at the companion's end.
+//
+// A field is unsized when its type is written as a borrowed, boxed or
+// copy-on-write string or slice, a `String` or `Vec`, the runtime's
+// `KestVec`, `VarKestVec` or `VarKestCow`, or when it carries
+// `#[kestvec::varule(V)]`. The containers are recognised by their names
+// alone or by their standard paths (`::std::borrow::Cow`, `alloc::vec::Vec`,
+// `kestvec::KestVec`), and `str` also as `::core::primitive::str`:
+// recognition is by the text of the identifiers, with nothing resolved.
+//
+// A field that is not unsized is sized, with the message saying why it was
+// not taken (a struct with no unsized field fails with its last field's).
+// A field written as a container that cannot hold it (`Vec<u32>`, `&str`
+// without a lifetime, `VarKestCow<'a, T>` of another type) is rejected: no
+// form fits it, and the message says what to write instead.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <cstdint>
 
-#include "syntax/tree/ast.hpp"
+#include "syntax/messages.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/support.hpp"
 
-namespace kestvec {
+namespace kestvec::plain {
 
-struct FieldInfo {
-  // What follows a dot to reach the field: its name, or for a tuple-struct
-  // field its position as an unsuffixed integer literal.
-  TokenStream accessor;
-  // The field as declared; borrowed from the parsed item.
-  const Field* field = nullptr;
-  // The field's position in its struct, counted from 0.
-  std::size_t index = 0;
-
-  static FieldInfo new_for_field(const Field& field, std::size_t index);
-  // Records for a run of fields that starts at the struct's first field,
-  // numbered 0, 1, 2, ...
-  static std::vector<FieldInfo> make_list(const Field* begin, const Field* end);
-  static std::vector<FieldInfo> make_list(const std::vector<Field>& fields);
-
-  // The name of the generated accessor: the field's name, or `field_<index>`.
-  TokenStream getter() const;
-  // The prefix naming the field in a struct literal: `name :`, or nothing.
-  TokenStream setter() const;
-  // A phrase naming the field in generated documentation.
-  std::string getter_doc_name() const;
-  // The condition of the field's `#[cfg(...)]` attributes (utils/cfg.hpp),
-  // nullopt when it has none.
-  std::optional<TokenStream> cfg() const;
-  // The span identifiers made from this field carry.
-  Span span() const { return field->first_span(); }
+enum class Unsized : std::uint8_t {
+  kCow,         // `Cow<'a, str>`, `Cow<'a, [T]>`
+  kVarKestCow,  // `VarKestCow<'a, str>`, `VarKestCow<'a, [T]>`
+  kKestVec,     // `KestVec<'a, T>`
+  kVarKestVec,  // `VarKestVec<'a, T>`
+  kCustom,      // a path with `#[kestvec::varule(V)]`
+  kGrowable,    // `String`, `Vec<T>`
+  kBoxed,       // `Box<str>`, `Box<[T]>`
+  kRef,         // `&'a str`, `&'a [T]`
 };
 
-// `name_number` (e.g. `OFFSET_2`) with the given span.
-Ident suffixed_ident(std::string_view name, std::size_t number, Span span);
+struct FieldForm {
+  enum class Verdict : std::uint8_t { kSized, kUnsized, kRejected };
+  Verdict verdict = Verdict::kSized;
+  // kUnsized: the kind.
+  Unsized kind = Unsized::kRef;
+  // kCow, kVarKestCow, kGrowable, kBoxed, kRef: `str`, or a slice of
+  // `elem`.
+  bool holds_str = false;
+  // The element of a slice; kKestVec, kVarKestVec: the type argument;
+  // kCustom: the field's type. Token indices of the reader's.
+  Range elem;
+  // kCustom: the identifier `V`.
+  std::uint32_t custom = kNoToken;
+};
 
-// `items` (one per field) comma-joined inside braces for named fields or
-// parentheses for tuple fields. `fields` must not be a unit struct: callers
-// reject those first.
-TokenStream wrap_field_inits(const std::vector<TokenStream>& items, const Fields& fields);
-TokenStream wrap_field_inits(const std::vector<TokenStream>& items, Fields::Style style);
+// The form of `field`, whose `#[kestvec::varule(V)]` identifier is `custom`
+// (kNoToken when none). For kSized and kRejected, `why` is the message
+// (kRejected: an error spanning the field); it may view text appended to
+// `scratch`, valid until `scratch` grows again.
+FieldForm classify_field(Reader& reader, const Field& field, std::uint32_t custom, Bytes& scratch,
+                         Failure& why);
 
-}  // namespace kestvec
+// Whether the field's value can be made by borrowing from the companion
+// (every kind but the owning `String`, `Vec` and `Box`).
+bool borrows(const FieldForm& form);
+
+// Writes the unsized type holding an unsized field in the companion:
+// `::core::primitive::str`, `[T]`, `kestvec::KestSlice<T>`,
+// `kestvec::VarKestSlice<T>`, or `V`.
+void write_varule_ty(const Reader& reader, const FieldForm& form, Bytes& out);
+
+}  // namespace kestvec::plain

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "plain/tokens.hpp"
-#include "plain/ule.hpp"
+#include "syntax/tokens.hpp"
+#include "ule/ule.hpp"
 #include "plain_support.hpp"
 
 namespace kestvec::plain {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "entry/wire.hpp"
-#include "plain/reader.hpp"
-#include "plain/tokens.hpp"
-#include "plain/varule.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
+#include "varule/varule.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/lexer.hpp"
 #include "syntax/tree/parse.hpp"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "entry/wire.hpp"
-#include "plain/reader.hpp"
-#include "plain/tokens.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/lexer.hpp"
 #include "syntax/tree/parse.hpp"

@@ -3,7 +3,7 @@
 // (plain/fields.hpp), over every field the tests hold and over random type
 // shapes: the kind, what it holds, its `VarULE` type, and the message with
 // its span, written out in one format and compared.
-#include "plain/fields.hpp"
+#include "utils/fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 #include "entry/c_api.h"
 #include "make_varule/unsized_fields.hpp"
-#include "plain/model.hpp"
-#include "plain/reader.hpp"
-#include "plain/writer.hpp"
+#include "utils/model.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/writer.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/printer.hpp"
 #include "syntax/tree/parse.hpp"

@@ -13,7 +13,7 @@
 // into runs with its own spacing and breaks, the plain writer keeps the
 // templates' text, and a run or a record may recur in one and not in the
 // other. The trees are what the compiler receives.
-#include "plain/make_ule.hpp"
+#include "make_ule/make_ule.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "entry/wire.hpp"
-#include "plain/tokens.hpp"
+#include "syntax/tokens.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/printer.hpp"
 

@@ -9,14 +9,14 @@
 // What is compared is the output as the bridge reads it: both output
 // wires decoded, every tree written as its text, span and spacing (see
 // make_ule_test.cpp).
-#include "plain/make_varule.hpp"
+#include "make_varule/make_varule.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "plain/tokens.hpp"
+#include "syntax/tokens.hpp"
 #include "plain_support.hpp"
 
 namespace kestvec::plain {

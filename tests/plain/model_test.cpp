@@ -4,7 +4,7 @@
 // the variants of its item (every token left out, runs in invisible
 // groups). What each side found is written as one line: the flags and the
 // format, or the failure with its message and span.
-#include "plain/model.hpp"
+#include "utils/model.hpp"
 
 #include <gtest/gtest.h>
 

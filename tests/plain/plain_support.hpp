@@ -15,7 +15,7 @@
 
 #include "entry/c_api.h"
 #include "entry/wire.hpp"
-#include "plain/tokens.hpp"
+#include "syntax/tokens.hpp"
 #include "syntax/tokens/lexer.hpp"
 #include "syntax/tokens/printer.hpp"
 

@@ -1,6 +1,6 @@
 // What the plain reader gives the generators for a field's type: its shape
 // and the ranges in it, written as the tokens' text.
-#include "plain/reader.hpp"
+#include "syntax/reader.hpp"
 
 #include <gtest/gtest.h>
 

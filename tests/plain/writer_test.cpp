@@ -2,7 +2,7 @@
 // as the bridge reads it: the text it was meant to be, the user's tokens
 // with their own spans, made identifiers with the spans given, everything
 // else at the call site.
-#include "plain/writer.hpp"
+#include "syntax/writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entry/wire.hpp"
-#include "plain/reader.hpp"
+#include "syntax/reader.hpp"
 #include "plain_support.hpp"
 #include "syntax/tokens/lexer.hpp"
 #include "syntax/tokens/printer.hpp"

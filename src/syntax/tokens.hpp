@@ -1,0 +1,62 @@
+// Tokens as flat records, decoded from the input wire (entry/wire.hpp
+// describes its bytes).
+//
+// A stream is one array in pre-order: a group is its `kOpen` record, its
+// contents, and a `kClose` record, and each of the two holds the index of
+// the other in `match`. Text is a view of the wire buffer, which must
+// outlive the tokens: nothing is copied. `span` is the id the bridge gave
+// the token (`kCallSite` for the call site); a `kClose` carries its group's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "syntax/messages.hpp"
+#include "syntax/support.hpp"
+
+namespace kestvec::plain {
+
+// Deepest nesting of groups, or of types inside types, that is read.
+inline constexpr int kMaxDepth = 256;
+
+enum class Kind : std::uint8_t { kIdent, kPunct, kLiteral, kOpen, kClose };
+enum class Delim : std::uint8_t { kParen, kBrace, kBracket, kNone };
+
+struct Token {
+  Kind kind;
+  // kPunct: the character; kOpen and kClose: the `Delim`.
+  std::uint8_t ch;
+  // kPunct: joint to the next character.
+  bool joint;
+  // kIdent: written `r#name` (`text` is then `name`).
+  bool raw;
+  std::uint32_t span;
+  // kOpen and kClose: the index of the other delimiter.
+  std::uint32_t match;
+  // kIdent (without `r#`) and kLiteral.
+  const char* text;
+  std::uint32_t len;
+
+  Str str() const { return Str(text, len); }
+  bool is_open(Delim d) const { return kind == Kind::kOpen && ch == static_cast<std::uint8_t>(d); }
+  // A none-delimited group's delimiters: an invisible group a
+  // `macro_rules!` fragment arrives in.
+  bool is_invisible() const {
+    return (kind == Kind::kOpen || kind == Kind::kClose) &&
+           ch == static_cast<std::uint8_t>(Delim::kNone);
+  }
+  bool is_punct(char c) const { return kind == Kind::kPunct && ch == static_cast<std::uint8_t>(c); }
+  // A plain (not raw) identifier with this text: keywords are matched this way.
+  bool is_word(Str word) const { return kind == Kind::kIdent && !raw && str() == word; }
+};
+
+// Decodes an input stream into `out` (cleared first). Fails on anything but
+// a well-formed stream, nested at most `kMaxDepth` deep.
+bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Failure& failure);
+
+// Rust's keywords that no plain identifier may be, in any edition (`_`
+// excluded); and `crate`, `self`, `super`, `Self`, which paths may use.
+bool is_keyword(Str text);
+bool is_path_keyword(Str text);
+
+}  // namespace kestvec::plain
