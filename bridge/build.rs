@@ -314,6 +314,13 @@ fn compiler_and_flags(src: &Path) -> Compiler {
         _ => OsString::from(DEFAULT_OPT),
     });
     flags.push(OsString::from("-fPIC"));
+    // The core has no exceptions and no RTTI. kestvec-expand, which builds
+    // with this script too, compiles beside it the lexer and parser it reads
+    // files with, which throw.
+    if env::var("CARGO_PKG_NAME").as_deref() != Ok("kestvec-expand") {
+        flags.push(OsString::from("-fno-exceptions"));
+        flags.push(OsString::from("-fno-rtti"));
+    }
     let mut include = OsString::from("-I");
     include.push(src);
     flags.push(include);

@@ -1,33 +1,31 @@
 #!/usr/bin/env bash
 # No file of the core includes one from a layer above its own, or from a
-# sibling layer of the same rank. The layers, bottom up: the three parts of
-# syntax (tokens and lexing, then the tree and parsing, then quoting, which
-# fills templates with trees), utils, ule, varule (which validates its sized
-# prefix with ule's validators), the two attribute macros make_ule and
-# make_varule (siblings: neither uses the other), entry. Tools and tests sit
-# on top and may include anything.
+# sibling layer of the same rank. The layers, bottom up: syntax (the support
+# header, flat tokens, the reader, the text writer, the message table),
+# utils (the item model, the fields' forms, the byte-struct model, offsets,
+# layout proofs, bounds), ule, varule (which validates its sized prefix with
+# ule's validators), the two attribute macros make_ule and make_varule
+# (siblings: neither uses the other), entry. Tools and tests sit on top and
+# may include anything.
 #   layers_test.sh ROOT
 set -euo pipefail
 root="${1:?repository root}"
 
 rank() {
   case "$1" in
-    syntax/tokens) echo 0 ;;
-    syntax/tree) echo 1 ;;
-    syntax/quote) echo 2 ;;
-    utils) echo 3 ;;
-    ule) echo 4 ;;
-    varule) echo 5 ;;
-    make_ule | make_varule) echo 6 ;;
-    entry) echo 7 ;;
+    syntax) echo 0 ;;
+    utils) echo 1 ;;
+    ule) echo 2 ;;
+    varule) echo 3 ;;
+    make_ule | make_varule) echo 4 ;;
+    entry) echo 5 ;;
     *) echo -1 ;;
   esac
 }
 
-# The layer of a path under src/: its folder, or for syntax its subfolder.
+# The layer of a path under src/: its folder.
 layer_of() {
   case "$1" in
-    syntax/*/*) echo "${1%/*}" ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/quote/render.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
-#include "syntax/tree/ast.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/quote/render.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
+#include "source/syntax/tree/ast.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec::testing {
 

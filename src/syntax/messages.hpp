@@ -27,6 +27,9 @@ namespace kestvec::plain {
   X(kWireUnknownTag, "malformed token stream: unknown tag {tag} at byte {byte}") \
   X(kWireUnclosed, "malformed token stream: unclosed group") \
   X(kNestingTooDeep, "nesting too deep: more than 256 levels") \
+  /* Naming the macro. */ \
+  X(kNoMacro, "kestvec-derive has no macro `{name}`") \
+  X(kNoMacroUnnamed, "kestvec-derive has no macro") \
   /* Reading the item. */ \
   X(kExpectedItem, "expected `struct`, `enum` or `union`") \
   X(kInnerAttribute, "an inner attribute is not permitted here") \

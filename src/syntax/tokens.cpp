@@ -1,7 +1,6 @@
 #include "syntax/tokens.hpp"
 
 namespace kestvec::plain {
-namespace {
 
 bool is_utf8(const std::uint8_t* s, std::size_t n) {
   for (std::size_t i = 0; i < n;) {
@@ -35,6 +34,9 @@ bool is_utf8(const std::uint8_t* s, std::size_t n) {
   }
   return true;
 }
+
+namespace {
+
 
 bool is_punct_char(std::uint8_t c) {
   switch (c) {

@@ -54,6 +54,9 @@ struct Token {
 // a well-formed stream, nested at most `kMaxDepth` deep.
 bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Failure& failure);
 
+// Whether the `n` bytes at `s` are well-formed UTF-8.
+bool is_utf8(const std::uint8_t* s, std::size_t n);
+
 // Rust's keywords that no plain identifier may be, in any edition (`_`
 // excluded); and `crate`, `self`, `super`, `Self`, which paths may use.
 bool is_keyword(Str text);

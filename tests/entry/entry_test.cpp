@@ -1,4 +1,4 @@
-#include "entry/entry.hpp"
+#include "source/entry/entry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/quote/render.hpp"
+#include "source/syntax/quote/render.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {
@@ -50,13 +50,6 @@ TEST(DeriveEntryTest, ParseErrorsAreTheWholeOutput) {
   EXPECT_EQ(to_string(ok).find("struct S"), std::string::npos);
 }
 
-// Echoes the name and the item, to observe what the attribute entry passes.
-TokenStream echo_generator(Ident name, DeriveInput input) {
-  TokenStream out = input.to_tokens();
-  out.emplace_back(std::move(name));
-  return out;
-}
-
 TEST(AttributeEntryTest, ArgumentMustBeOneIdentifier) {
   const TokenStream item = tokens_of("struct S(u8);");
   struct Case {
@@ -74,19 +67,19 @@ TEST(AttributeEntryTest, ArgumentMustBeOneIdentifier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attr);
-    const TokenStream out = attribute_entry(tokens_of(c.attr), item, echo_generator);
+    const TokenStream out = run_macro("make_ule", tokens_of(c.attr), item);
     EXPECT_EQ(error_message(out), c.message);
     EXPECT_EQ(position(out[0].span()), c.at);
   }
-  const TokenStream out = attribute_entry(tokens_of("FooULE"), item, echo_generator);
-  EXPECT_EQ(to_string(out), normalized("struct S(u8); FooULE"));
+  const TokenStream out = run_macro("make_ule", tokens_of("FooULE"), item);
+  EXPECT_EQ(error_message(out), "");
+  EXPECT_EQ(to_string(out).rfind(normalized("struct S(u8);"), 0), 0u);
   // Raw identifiers are identifiers.
-  EXPECT_EQ(error_message(attribute_entry(tokens_of("r#type"), item, echo_generator)), "");
+  EXPECT_EQ(error_message(run_macro("make_ule", tokens_of("r#type"), item)), "");
 }
 
 TEST(AttributeEntryTest, ItemIsParsedBeforeTheArgument) {
-  const TokenStream out =
-      attribute_entry(tokens_of("Foo, Bar"), tokens_of("fn f() {}"), echo_generator);
+  const TokenStream out = run_macro("make_ule", tokens_of("Foo, Bar"), tokens_of("fn f() {}"));
   const std::string message = error_message(out);
   EXPECT_FALSE(message.empty());
   EXPECT_NE(message, "unexpected token");
@@ -198,7 +191,7 @@ TEST(EntryFuzzTest, EveryInputYieldsOutputOrError) {
       continue;
     const TokenStream derived = ule_derive(*tokens);
     ASSERT_FALSE(derived.empty()) << text;
-    const TokenStream attributed = attribute_entry(*tokens, *tokens, echo_generator);
+    const TokenStream attributed = run_macro("make_ule", *tokens, *tokens);
     ASSERT_FALSE(attributed.empty()) << text;
     if (error_message(derived).empty())
       ++outputs;

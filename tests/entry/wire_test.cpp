@@ -1,4 +1,4 @@
-#include "entry/wire.hpp"
+#include "source/entry/wire.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/entry.hpp"
-#include "syntax/tokens/lex_chars.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
+#include "source/entry/entry.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

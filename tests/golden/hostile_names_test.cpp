@@ -22,7 +22,7 @@
 #include <string>
 
 #include "expand.hpp"
-#include "syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 
 namespace kestvec {
 namespace {

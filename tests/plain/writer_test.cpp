@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "entry/wire.hpp"
+#include "source/entry/wire.hpp"
 #include "syntax/reader.hpp"
 #include "plain_support.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 namespace kestvec::plain {
 namespace {

@@ -1,4 +1,4 @@
-#include "syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/parse.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

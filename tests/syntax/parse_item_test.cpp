@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/parse.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/parse.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

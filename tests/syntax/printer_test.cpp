@@ -1,11 +1,11 @@
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 #include "test_support.hpp"
 
 namespace kestvec {

@@ -1,5 +1,5 @@
 // Tokens: the packed span, and the identifier texts every thread shares.
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 #include <gtest/gtest.h>
 

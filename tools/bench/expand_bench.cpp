@@ -4,8 +4,8 @@
 // `per_field`, its time divided by the number of fields: flat across sizes
 // means the stage scales linearly.
 //
-// Inputs are prepared outside the timed loop; each stage is timed on the
-// output of the one before it, exactly as the entry procedure chains them.
+// Inputs are prepared outside the timed loop: the item's wire as the bridge
+// sends it, and for the reader the tokens decoded from it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "entry/c_api.h"
-#include "entry/wire.hpp"
+#include "source/entry/wire.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 #include "struct_source.hpp"
-#include "syntax/quote/render.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tree/parse.hpp"
-#include "ule/derive.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
 
 namespace kestvec::bench {
 namespace {
@@ -30,9 +29,6 @@ constexpr std::string_view kUle = "ULE";
 // Everything each stage reads, computed once per struct size.
 struct Fixture {
   std::vector<std::uint8_t> wire;  // the encoded item, as the bridge sends it
-  TokenStream item;                // the decoded item
-  DeriveInput input;               // the parsed item
-  TokenStream output;              // the generated impl
 };
 
 // Builds the fixture, or reports why it cannot and returns false.
@@ -44,23 +40,6 @@ bool prepare(benchmark::State& state, Fixture& fixture) {
     return false;
   }
   fixture.wire = encode_tokens(*lexed);
-  auto item = decode_tokens(fixture.wire);
-  if (!item) {
-    state.SkipWithError("the encoded struct does not decode");
-    return false;
-  }
-  fixture.item = std::move(item).value();
-  auto input = parse_derive_input(fixture.item);
-  if (!input) {
-    state.SkipWithError("the generated struct does not parse");
-    return false;
-  }
-  fixture.input = std::move(input).value();
-  fixture.output = ule::derive_impl(fixture.input);
-  if (read_rendered_error(fixture.output)) {
-    state.SkipWithError("the derive rejected the generated struct");
-    return false;
-  }
   return true;
 }
 
@@ -104,41 +83,28 @@ void BM_Decode(benchmark::State& state) {
   if (!prepare(state, fixture))
     return;
   for (auto _ : state) {
-    auto item = decode_tokens(fixture.wire);
-    benchmark::DoNotOptimize(item);
+    plain::Array<plain::Token> tokens;
+    plain::Failure failure;
+    benchmark::DoNotOptimize(
+        plain::decode(fixture.wire.data(), fixture.wire.size(), tokens, failure));
   }
   report(state);
 }
 
-void BM_Parse(benchmark::State& state) {
+void BM_Read(benchmark::State& state) {
   Fixture fixture;
   if (!prepare(state, fixture))
     return;
-  for (auto _ : state) {
-    auto input = parse_derive_input(fixture.item);
-    benchmark::DoNotOptimize(input);
+  plain::Array<plain::Token> tokens;
+  plain::Failure failure;
+  if (!plain::decode(fixture.wire.data(), fixture.wire.size(), tokens, failure)) {
+    state.SkipWithError("the encoded struct does not decode");
+    return;
   }
-  report(state);
-}
-
-void BM_Generate(benchmark::State& state) {
-  Fixture fixture;
-  if (!prepare(state, fixture))
-    return;
   for (auto _ : state) {
-    auto output = ule::derive_impl(fixture.input);
-    benchmark::DoNotOptimize(output);
-  }
-  report(state);
-}
-
-void BM_Encode(benchmark::State& state) {
-  Fixture fixture;
-  if (!prepare(state, fixture))
-    return;
-  for (auto _ : state) {
-    auto bytes = encode_tokens(fixture.output);
-    benchmark::DoNotOptimize(bytes);
+    plain::Reader reader(tokens);
+    plain::Item item;
+    benchmark::DoNotOptimize(reader.read_item(item));
   }
   report(state);
 }
@@ -150,9 +116,7 @@ void field_counts(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_Expand)->Apply(field_counts);
 BENCHMARK(BM_Decode)->Apply(field_counts);
-BENCHMARK(BM_Parse)->Apply(field_counts);
-BENCHMARK(BM_Generate)->Apply(field_counts);
-BENCHMARK(BM_Encode)->Apply(field_counts);
+BENCHMARK(BM_Read)->Apply(field_counts);
 
 }  // namespace
 }  // namespace kestvec::bench

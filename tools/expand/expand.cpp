@@ -4,12 +4,12 @@
 #include <exception>
 #include <utility>
 
-#include "entry/entry.hpp"
-#include "syntax/quote/render.hpp"
-#include "syntax/tokens/lex_chars.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/entry/entry.hpp"
+#include "source/syntax/quote/render.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec::expand {
 namespace {

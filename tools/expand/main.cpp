@@ -18,7 +18,7 @@
 #include <string>
 
 #include "expand.hpp"
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <variant>
 
 #include "entry/c_api.h"
-#include "entry/entry.hpp"
-#include "entry/wire.hpp"
-#include "syntax/quote/render.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
-#include "syntax/tokens/token.hpp"
+#include "source/entry/entry.hpp"
+#include "source/entry/wire.hpp"
+#include "source/syntax/quote/render.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec::fuzz {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/entry.hpp"
-#include "entry/wire.hpp"
+#include "source/entry/entry.hpp"
+#include "source/entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 
 #ifndef KV_FUZZ_MACRO
 #error "KV_FUZZ_MACRO names the macro to fuzz"

@@ -7,24 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "entry/entry.hpp"
-#include "entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/entry/entry.hpp"
+#include "source/entry/wire.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace {
 
 using namespace kestvec;
-
-// The attribute generator of the entry tests: the parsed item back as
-// tokens, then the name.
-TokenStream echo_generator(Ident name, DeriveInput input) {
-  TokenStream out = input.to_tokens();
-  out.emplace_back(std::move(name));
-  return out;
-}
 
 // Printed generated code is Rust source again: it must lex, unless the
 // generator wrapped an item already near the nesting limit in groups of
@@ -90,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  check_output_lexes(attribute_entry(attr, item, echo_generator),
-                     "attribute entry output does not lex");
+  check_output_lexes(run_macro("make_ule", attr, item), "#[make_ule] output does not lex");
   return 0;
 }

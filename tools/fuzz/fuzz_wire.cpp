@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "entry/entry.hpp"
-#include "entry/wire.hpp"
+#include "source/entry/entry.hpp"
+#include "source/entry/wire.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

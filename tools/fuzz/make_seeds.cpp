@@ -27,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/entry.hpp"
-#include "entry/wire.hpp"
+#include "source/entry/entry.hpp"
+#include "source/entry/wire.hpp"
 #include "fuzz_check.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "entry/wire.hpp"
+#include "source/entry/wire.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "syntax/tokens/lex_chars.hpp"
-#include "syntax/tokens/lexer.hpp"
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 namespace kestvec {
 namespace {

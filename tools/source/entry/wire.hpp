@@ -66,8 +66,8 @@
 #include <span>
 #include <vector>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

@@ -1,4 +1,4 @@
-#include "syntax/quote/render.hpp"
+#include "source/syntax/quote/render.hpp"
 
 namespace kestvec {
 

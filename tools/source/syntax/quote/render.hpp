@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

@@ -1,4 +1,4 @@
-#include "syntax/tokens/error.hpp"
+#include "source/syntax/tokens/error.hpp"
 
 namespace kestvec {
 

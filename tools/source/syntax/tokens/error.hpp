@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

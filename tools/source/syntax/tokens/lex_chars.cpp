@@ -1,4 +1,4 @@
-#include "syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
 
 #include <string_view>
 

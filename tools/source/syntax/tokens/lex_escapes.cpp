@@ -1,8 +1,8 @@
-#include "syntax/tokens/lex_escapes.hpp"
+#include "source/syntax/tokens/lex_escapes.hpp"
 
 #include <string>
 
-#include "syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
 
 namespace kestvec::lexing {
 namespace {

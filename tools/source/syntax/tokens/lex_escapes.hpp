@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/lex_source.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/lex_source.hpp"
 
 namespace kestvec::lexing {
 

@@ -1,8 +1,8 @@
-#include "syntax/tokens/lex_source.hpp"
+#include "source/syntax/tokens/lex_source.hpp"
 
 #include <limits>
 
-#include "syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
 
 namespace kestvec::lexing {
 

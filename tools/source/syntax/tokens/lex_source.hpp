@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/tokens/error.hpp"
+#include "source/syntax/tokens/error.hpp"
 
 namespace kestvec::lexing {
 

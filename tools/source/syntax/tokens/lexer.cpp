@@ -7,14 +7,14 @@
 // Choices where rustc depends on the edition: the 2021 reservations apply,
 // so an identifier directly followed by `#`, `"` or `'` (`foo"x"`, `k#x`)
 // is an unknown-prefix error, as is a lifetime directly followed by `#`.
-#include "syntax/tokens/lexer.hpp"
+#include "source/syntax/tokens/lexer.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "syntax/tokens/lex_chars.hpp"
-#include "syntax/tokens/lex_escapes.hpp"
-#include "syntax/tokens/lex_source.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lex_escapes.hpp"
+#include "source/syntax/tokens/lex_source.hpp"
 
 namespace kestvec {
 namespace {

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string_view>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

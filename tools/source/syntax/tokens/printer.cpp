@@ -1,6 +1,6 @@
 // Printing walks the trees with an explicit stack, so it needs no more stack
 // for a deep tree than for a flat one.
-#include "syntax/tokens/printer.hpp"
+#include "source/syntax/tokens/printer.hpp"
 
 #include <algorithm>
 #include <cstring>

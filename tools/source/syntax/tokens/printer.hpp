@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

@@ -1,4 +1,4 @@
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "syntax/tokens/lex_chars.hpp"
-#include "syntax/tokens/lex_escapes.hpp"
-#include "syntax/tokens/lex_source.hpp"
+#include "source/syntax/tokens/lex_chars.hpp"
+#include "source/syntax/tokens/lex_escapes.hpp"
+#include "source/syntax/tokens/lex_source.hpp"
 
 namespace kestvec {
 

@@ -1,4 +1,4 @@
-#include "syntax/tree/ast.hpp"
+#include "source/syntax/tree/ast.hpp"
 
 #include <algorithm>
 #include <span>

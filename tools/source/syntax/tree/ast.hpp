@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 // The special members of a syntax node: movable, not copyable (a copy of a
 // tree is deep, and nothing needs one), and defined once in ast.cpp rather

@@ -1,4 +1,4 @@
-#include "syntax/tree/cursor.hpp"
+#include "source/syntax/tree/cursor.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/token.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/token.hpp"
 
 namespace kestvec {
 

@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/function_ref.hpp"
-#include "syntax/tree/ast.hpp"
-#include "syntax/tree/cursor.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/function_ref.hpp"
+#include "source/syntax/tree/ast.hpp"
+#include "source/syntax/tree/cursor.hpp"
 
 namespace kestvec::grammar {
 

@@ -11,9 +11,9 @@
 
 #include <vector>
 
-#include "syntax/tokens/error.hpp"
-#include "syntax/tokens/token.hpp"
-#include "syntax/tree/ast.hpp"
+#include "source/syntax/tokens/error.hpp"
+#include "source/syntax/tokens/token.hpp"
+#include "source/syntax/tree/ast.hpp"
 
 namespace kestvec {
 

@@ -3,8 +3,8 @@
 // The brackets may hold the meta inside an invisible group (a `$m:meta`
 // fragment), the path alone in one (`$p:path`), or fragments among the
 // arguments; the cursor looks through them all.
-#include "syntax/tree/grammar.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/grammar.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec {
 namespace grammar {

@@ -1,5 +1,5 @@
 // Bounds on type parameters, in where clauses and in `dyn` / `impl` types.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {

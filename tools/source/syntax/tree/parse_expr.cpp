@@ -8,7 +8,7 @@
 // start, after an operator or after a keyword such as `as`); elsewhere it is
 // a comparison or a shift, so `a < b, c` still ends at the comma. Inside a
 // list every `<` opens and every `>` closes, except the `>` of `->`.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {

@@ -1,5 +1,5 @@
 // Generic parameters, where clauses and `for<...>` binders.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {

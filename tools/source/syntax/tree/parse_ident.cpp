@@ -1,6 +1,6 @@
 // Identifiers and lifetimes.
-#include "syntax/tree/grammar.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/grammar.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec {
 namespace grammar {

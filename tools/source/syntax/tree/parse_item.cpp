@@ -3,8 +3,8 @@
 // Fields and variants keep their attributes apart from their own tokens, and
 // the comma after them apart too, so that `DeriveInput::to_tokens` can print
 // the item back from its parts after attributes were removed.
-#include "syntax/tree/grammar.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/grammar.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec {
 namespace grammar {

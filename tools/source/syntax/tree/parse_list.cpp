@@ -1,5 +1,5 @@
 // Comma-separated lists.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {

@@ -5,7 +5,7 @@
 // segment type followed by `=` or `:` is then reread as an associated item
 // (`Item = T`, `N = 3`, `Item<'a> = T`, `Item: Bound`), so no argument is
 // parsed twice.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {

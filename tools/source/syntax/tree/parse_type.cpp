@@ -7,8 +7,8 @@
 // `$t:ty` fragment) is a `kGroup` type holding the type inside it; other
 // invisible groups, such as a `$l:lifetime` after `&`, the cursor looks
 // through.
-#include "syntax/tree/grammar.hpp"
-#include "syntax/tree/parse.hpp"
+#include "source/syntax/tree/grammar.hpp"
+#include "source/syntax/tree/parse.hpp"
 
 namespace kestvec {
 namespace grammar {

@@ -5,7 +5,7 @@
 // the tuple field `pub (u8, u16)`) the parentheses belong to what follows.
 // A `$v:vis` fragment arrives in an invisible group, which the cursor looks
 // through; an empty one is the empty visibility.
-#include "syntax/tree/grammar.hpp"
+#include "source/syntax/tree/grammar.hpp"
 
 namespace kestvec::grammar {
 namespace {
