@@ -1,4 +1,4 @@
-//! The bridge's half of the wire format, which `src/entry/wire.hpp`
+//! The bridge's half of the wire format, which `src/entry/c_api.h`
 //! describes: the encoder of the input streams, with the table of the
 //! tokens their span ids index, and the decoder of the output stream, which
 //! parses its runs of text in one call and passes the user's tokens back

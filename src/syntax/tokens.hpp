@@ -1,4 +1,4 @@
-// Tokens as flat records, decoded from the input wire (entry/wire.hpp
+// Tokens as flat records, decoded from the input wire (src/entry/c_api.h
 // describes its bytes).
 //
 // A stream is one array in pre-order: a group is its `kOpen` record, its

@@ -1,5 +1,5 @@
 // The text writer: generated code written as text, filled straight into the
-// output wire's runs (entry/wire.hpp describes its bytes).
+// output wire's runs (src/entry/c_api.h describes its bytes).
 //
 // Text goes into the current run; a hole (`{name}`) takes the fill of that
 // name: more text, the user's tokens, or an identifier made with a user's
