@@ -12,31 +12,38 @@
 namespace kestvec::plain {
 namespace {
 
-void run_ule(const std::uint8_t*, std::size_t, const std::uint8_t* item, std::size_t item_len,
-             Bytes& out) {
-  derive_ule(item, item_len, out);
+// A derive has no argument, and the bridge sends none; a stream that
+// does not decode is still refused, as for an attribute macro, once the
+// item has decoded. True when it was, with the failure as the output.
+bool refuses_argument(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                      std::size_t item_len, Bytes& out) {
+  if (attr_len == 0)
+    return false;
+  Array<Token> tokens;
+  Failure failure;
+  if (!decode(item, item_len, tokens, failure) || decode(attr, attr_len, tokens, failure))
+    return false;
+  failure_wire(failure, Array<Token>(), out);
+  return true;
 }
 
-void run_varule(const std::uint8_t*, std::size_t, const std::uint8_t* item, std::size_t item_len,
-                Bytes& out) {
-  derive_varule(item, item_len, out);
+void run_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+             std::size_t item_len, Bytes& out) {
+  if (!refuses_argument(attr, attr_len, item, item_len, out))
+    derive_ule(item, item_len, out);
 }
 
-void run_make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-                  std::size_t item_len, Bytes& out) {
-  make_ule(attr, attr_len, item, item_len, out);
-}
-
-void run_make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-                     std::size_t item_len, Bytes& out) {
-  make_varule(attr, attr_len, item, item_len, out);
+void run_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                std::size_t item_len, Bytes& out) {
+  if (!refuses_argument(attr, attr_len, item, item_len, out))
+    derive_varule(item, item_len, out);
 }
 
 constexpr MacroEntry kMacros[] = {
     {MacroKind::kDerive, "ULE", &run_ule},
     {MacroKind::kDerive, "VarULE", &run_varule},
-    {MacroKind::kAttribute, "make_ule", &run_make_ule},
-    {MacroKind::kAttribute, "make_varule", &run_make_varule},
+    {MacroKind::kAttribute, "make_ule", &make_ule},
+    {MacroKind::kAttribute, "make_varule", &make_varule},
 };
 
 }  // namespace

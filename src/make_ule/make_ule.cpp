@@ -1,13 +1,13 @@
 #include "make_ule/make_ule.hpp"
 
-#include "utils/bounds.hpp"
-#include "utils/bytes.hpp"
 #include "make_ule/make_ule_struct.hpp"
-#include "utils/model.hpp"
 #include "syntax/paths.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/tokens.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bounds.hpp"
+#include "utils/bytes.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 namespace {

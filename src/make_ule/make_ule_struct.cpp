@@ -1,8 +1,8 @@
 #include "make_ule/make_ule_struct.hpp"
 
-#include "utils/bytes.hpp"
 #include "syntax/paths.hpp"
 #include "ule/ule.hpp"
+#include "utils/bytes.hpp"
 
 namespace kestvec::plain {
 namespace {

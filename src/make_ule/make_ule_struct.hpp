@@ -12,11 +12,11 @@
 // of all of it.
 #pragma once
 
-#include "utils/bounds.hpp"
 #include "syntax/messages.hpp"
-#include "utils/model.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bounds.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 

@@ -1,15 +1,15 @@
 #include "make_varule/make_varule.hpp"
 
-#include "utils/bounds.hpp"
-#include "utils/bytes.hpp"
 #include "make_varule/encode.hpp"
-#include "utils/model.hpp"
-#include "syntax/reader.hpp"
-#include "syntax/tokens.hpp"
 #include "make_varule/traits.hpp"
 #include "make_varule/unsized.hpp"
-#include "varule/varule.hpp"
+#include "syntax/reader.hpp"
+#include "syntax/tokens.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bounds.hpp"
+#include "utils/bytes.hpp"
+#include "utils/model.hpp"
+#include "varule/varule.hpp"
 
 namespace kestvec::plain {
 namespace {

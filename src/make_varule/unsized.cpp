@@ -1,7 +1,7 @@
 #include "make_varule/unsized.hpp"
 
-#include "utils/fields.hpp"
 #include "syntax/paths.hpp"
+#include "utils/fields.hpp"
 
 namespace kestvec::plain {
 namespace {

@@ -21,12 +21,12 @@
 
 #include <cstdint>
 
-#include "utils/bounds.hpp"
-#include "utils/bytes.hpp"
-#include "utils/model.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/support.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bounds.hpp"
+#include "utils/bytes.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 

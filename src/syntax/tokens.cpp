@@ -37,7 +37,6 @@ bool is_utf8(const std::uint8_t* s, std::size_t n) {
 
 namespace {
 
-
 bool is_punct_char(std::uint8_t c) {
   switch (c) {
     case '=':

@@ -1,10 +1,10 @@
 #include "ule/ule.hpp"
 
-#include "utils/layout.hpp"
-#include "utils/model.hpp"
 #include "syntax/paths.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/tokens.hpp"
+#include "utils/layout.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 namespace {

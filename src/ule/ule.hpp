@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/bytes.hpp"
-#include "utils/offsets.hpp"
 #include "syntax/support.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bytes.hpp"
+#include "utils/offsets.hpp"
 
 namespace kestvec::plain {
 

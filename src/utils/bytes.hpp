@@ -20,10 +20,10 @@
 #include <cstdint>
 
 #include "syntax/messages.hpp"
-#include "utils/model.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/support.hpp"
 #include "syntax/writer.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 

@@ -1,7 +1,7 @@
 #include "utils/layout.hpp"
 
-#include "utils/model.hpp"
 #include "syntax/paths.hpp"
+#include "utils/model.hpp"
 
 namespace kestvec::plain {
 namespace {

@@ -28,9 +28,9 @@
 // field's name and one text naming the struct.
 #pragma once
 
+#include "syntax/writer.hpp"
 #include "utils/bytes.hpp"
 #include "utils/offsets.hpp"
-#include "syntax/writer.hpp"
 
 namespace kestvec::plain {
 

@@ -19,11 +19,11 @@
 
 #include <cstdint>
 
-#include "utils/fields.hpp"
 #include "syntax/messages.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/support.hpp"
 #include "syntax/writer.hpp"
+#include "utils/fields.hpp"
 
 namespace kestvec::plain {
 

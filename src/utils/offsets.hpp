@@ -30,8 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/bytes.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bytes.hpp"
 
 namespace kestvec::plain {
 

@@ -1,12 +1,12 @@
 #include "varule/varule.hpp"
 
-#include "utils/layout.hpp"
-#include "utils/model.hpp"
-#include "utils/offsets.hpp"
 #include "syntax/paths.hpp"
 #include "syntax/reader.hpp"
 #include "syntax/tokens.hpp"
 #include "ule/ule.hpp"
+#include "utils/layout.hpp"
+#include "utils/model.hpp"
+#include "utils/offsets.hpp"
 
 namespace kestvec::plain {
 namespace {

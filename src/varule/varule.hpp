@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/bytes.hpp"
 #include "syntax/support.hpp"
 #include "syntax/writer.hpp"
+#include "utils/bytes.hpp"
 
 namespace kestvec::plain {
 

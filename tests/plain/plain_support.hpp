@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "source/entry/wire.hpp"
-#include "syntax/tokens.hpp"
 #include "source/syntax/tokens/lexer.hpp"
 #include "source/syntax/tokens/printer.hpp"
+#include "syntax/tokens.hpp"
 
 namespace kestvec::plain::testing {
 

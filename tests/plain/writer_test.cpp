@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "source/entry/wire.hpp"
-#include "syntax/reader.hpp"
 #include "plain_support.hpp"
+#include "source/entry/wire.hpp"
 #include "source/syntax/tokens/lexer.hpp"
 #include "source/syntax/tokens/printer.hpp"
+#include "syntax/reader.hpp"
 
 namespace kestvec::plain {
 namespace {

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_check.hpp"
 #include "source/entry/entry.hpp"
 #include "source/entry/wire.hpp"
-#include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestvec;

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.hpp"
 #include "source/entry/entry.hpp"
 #include "source/entry/wire.hpp"
-#include "fuzz_check.hpp"
 #include "source/syntax/tokens/lexer.hpp"
 #include "source/syntax/tokens/printer.hpp"
 
