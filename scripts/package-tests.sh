@@ -59,10 +59,12 @@ $out"
 }
 for manifest in "$ROOT/Cargo.toml" "$ROOT/tools/expand/Cargo.toml"; do
   probe "$manifest" CXX=/nonexistent/c++
-  probe "$manifest" CXXFLAGS=-std=c++17
+  # A standard that takes away what the core is written in (C++11 has no
+  # `inline` variables): the build stops at the probe.
+  probe "$manifest" CXXFLAGS=-std=c++11
   # A compiler that does C++20 is not told to install one: the flag is named.
-  [[ $out == *'`-std=c++17` in CXXFLAGS'* && $out != *'Install one'* ]] ||
-    fail "$manifest, CXXFLAGS=-std=c++17: the message does not name the flag:
+  [[ $out == *'`-std=c++11` in CXXFLAGS'* && $out != *'Install one'* ]] ||
+    fail "$manifest, CXXFLAGS=-std=c++11: the message does not name the flag:
 $out"
 done
 
