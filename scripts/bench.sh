@@ -19,7 +19,9 @@
 #                make_varule or derive(ULE) struct of 250, 1000 and 4000
 #                fields (check time against the field count)
 #     clean      clean build of a crate depending on us against one
-#                depending on zerocopy-derive, with 2 jobs and all cores
+#                depending on zerocopy-derive, with 2 jobs, with 2 jobs on 2
+#                cores (taskset), and with all cores; the core at -O1, -Og
+#                and -O2
 #     growth     kestvec-expand on one struct of 100 to 40 000 fields:
 #                time and peak memory against fields and output size
 #     micro      the core's expansion micro-benchmark, stage by stage
@@ -296,23 +298,44 @@ clean_build() {
   fresh clean-ours 2 >/dev/null
   fresh clean-zerocopy 2 >/dev/null
   machine "before"
-  local jobs i
-  for jobs in 2 "$(nproc)"; do
-    local -a ours=() zerocopy=() ours_o2=()
-    for ((i = 0; i < rounds; i++)); do
-      ours+=("$(fresh clean-ours "$jobs")")
-      zerocopy+=("$(fresh clean-zerocopy "$jobs")")
-      ours_o2+=("$(fresh clean-ours "$jobs" KESTVEC_CXX_OPT=-O2)")
-    done
-    printf '  %-34s %s s\n' "-j$jobs kestvec-derive" "$(stats "${ours[@]}")"
-    printf '  %-34s %s s\n' "-j$jobs kestvec-derive, core -O2" "$(stats "${ours_o2[@]}")"
-    printf '  %-34s %s s\n' "-j$jobs zerocopy-derive" "$(stats "${zerocopy[@]}")"
-    printf '  %-34s %s%s\n' "-j$jobs ours / zerocopy" \
-      "$(ratio "$(median "${ours[@]}")" "$(median "${zerocopy[@]}")")" \
-      "$([[ $jobs == 2 ]] && echo "  (goal <= 1.0)")"
-    printf '  %-34s %s\n' "-j$jobs ours core -O2 / ours -O1" \
-      "$(ratio "$(median "${ours_o2[@]}")" "$(median "${ours[@]}")")"
+  # `clean_round NAME JOBS [PREFIX...]`: one round of every variant, the
+  # times appended to the arrays named NAME_ours, NAME_og, NAME_o2 and
+  # NAME_zerocopy; PREFIX (`taskset -c 0,1`) runs each build under it.
+  local -a j2_ours=() j2_og=() j2_o2=() j2_zerocopy=() pin_ours=() pin_og=() pin_o2=() \
+    pin_zerocopy=() all_ours=() all_og=() all_o2=() all_zerocopy=()
+  clean_round() {
+    local name="$1" jobs="$2"
+    shift 2
+    local -n a_ours="${name}_ours" a_og="${name}_og" a_o2="${name}_o2" a_zc="${name}_zerocopy"
+    a_ours+=("$(fresh clean-ours "$jobs" "$@")")
+    a_zc+=("$(fresh clean-zerocopy "$jobs" "$@")")
+    a_og+=("$(fresh clean-ours "$jobs" KESTVEC_CXX_OPT=-Og "$@")")
+    a_o2+=("$(fresh clean-ours "$jobs" KESTVEC_CXX_OPT=-O2 "$@")")
+  }
+  local i
+  for ((i = 0; i < rounds; i++)); do
+    clean_round j2 2
+    if command -v taskset >/dev/null; then clean_round pin 2 taskset -c 0,1; fi
+    clean_round all "$(nproc)"
   done
+  clean_report() {
+    local name="$1" label="$2" goal="$3"
+    local -n a_ours="${name}_ours" a_og="${name}_og" a_o2="${name}_o2" a_zc="${name}_zerocopy"
+    ((${#a_ours[@]})) || return 0
+    printf '  %-34s %s s\n' "$label kestvec-derive (core -O1)" "$(stats "${a_ours[@]}")"
+    printf '  %-34s %s s\n' "$label kestvec-derive, core -Og" "$(stats "${a_og[@]}")"
+    printf '  %-34s %s s\n' "$label kestvec-derive, core -O2" "$(stats "${a_o2[@]}")"
+    printf '  %-34s %s s\n' "$label zerocopy-derive" "$(stats "${a_zc[@]}")"
+    printf '  %-34s %s%s\n' "$label ours / zerocopy" \
+      "$(ratio "$(median "${a_ours[@]}")" "$(median "${a_zc[@]}")")" "$goal"
+    printf '  %-34s %s\n' "$label ours -Og / zerocopy" \
+      "$(ratio "$(median "${a_og[@]}")" "$(median "${a_zc[@]}")")"
+    printf '  %-34s %s\n' "$label ours -O2 / ours -O1" \
+      "$(ratio "$(median "${a_o2[@]}")" "$(median "${a_ours[@]}")")"
+  }
+  clean_report j2 "-j2" "  (goal <= 0.5)"
+  clean_report pin "-j2, 2 cores" "  (goal <= 0.5)"
+  clean_report all "-j$(nproc)" ""
   machine "after"
 }
 

@@ -414,31 +414,10 @@ bool check_driver(const Reader& r, const Item& item, const Token& companion, Fai
   return true;
 }
 
-}  // namespace
-
-void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-              std::size_t item_len, Bytes& out) {
-  Array<Token> item_tokens;
-  Array<Token> attr_tokens;
+// The expansion once the inputs are read.
+void expand_make_ule(Reader& r, const Item& read, const Token& name,
+                     const Array<Token>& item_tokens, Bytes& out) {
   Failure failure;
-  if (!decode(item, item_len, item_tokens, failure) ||
-      !decode(attr, attr_len, attr_tokens, failure)) {
-    failure_wire(failure, Array<Token>(), out);
-    return;
-  }
-  Reader r(item_tokens);
-  Item read;
-  if (!r.read_item(read)) {
-    failure_wire(r.failure(), item_tokens, out);
-    return;
-  }
-  Reader arg(attr_tokens);
-  std::uint32_t companion = 0;
-  if (!arg.read_ident(companion)) {
-    failure_wire(arg.failure(), item_tokens, out);
-    return;
-  }
-  const Token& name = attr_tokens[companion];
   Model model;
   Bytes scratch;
   if (!check_driver(r, read, name, failure) ||
@@ -446,7 +425,7 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
     failure_wire(failure, item_tokens, out);
     return;
   }
-  model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
+  model.companion_spelling = name.spelling();
   if (read.kind == Item::Kind::kUnion) {
     failure_wire(Failure::at(model.first_span, model.last_span, Msg::kMakeUleUnion), item_tokens,
                  out);
@@ -471,6 +450,13 @@ void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t
   if (made)
     write_shared_items(read, model, bounds, w);
   w.finish(out);
+}
+
+}  // namespace
+
+void make_ule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+              std::size_t item_len, Bytes& out) {
+  run_attribute(attr, attr_len, item, item_len, &expand_make_ule, out);
 }
 
 }  // namespace kestvec::plain

@@ -162,7 +162,7 @@ void write_declarations(const VarItem& v, Writer& w) {
 // ties that to the name as written.
 void write_format_check(const VarItem& v, Writer& w) {
   const Options& o = v.model.options;
-  if (!format_by_name(v))
+  if (!v.model.options.format_by_name)
     return;
   w.write(" const _: ::core::marker::PhantomData<{written}> = ::core::marker::PhantomData::<",
           {Fill::of_tokens("written", o.format)});
@@ -229,47 +229,19 @@ void write_expansion(const VarItem& v, Writer& w) {
   write_trait_impls(v, w);
 }
 
-// The output of a failure alone.
-void var_failure_only(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
-}
-
-}  // namespace
-
-void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
-                 std::size_t item_len, Bytes& out) {
-  Array<Token> item_tokens;
-  Array<Token> attr_tokens;
+// The expansion once the inputs are read.
+void expand_make_varule(Reader& r, const Item& read, const Token& name,
+                        const Array<Token>& item_tokens, Bytes& out) {
   Failure failure;
-  if (!decode(item, item_len, item_tokens, failure) ||
-      !decode(attr, attr_len, attr_tokens, failure)) {
-    var_failure_only(failure, Array<Token>(), out);
-    return;
-  }
-  Reader r(item_tokens);
-  Item read;
-  if (!r.read_item(read)) {
-    var_failure_only(r.failure(), item_tokens, out);
-    return;
-  }
-  Reader arg(attr_tokens);
-  std::uint32_t companion = 0;
-  if (!arg.read_ident(companion)) {
-    var_failure_only(arg.failure(), item_tokens, out);
-    return;
-  }
-  const Token& name = attr_tokens[companion];
   Model model;
   Bytes scratch;
   if (!check_var_driver(r, read, name, failure) ||
       !read_checked_model(r, read, name, model, scratch, failure) ||
       !read_field_forms(r, model, scratch, failure)) {
-    var_failure_only(failure, item_tokens, out);
+    failure_wire(failure, item_tokens, out);
     return;
   }
-  model.companion_spelling = name.raw ? Str(name.text - 2, name.len + 2) : name.str();
+  model.companion_spelling = name.spelling();
   VarItem v{r, read, model, {}, {}, {}, kNoToken, {}, {}, {}, {}};
   split_fields(v);
   make_companion(v);
@@ -277,6 +249,13 @@ void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint
   write_struct(v, w);
   write_expansion(v, w);
   w.finish(out);
+}
+
+}  // namespace
+
+void make_varule(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                 std::size_t item_len, Bytes& out) {
+  run_attribute(attr, attr_len, item, item_len, &expand_make_varule, out);
 }
 
 }  // namespace kestvec::plain

@@ -189,7 +189,7 @@ void write_var_conv_name(Writer& w, const void* context) {
   }
   const std::uint32_t span = first_span(v.r, v.field(owned).ty);
   const Token& name = v.r.token(v.item.name);
-  w.ident(name.raw ? Str(name.text - 2, name.len + 2) : name.str(), span);
+  w.ident(name.spelling(), span);
   if (v.has_lifetime())
     w.spanned("<'_>", span);
   w.text(" ");
@@ -248,11 +248,9 @@ void write_kest_from(const VarItem& v, Writer& w) {
                         Fill::of_call("ule", write_var_companion_name, &v),
                         Fill::of_tokens("name", v.name()), Fill::of_call("bounds", write_where, &v),
                         Fill::of_call("inits", write_var_inits, &v)};
-  // The count given: the overload taking an array would lose to the one
-  // taking a pointer, whose count defaults to none.
-  w.write(kVarKestFromImpl, fills, sizeof fills / sizeof fills[0]);
+  w.write(kVarKestFromImpl, fills);
   if (!v.model.options.skip_from)
-    w.write(kVarFromImpl, fills, sizeof fills / sizeof fills[0]);
+    w.write(kVarFromImpl, fills);
 }
 
 void write_trait_impls(const VarItem& v, Writer& w) {

@@ -274,15 +274,9 @@ void write_format(const VarItem& v, Writer& w) {
     w.text(" kestvec::vecs::Index16 ");
     return;
   }
-  if (format_by_name(v))
+  if (v.model.options.format_by_name)
     w.spanned("kestvec::vecs::", first_span(v.r, o.format));
   w.tokens(o.format);
-}
-
-bool format_by_name(const VarItem& v) {
-  // The model takes `r#Index32` for the name too; today's core does not.
-  const Options& o = v.model.options;
-  return o.format_by_name && !v.r.token(o.format.begin).raw;
 }
 
 void write_multi_ty(const VarItem& v, Writer& w) {

@@ -89,10 +89,6 @@ void split_fields(VarItem& v);
 // after.
 void make_companion(VarItem& v);
 
-// Whether the index format is a runtime format's name alone (`Index32`,
-// not raw), which generated code names by its path.
-bool format_by_name(const VarItem& v);
-
 // The companion's name, as the macro's argument spells it.
 void write_var_companion_name(Writer& w, const void* context);
 // The where clause, nothing when there is no bound.

@@ -38,6 +38,9 @@ struct Token {
   std::uint32_t len;
 
   Str str() const { return Str(text, len); }
+  // kIdent: as written, `r#` included (the wire's text has it before
+  // `text`).
+  Str spelling() const { return raw ? Str(text - 2, len + 2) : str(); }
   bool is_open(Delim d) const { return kind == Kind::kOpen && ch == static_cast<std::uint8_t>(d); }
   // A none-delimited group's delimiters: an invisible group a
   // `macro_rules!` fragment arrives in.

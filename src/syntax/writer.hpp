@@ -84,7 +84,7 @@ class Writer {
   explicit Writer(const Array<Token>& input) : input_(input.data()) {}
 
   // `tmpl` with its holes filled from `fills`.
-  void write(Str tmpl, const Fill* fills = nullptr, std::size_t count = 0);
+  void write(Str tmpl, const Fill* fills, std::size_t count);
   template <std::size_t N>
   void write(Str tmpl, const Fill (&fills)[N]) {
     write(tmpl, fills, N);

@@ -117,13 +117,6 @@ void write_run_check(Writer& w, const void* context, const Fill& statements) {
   w.write(kRunCheck, {where, body});
 }
 
-// The output of a failure alone.
-void failure_output(const Failure& failure, const Array<Token>& tokens, Bytes& out) {
-  Writer w(tokens);
-  write_failure(failure, w);
-  w.finish(out);
-}
-
 }  // namespace
 
 void make_ule_validators(const PlainBytes& model, const Fill& where_clause, const Fill* proof,
@@ -153,27 +146,7 @@ void write_ule_impl(const PlainBytes& model, const Fill& where_clause, Writer& w
 }
 
 void derive_ule(const std::uint8_t* item, std::size_t item_len, Bytes& out) {
-  Array<Token> tokens;
-  Failure failure;
-  if (!decode(item, item_len, tokens, failure)) {
-    failure_output(failure, Array<Token>(), out);
-    return;
-  }
-  Reader r(tokens);
-  Item read;
-  if (!r.read_item(read)) {
-    failure_output(r.failure(), tokens, out);
-    return;
-  }
-  if (!check_plain_bytes_struct(r, read, kMacro, failure)) {
-    failure_output(failure, tokens, out);
-    return;
-  }
-  PlainBytes model;
-  plain_bytes_of_item(r, read, false, model);
-  Writer w(tokens);
-  write_ule_impl(model, Fill::of_text("", ""), w);
-  w.finish(out);
+  run_derive(item, item_len, kMacro, false, &write_ule_impl, out);
 }
 
 }  // namespace kestvec::plain

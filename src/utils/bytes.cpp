@@ -128,7 +128,7 @@ Repr read_repr(const Reader& r, Range attrs) {
 Name name_of(const Token& t) {
   Name out;
   out.text = t.str();
-  out.spelling = t.raw ? Str(t.text - 2, t.len + 2) : t.str();
+  out.spelling = t.spelling();
   out.span = t.span;
   return out;
 }
@@ -329,6 +329,31 @@ void field_name_phrase(const PlainField& field, Bytes& out) {
     text.with(field.name.text);
   }
   write_message(text, out);
+}
+
+void run_derive(const std::uint8_t* item, std::size_t item_len, Str macro, bool with_tail,
+                DeriveGenerator generate, Bytes& out) {
+  Array<Token> tokens;
+  Failure failure;
+  if (!decode(item, item_len, tokens, failure)) {
+    failure_wire(failure, Array<Token>(), out);
+    return;
+  }
+  Reader r(tokens);
+  Item read;
+  if (!r.read_item(read)) {
+    failure_wire(r.failure(), tokens, out);
+    return;
+  }
+  if (!check_plain_bytes_struct(r, read, macro, failure)) {
+    failure_wire(failure, tokens, out);
+    return;
+  }
+  PlainBytes model;
+  plain_bytes_of_item(r, read, with_tail, model);
+  Writer w(tokens);
+  generate(model, Fill::of_text("", ""), w);
+  w.finish(out);
 }
 
 }  // namespace kestvec::plain

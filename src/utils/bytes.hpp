@@ -186,6 +186,18 @@ bool check_plain_bytes_struct(const Reader& r, const Item& item, Str macro, Fail
 // last field is the tail, checked by its own validator.
 void plain_bytes_of_item(const Reader& r, const Item& item, bool with_tail, PlainBytes& out);
 
+// What a derive writes for the model of its item: its implementation, with
+// the where clause `where_clause`.
+using DeriveGenerator = void (*)(const PlainBytes& model, const Fill& where_clause, Writer& w);
+
+// One use of a derive, from the item's input wire to the output wire:
+// decodes and reads the item, makes the checks naming `macro`, builds the
+// item's model (with `with_tail`, its last field is the tail) and writes
+// what `generate` writes for it, with no where clause. A failure on the
+// way is the whole output.
+void run_derive(const std::uint8_t* item, std::size_t item_len, Str macro, bool with_tail,
+                DeriveGenerator generate, Bytes& out);
+
 // The companion named `name` that an attribute macro declares for `item`:
 // the reader's fields `sized[0..count)` (indices into `r.fields`), in
 // order, at positions 0, 1, ..., as their byte forms with the item's

@@ -55,11 +55,6 @@ Str macro_name(Macro macro) {
   return macro == Macro::kMakeUle ? Str("make_ule") : Str("make_varule");
 }
 
-// An identifier as written, `r#` included.
-Str spelling(const Token& t) {
-  return t.raw ? Str(t.text - 2, t.len + 2) : t.str();
-}
-
 // The words of `derive(...)` and `skip_derive(...)`: the list a word is
 // written in, the flag it sets and the macros that accept it. A word that
 // a macro does not accept is an unknown word at that word, unless the row
@@ -191,7 +186,7 @@ bool read_words(const Reader& r, const Array<std::uint32_t>& names, std::size_t 
       failure = Failure{};
       failure.span = word.span;
       failure.msg = Msg::kOptionUnknownWord;
-      failure.with(macro_name(macro)).with(list).with(spelling(word));
+      failure.with(macro_name(macro)).with(list).with(word.spelling());
       return false;
     }
     options.*(row->flag) = true;
@@ -223,7 +218,9 @@ bool read_format(Reader& r, const Attr& a, Macro macro, Options& options, Bytes&
   }
   options.format = tokens;
   options.has_format = true;
-  if (tokens.size() == 1 && r.token(tokens.begin).kind == Kind::kIdent) {
+  // A raw identifier (`r#Index16`) names the user's own type.
+  if (tokens.size() == 1 && r.token(tokens.begin).kind == Kind::kIdent &&
+      !r.token(tokens.begin).raw) {
     for (const Str name : kIndexFormats)
       options.format_by_name = options.format_by_name || r.token(tokens.begin).str() == name;
   }
@@ -674,7 +671,7 @@ void print_tokens(const Reader& r, Range range, Bytes& out) {
         joint = t.joint;
         break;
       case Kind::kIdent:
-        out.text(spelling(t));
+        out.text(t.spelling());
         break;
       case Kind::kOpen:
         out.ch(t.ch == 0 ? '(' : t.ch == 1 ? '{' : '[');
@@ -691,6 +688,31 @@ void print_tokens(const Reader& r, Range range, Bytes& out) {
       out[k] = out[k - 1];
     out[start] = ' ';
   }
+}
+
+void run_attribute(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                   std::size_t item_len, AttributeGenerator generate, Bytes& out) {
+  Array<Token> item_tokens;
+  Array<Token> attr_tokens;
+  Failure failure;
+  if (!decode(item, item_len, item_tokens, failure) ||
+      !decode(attr, attr_len, attr_tokens, failure)) {
+    failure_wire(failure, Array<Token>(), out);
+    return;
+  }
+  Reader r(item_tokens);
+  Item read;
+  if (!r.read_item(read)) {
+    failure_wire(r.failure(), item_tokens, out);
+    return;
+  }
+  Reader arg(attr_tokens);
+  std::uint32_t companion = 0;
+  if (!arg.read_ident(companion)) {
+    failure_wire(arg.failure(), item_tokens, out);
+    return;
+  }
+  generate(r, read, attr_tokens[companion], item_tokens, out);
 }
 
 }  // namespace kestvec::plain

@@ -45,8 +45,8 @@ struct Options {
   bool hash = false;
   // `format(T)`, `#[make_varule]` only: the tokens of `T`, one type, empty
   // when not given; `format_by_name` when `T` is the name alone of a
-  // format of the runtime (`Index32`), which generated code then names
-  // by its path.
+  // format of the runtime (`Index32`, not `r#Index32`, which names the
+  // user's own type), which generated code then names by its path.
   Range format;
   bool has_format = false;
   bool format_by_name = false;
@@ -160,6 +160,19 @@ void write_failure(const Failure& failure, Writer& w);
 // The whole output wire of a use that fails: `failure` alone, as
 // `write_failure` writes it; `tokens` are the input its spans may name.
 void failure_wire(const Failure& failure, const Array<Token>& tokens, Bytes& out);
+
+// What an attribute macro does with its inputs once read: `item` read by
+// `r` from `tokens`, `name` the companion's name (a token of the
+// argument). Writes the whole output wire to `out`.
+using AttributeGenerator = void (*)(Reader& r, const Item& item, const Token& name,
+                                    const Array<Token>& tokens, Bytes& out);
+
+// One use of an attribute macro, from its input wires to the output wire:
+// decodes the item and the argument, reads the item, then the argument as
+// one identifier, and hands them to `generate`. A failure on the way is
+// the whole output.
+void run_attribute(const std::uint8_t* attr, std::size_t attr_len, const std::uint8_t* item,
+                   std::size_t item_len, AttributeGenerator generate, Bytes& out);
 
 // The string literal holding `text`, escaped as the compiler reads it back.
 void string_literal(Str text, Bytes& out);

@@ -186,27 +186,7 @@ void write_varule_impl(const PlainBytes& model, const Fill& where_clause, Writer
 }
 
 void derive_varule(const std::uint8_t* item, std::size_t item_len, Bytes& out) {
-  Array<Token> tokens;
-  Failure failure;
-  if (!decode(item, item_len, tokens, failure)) {
-    failure_wire(failure, Array<Token>(), out);
-    return;
-  }
-  Reader r(tokens);
-  Item read;
-  if (!r.read_item(read)) {
-    failure_wire(r.failure(), tokens, out);
-    return;
-  }
-  if (!check_plain_bytes_struct(r, read, kVarUleMacro, failure)) {
-    failure_wire(failure, tokens, out);
-    return;
-  }
-  PlainBytes model;
-  plain_bytes_of_item(r, read, /*with_tail=*/true, model);
-  Writer w(tokens);
-  write_varule_impl(model, Fill::of_text("", ""), w);
-  w.finish(out);
+  run_derive(item, item_len, kVarUleMacro, /*with_tail=*/true, &write_varule_impl, out);
 }
 
 }  // namespace kestvec::plain
