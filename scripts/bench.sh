@@ -8,7 +8,7 @@
 #     expansion  rustc's macro_expand_crate (-Z time-passes) on STRUCTS
 #                structs of 4 fields and on STRUCTS/10 of 64 fields, for
 #                ours (debug bridge; with build-override opt-level 3; with the
-#                core at -O2), replay, floor, zerocopy-derive 0.3 and
+#                core at -O2 and at -Og), replay, floor, zerocopy-derive 0.3 and
 #                bytecheck 0.6's CheckBytes
 #     build      rebuild and recheck of a crate deriving ULE on STRUCTS
 #                structs against the same crate with the impls by hand;
@@ -115,15 +115,17 @@ expansion_shape() {
   local count="$1" fields="$2"
   local dir="$work/expansion-$fields"
   local target="$work/target-expansion" target_o2="$work/target-expansion-O2"
+  local target_og="$work/target-expansion-Og"
   echo
   echo "== expansion: $count structs of $fields fields, macro_expand_crate (cargo check, debug proc macros)"
   python3 "$root/tools/bench/make_crates.py" expansion "$dir" "$root" "$expand" "$count" "$fields"
-  local -a variants=(ours ours-opt3 ours-O2 replay floor zerocopy bytecheck)
+  local -a variants=(ours ours-opt3 ours-O2 ours-Og replay floor zerocopy bytecheck)
   # Dependencies and the proc macros first, untimed.
   local v
   for v in "${variants[@]}"; do
     case "$v" in
       ours-O2) expansion_seconds "$dir/ours" "$target_o2" KESTVEC_CXX_OPT=-O2 >/dev/null ;;
+      ours-Og) expansion_seconds "$dir/ours" "$target_og" KESTVEC_CXX_OPT=-Og >/dev/null ;;
       *) expansion_seconds "$dir/$v" "$target" >/dev/null ;;
     esac
   done
@@ -134,6 +136,7 @@ expansion_shape() {
     for v in "${variants[@]}"; do
       case "$v" in
         ours-O2) t="$(expansion_seconds "$dir/ours" "$target_o2" KESTVEC_CXX_OPT=-O2)" ;;
+        ours-Og) t="$(expansion_seconds "$dir/ours" "$target_og" KESTVEC_CXX_OPT=-Og)" ;;
         *) t="$(expansion_seconds "$dir/$v" "$target")" ;;
       esac
       times[$v]+="$t "
@@ -152,6 +155,7 @@ expansion_shape() {
   printf '  %-34s %s\n' "ours / bytecheck" "$(ratio "${med[ours]}" "${med[bytecheck]}")"
   printf '  %-34s %s\n' "ours-opt3 / replay" "$(ratio "${med[ours-opt3]}" "${med[replay]}")"
   printf '  %-34s %s\n' "ours-O2 (core -O2) / ours (-O1)" "$(ratio "${med[ours-O2]}" "${med[ours]}")"
+  printf '  %-34s %s\n' "ours-Og (core -Og) / ours (-O1)" "$(ratio "${med[ours-Og]}" "${med[ours]}")"
   printf '  %-34s %s\n' "replay / floor" "$(ratio "${med[replay]}" "${med[floor]}")"
   printf '  %-34s %s\n' "zerocopy / replay" "$(ratio "${med[zerocopy]}" "${med[replay]}")"
 }
