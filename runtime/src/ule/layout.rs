@@ -289,15 +289,16 @@ const fn first_out_of_place<const N: usize>(offsets: &[usize; N], ends: &[usize;
 /// one allocation.
 #[doc(hidden)]
 #[track_caller]
-pub const unsafe fn __prove_view<const N: usize>(
-    base: *const u8,
+pub const unsafe fn __prove_view<B: ?Sized, T: ?Sized, const N: usize>(
+    base: *const B,
     places: [*const u8; N],
-    tail: *const u8,
+    tail: *const T,
     ends: [usize; N],
     size: usize,
     align: usize,
     texts: &str,
 ) {
+    let (base, tail) = (base.cast::<u8>(), tail.cast::<u8>());
     // SAFETY: the caller's condition.
     let offsets = unsafe { offsets_of(base, places) };
     let bad = first_out_of_place(&offsets, &ends);
@@ -350,13 +351,14 @@ pub const unsafe fn __prove_view<const N: usize>(
 /// As [`__prove_view`].
 #[doc(hidden)]
 #[track_caller]
-pub const unsafe fn __prove_written<const N: usize>(
-    base: *const u8,
+pub const unsafe fn __prove_written<B: ?Sized, T: ?Sized, const N: usize>(
+    base: *const B,
     places: [*const u8; N],
-    tail: *const u8,
+    tail: *const T,
     ends: [usize; N],
     texts: &str,
 ) {
+    let (base, tail) = (base.cast::<u8>(), tail.cast::<u8>());
     // SAFETY: the caller's condition.
     let offsets = unsafe { offsets_of(base, places) };
     let bad = first_out_of_place(&offsets, &ends);
@@ -758,44 +760,44 @@ mod tests {
         view_of(|base, places, tail| {
             // SAFETY: the places lie in the view's buffer (`view_of`), as
             // in every proof below.
-            unsafe { __prove_view::<2>(base, places, tail, [1, 5], 5, 1, TEXTS) };
+            unsafe { __prove_view::<u8, u8, 2>(base, places, tail, [1, 5], 5, 1, TEXTS) };
             // SAFETY: as above.
-            unsafe { __prove_written::<2>(base, places, tail, [1, 5], ENCODER) };
+            unsafe { __prove_written::<u8, u8, 2>(base, places, tail, [1, 5], ENCODER) };
         });
         let cases: [(ViewProof, std::string::String); 7] = [
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_view::<2>(b, p, t, [2, 5], 5, 1, TEXTS) },
+                |b, p, t| unsafe { __prove_view::<u8, u8, 2>(b, p, t, [2, 5], 5, 1, TEXTS) },
                 std::format!("derive(VarULE): field `wide` of `Packed` does not start where the fields before it end, so the fields are reordered or padded; {cause}"),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_view::<2>(b, p, t, [1, 4], 4, 1, TEXTS) },
+                |b, p, t| unsafe { __prove_view::<u8, u8, 2>(b, p, t, [1, 4], 4, 1, TEXTS) },
                 std::format!("derive(VarULE): the last field `rest` of `Packed` does not start where the fields before it end, so the struct is padded; {cause}"),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_view::<2>(b, p, t, [1, 4], 4, 1, "derive(VarULE) Packed 0 1 2") },
+                |b, p, t| unsafe { __prove_view::<u8, u8, 2>(b, p, t, [1, 4], 4, 1, "derive(VarULE) Packed 0 1 2") },
                 std::format!("derive(VarULE): the last field of `Packed` does not start where the fields before it end, so the struct is padded; {cause}"),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_view::<2>(b, p, t, [1, 5], 6, 1, TEXTS) },
+                |b, p, t| unsafe { __prove_view::<u8, u8, 2>(b, p, t, [1, 5], 6, 1, TEXTS) },
                 "derive(VarULE): `__IMPL_VarULE_FOR_Packed_ULE_SIZE` is not where the sized fields of `Packed` end".into(),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_view::<2>(b, p, t, [1, 5], 5, 2, TEXTS) },
+                |b, p, t| unsafe { __prove_view::<u8, u8, 2>(b, p, t, [1, 5], 5, 2, TEXTS) },
                 std::format!("derive(VarULE): `Packed` does not have alignment 1; {cause}"),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_written::<2>(b, p, t, [2, 5], ENCODER) },
+                |b, p, t| unsafe { __prove_written::<u8, u8, 2>(b, p, t, [2, 5], ENCODER) },
                 "#[make_varule]: field `wide` of `Packed` is not where the encoder of `P` writes it".into(),
             ),
             (
                 // SAFETY: as above.
-                |b, p, t| unsafe { __prove_written::<2>(b, p, t, [1, 4], ENCODER) },
+                |b, p, t| unsafe { __prove_written::<u8, u8, 2>(b, p, t, [1, 4], ENCODER) },
                 "#[make_varule]: the last field `rest` of `Packed` is not where the encoder of `P` writes it".into(),
             ),
         ];

@@ -22,7 +22,7 @@ def ule(name, fields, macro="derive(ULE)"):
         body = f"{{ let _ = {expr}; }}"
     offsets = "".join(f"::core::mem::offset_of!({name}, {f}), " for f, _ in fields)
     texts = " ".join([macro, name] + [f for f, _ in fields])
-    return (f"#[allow(clippy::too_many_arguments)] fn __kestvec_fields({params}) {body} "
+    return (f"#[allow(clippy::too_many_arguments, clippy::items_after_statements)] fn __kestvec_fields({params}) {body} "
             f"kestvec::ule::__prove_sized::<{name}, {n}>([{offsets}], __kestvec_ends, {q(texts)});")
 
 
@@ -49,11 +49,11 @@ def varule(name, fields, tail, tail_ty, size_const, macro="derive(VarULE)"):
             f"impl __KestvecTailWasValidatedAs for {tail_ty} {{}} "
             "const fn __kestvec_tail_is<__KestvecT: ?::core::marker::Sized + __KestvecTailWasValidatedAs>"
             "(_: *const __KestvecT) {} "
-            f"if false {{ let {name} {{ {pats} }} = *kestvec::ule::__never::<&{name}>(); }} "
             "unsafe { " + view(name, tail, last) + " __kestvec_tail_is(__kestvec_tail); "
-            f"kestvec::ule::__prove_view::<{n}>(__kestvec_whole as *const ::core::primitive::u8, "
-            f"{places(fields)}, __kestvec_tail as *const ::core::primitive::u8, __KESTVEC_ENDS, "
-            f"{size_const}, kestvec::ule::__align_of_view(__kestvec_whole), {q(texts)}); }} }};")
+            f"kestvec::ule::__prove_view::<_, _, {n}>(__kestvec_whole, "
+            f"{places(fields)}, __kestvec_tail, __KESTVEC_ENDS, "
+            f"{size_const}, kestvec::ule::__align_of_view(__kestvec_whole), {q(texts)}); }} "
+            f"if false {{ #[allow(clippy::no_effect)] let {name} {{ {pats} }} = *kestvec::ule::__never::<&{name}>(); }} }};")
 
 
 def written(name, writer, fields, tail):
@@ -62,6 +62,6 @@ def written(name, writer, fields, tail):
     texts = " ".join(["#[make_varule]", name, writer] + [f for f, _ in fields] + [tail])
     last = n - 1 if n else None
     return ("const _: () = unsafe { " + view(name, tail, last) +
-            f" kestvec::ule::__prove_written::<{n}>(__kestvec_whole as *const ::core::primitive::u8, "
-            f"{places(fields)}, __kestvec_tail as *const ::core::primitive::u8, __KESTVEC_ENDS, "
+            f" kestvec::ule::__prove_written::<_, _, {n}>(__kestvec_whole, "
+            f"{places(fields)}, __kestvec_tail, __KESTVEC_ENDS, "
             f"{q(texts)}); }};")

@@ -67,8 +67,8 @@ def validator_proof(m):
             "const fn __kestvec_tail_is<__KestvecT: ?::core::marker::Sized + __KestvecTailWasValidatedAs>"
             "(_: *const __KestvecT) {} "
             + wildcard_set(m) + " unsafe { " + view(m) + " __kestvec_tail_is(__kestvec_tail); "
-            f"kestvec::ule::__prove_view::<{n}>(__kestvec_whole as *const ::core::primitive::u8, "
-            f"{places(m)}, __kestvec_tail as *const ::core::primitive::u8, __KESTVEC_ENDS, {m['size']}, "
+            f"kestvec::ule::__prove_view::<_, _, {n}>(__kestvec_whole, "
+            f"{places(m)}, __kestvec_tail, __KESTVEC_ENDS, {m['size']}, "
             f"kestvec::ule::__align_of_view(__kestvec_whole), \"{texts}\"); }} }};")
 
 
@@ -76,8 +76,8 @@ def encoder_proof(m, with_set):
     n = len(m["fields"])
     texts = " ".join(["#[make_varule]", m["struct"], m["writer"]] + [f for f, _ in m["fields"]] + [m["tail"]])
     call = ("unsafe { " + view(m) +
-            f" kestvec::ule::__prove_written::<{n}>(__kestvec_whole as *const ::core::primitive::u8, "
-            f"{places(m)}, __kestvec_tail as *const ::core::primitive::u8, __KESTVEC_ENDS, \"{texts}\"); }}")
+            f" kestvec::ule::__prove_written::<_, _, {n}>(__kestvec_whole, "
+            f"{places(m)}, __kestvec_tail, __KESTVEC_ENDS, \"{texts}\"); }}")
     if with_set:
         return "const _: () = { " + wildcard_set(m) + " " + call + " };"
     return "const _: () = " + call + ";"
