@@ -383,6 +383,21 @@ pub const unsafe fn __prove_written<B: ?Sized, T: ?Sized, const N: usize>(
     }
 }
 
+/// [`__ends`] of `sizes`, after [`__prove_sized`] of `offsets` against
+/// them: the offset chain and the proof of a sized struct in one call.
+#[doc(hidden)]
+#[must_use]
+#[track_caller]
+pub const fn __ends_proved<S, const N: usize>(
+    sizes: [usize; N],
+    offsets: [usize; N],
+    texts: &str,
+) -> [usize; N] {
+    let ends = __ends(sizes);
+    __prove_sized::<S, N>(offsets, ends, texts);
+    ends
+}
+
 /// A value of any type, for code that is type-checked and never run
 /// (a struct expression in a branch not taken, whose fields must have the
 /// types given to this function).
@@ -696,6 +711,7 @@ mod tests {
         }
         let texts = "derive(ULE) Two a b";
         __prove_sized::<Two, 2>([0, 1], [1, 3], texts);
+        assert_eq!(__ends_proved::<Two, 2>([1, 2], [0, 1], texts), [1, 3]);
         // A field that does not exist in this configuration is skipped.
         __prove_sized::<Two, 3>([0, usize::MAX, 1], [1, 1, 3], "derive(ULE) Two a gone b");
         let cause = "an attribute applied after #[derive(ULE)] may have changed the struct's representation";

@@ -284,3 +284,19 @@ def ule_tuple_generic(name, fields):
 
 def ule_fn_lean(name, fields):
     return fn_nopat(name, fields) + " " + lean_call(name, fields), ""
+
+
+def tok(ty):
+    """A type as the unformatted expansion spells it (`[ u8 ; 2 ]`)."""
+    return ty.replace("[", "[ ").replace("]", " ]").replace(";", " ;")
+
+
+def ule_ends_proved(name, fields):
+    """The nested fn, and the chain's `__ends` call replaced by
+    `__ends_proved`, which also checks the offsets."""
+    n = len(fields)
+    sizes = " , ".join(f":: core :: mem :: size_of ::< {tok(t)} > ()" for _, t in fields)
+    old = f"kestvec :: ule :: __ends ( [ {sizes} ] )"
+    texts = " ".join(["derive(ULE)", name] + [f for f, _ in fields])
+    new = (f"kestvec::ule::__ends_proved::<{name}, {n}>([{sizes}], {offsets(fields, name)}, {q(texts)})")
+    return f"ENDS:{old}=>{new}|" + fn_nopat(name, fields), ""

@@ -35,6 +35,12 @@ def build(noproof: str, variant: str) -> str:
     out = [head]
     for name, fields, chunk in recs:
         inside, after = make(name, fields)
+        if inside.startswith("ENDS:"):
+            # The variant replaces the chain's call: `ENDS:old=>new|rest`.
+            old, rest = inside[5:].split("=>", 1)
+            new, inside = rest.split("|", 1)
+            assert chunk.count(old) == 1, old
+            chunk = chunk.replace(old, new)
         assert chunk.count(MARK) == 1
         chunk = chunk.replace(MARK, inside + " " + MARK)
         out.append(chunk + after)
