@@ -38,7 +38,9 @@ pub use encode::{encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE}
 pub use error::{Location, UleError, UleErrorKind, VarField};
 #[doc(hidden)]
 pub use layout::{
-    __align_of_view, __ends, __ends_of_run, __join, __prove, __prove_layout, __prove_starts,
+    __align_of_view, __at, __ends, __ends_of_run, __ends_proved, __join, __never, __prove,
+    __prove_fields_at, __prove_layout, __prove_sized, __prove_starts, __prove_view,
+    __prove_written,
 };
 pub use multi::MultiFieldsULE;
 #[doc(hidden)]
