@@ -1,14 +1,14 @@
 //! Compiles the C++ core under `src/` into a static library that the
 //! proc-macro links.
 //!
-//! Every user of the crate pays for this on each clean build, and parsing the
-//! standard headers and emitting the inline functions the AST types need cost
-//! more than our own code. So the sources are not compiled one by one: every
+//! Every user of the crate pays for this on each clean build. The core is
+//! plain C++ with few headers, but each compiler run still costs its start
+//! and the headers it reads. So the sources are not compiled one by one: every
 //! `src/**/*.cpp` (found by walking the tree, so new files and folders need no
 //! edit here) is `#include`d into one of a few generated unity files, one per
 //! job cargo gives us (`NUM_JOBS`) and at most `MAX_UNITS`, which compile in
-//! parallel. Files are dealt to the units in turn in path order, so the heavy
-//! parser files spread over all of them.
+//! parallel. Files are dealt to the units in turn in path order, so the
+//! heavy ones (the reader, the writer, the item model) spread over them.
 //!
 //! A unity file is one translation unit, so the sources share one scope.
 //! Rules for the C++ under `src/`, since one source sees the names of those
@@ -24,15 +24,17 @@
 //! file, with a warning, so a user's build never breaks on it.
 //!
 //! Flags: the system's C++ compiler (`CXX`, else `c++`),
-//! `-std=c++20 -O1 -fPIC` plus `CXXFLAGS`. The core is optimised whatever the
-//! profile, since it runs inside rustc on every macro use. The level is a
-//! measured trade, to be measured again whenever the core changes shape:
-//! against `-O2`, `-O1` saves a fifth to a quarter of the compile and
-//! expands about 6% slower; `-Og` compiles a fifth faster than `-O1` but
-//! expands 6% slower again; hot units at `-O1` and cold ones (the attribute
-//! macros, `derive(VarULE)`) at `-Og` use less CPU but, with two jobs, wait on
-//! the larger hot unit and finish later (scripts/bench.sh compares `-O1` and
-//! `-O2`; `KESTVEC_CXX_OPT` tries the others). Objects are reused across
+//! `-std=c++20 -O1 -fPIC -fno-exceptions -fno-rtti` plus `CXXFLAGS`. The core
+//! is optimised whatever the profile, since it runs inside rustc on every
+//! macro use. The level is a measured trade, to be measured again whenever
+//! the core changes shape (scripts/bench.sh `clean` and `expansion` compare
+//! `-O1`, `-Og` and `-O2`; `KESTVEC_CXX_OPT` sets another): `-O2` compiles a
+//! third longer and expands no faster; `-Og` takes a quarter off a clean
+//! build, but the core runs 1.5 to 1.7 times as long and rustc's expansion
+//! of the benchmark 3 to 4% longer; hot files (the reader, the writer, the
+//! tokens) at `-O1` with the rest at `-Og` keep the expansion but, with two
+//! jobs, the two units are unequal and finish no sooner, and compiled file
+//! by file they cost more than they save. Objects are reused across
 //! runs while their unit, its sources and the headers they include are
 //! unchanged, and
 //! archived with `AR` (else `ar`). The C++ standard library is linked
@@ -97,8 +99,10 @@ const HOW_TO_INSTALL: &str = "Install one (Debian, Ubuntu: `apt-get install g++`
      install gcc-c++`; macOS: `xcode-select --install`) or set CXX to one (`CXX=clang++`); \
      CXXFLAGS is passed to it after `-std=c++20`";
 
-/// The C++20 the core relies on, in a few lines: concepts, `std::span`,
-/// `std::to_array`, `string_view::starts_with`.
+/// A few lines of the C++20 the core is compiled as (`-std=c++20`):
+/// concepts, `std::span`, `std::to_array`, `string_view::starts_with`. The
+/// probe runs only after a unit failed, to tell a compiler without C++20
+/// from a fault of the core.
 const PROBE: &str = "\
 #include <array>
 #include <span>
