@@ -17,6 +17,7 @@ namespace kestvec::plain {
   X(kWireTruncated, "malformed token stream: truncated") \
   X(kWireEmptyIdent, "malformed token stream: empty identifier") \
   X(kWireIdentUtf8, "malformed token stream: invalid UTF-8 in identifier") \
+  X(kWireIdentChars, "malformed token stream: an identifier holds a character no identifier holds") \
   X(kWireEmptyRaw, "malformed token stream: empty raw identifier") \
   X(kWireEmptyLiteral, "malformed token stream: empty literal") \
   X(kWireLiteralUtf8, "malformed token stream: invalid UTF-8 in literal") \

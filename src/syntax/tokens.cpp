@@ -114,6 +114,53 @@ struct WireReader {
 
 }  // namespace
 
+namespace {
+
+// Text the compiler could have made an identifier of: no ASCII character
+// but letters, digits and `_`, and no digit first, or `$crate`. Characters
+// past ASCII are taken as they come (the compiler has checked them), so
+// that a stream of ours never writes text back that does not lex.
+bool is_identifier_text(Str text) {
+  if (text == "$crate")
+    return true;
+  for (std::size_t i = 0; i < text.size; ++i) {
+    const char c = text[i];
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                      (i > 0 && c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+    if (!word)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mark_numbered(Array<Token>& tokens, std::uint32_t first) {
+  // off[i]: how many of the first i records have an id off the numbering.
+  Array<std::uint32_t> off;
+  off.resize(tokens.size() + 1);
+  off[0] = 0;
+  std::uint32_t place = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    bool is_off = false;
+    if (tokens[i].kind != Kind::kClose)
+      is_off = tokens[i].span != first + place++;
+    off[i + 1] = off[i] + (is_off ? 1 : 0);
+  }
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Token& t = tokens[i];
+    const std::size_t end = t.kind == Kind::kOpen ? std::size_t{t.match} + 1 : i + 1;
+    t.numbered = t.kind != Kind::kClose && off[end] == off[i];
+  }
+}
+
+std::uint32_t id_count(const Array<Token>& tokens) {
+  std::uint32_t count = 0;
+  for (const Token& t : tokens)
+    count += t.kind == Kind::kClose ? 0 : 1;
+  return count;
+}
+
 bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Failure& failure) {
   out.clear();
   // Records are at least 6 bytes but for a Close: a fair first guess.
@@ -158,6 +205,8 @@ bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Fail
         t.text += 2;
         t.len -= 2;
       }
+      if (!is_identifier_text(t.str()))
+        return in.fail(Msg::kWireIdentChars, t.span);
     } else if (tag == 0x02) {
       t.kind = Kind::kPunct;
       std::uint8_t spacing = 0;
@@ -195,6 +244,7 @@ bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Fail
   }
   if (!open.empty())
     return in.fail(Msg::kWireUnclosed, out[open.back()].span);
+  mark_numbered(out, out.empty() ? 0 : out[0].span);
   return true;
 }
 

@@ -320,8 +320,9 @@ void Writer::tokens(Range r) {
       continue;
     }
     const std::uint32_t next = t.kind == Kind::kOpen ? t.match + 1 : i + 1;
-    if (t.span == kCallSite) {
-      // Spelled out, contents and all.
+    if (!t.numbered) {
+      // Spelled out, contents and all: the call site's tokens, and any
+      // the bridge could not hand back by their ids.
       for (std::uint32_t k = i; k < next; ++k)
         token_record(k);
     } else {

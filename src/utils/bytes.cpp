@@ -339,6 +339,8 @@ void run_derive(const std::uint8_t* item, std::size_t item_len, Str macro, bool 
     failure_wire(failure, Array<Token>(), out);
     return;
   }
+  // A derive has no argument: the bridge numbers the item's tokens from 0.
+  mark_numbered(tokens, 0);
   Reader r(tokens);
   Item read;
   if (!r.read_item(read)) {

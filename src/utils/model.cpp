@@ -712,6 +712,8 @@ void run_attribute(const std::uint8_t* attr, std::size_t attr_len, const std::ui
     failure_wire(arg.failure(), item_tokens, out);
     return;
   }
+  // The bridge numbers the item's tokens on from the argument's.
+  mark_numbered(item_tokens, id_count(attr_tokens));
   generate(r, read, attr_tokens[companion], item_tokens, out);
 }
 

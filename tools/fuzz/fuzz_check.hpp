@@ -383,7 +383,7 @@ inline bool as_the_bridge_sends(const TokenStream& attr, const TokenStream& item
 // Runs the macro of `row` on encoded streams through the C ABI, as the
 // bridge does. The call must succeed (status 0, which includes a user's
 // compile error), its output must decode as the bridge would read it,
-// when the input decodes be the macro's own stream, and have no fault (see
+// for input the bridge could send be the macro's own stream, and have no fault (see
 // `output_fault`).
 inline void check_expansion(std::uint32_t row, std::span<const std::uint8_t> attr,
                             std::span<const std::uint8_t> item) {
@@ -412,13 +412,16 @@ inline void check_expansion(std::uint32_t row, std::span<const std::uint8_t> att
         "output does not decode", result ? "" : result.error().message);
   if (!result)
     return;
-  if (decoded_input) {
+  // Input the bridge could send (its tokens numbered as the bridge numbers
+  // them) gives the stream the macro gives on its tokens; any other is
+  // spelled back where its ids name no token the core meant, so only its
+  // spans and text are checked (with input that does not decode, the
+  // output is the error that says so).
+  const bool sendable = decoded_input && as_the_bridge_sends(*attr_tokens, *item_tokens);
+  if (sendable) {
     check(*result == run_macro(name, *attr_tokens, *item_tokens),
           "output differs from the macro's stream");
   }
-  // Spans and text are checked for input the bridge could send (with
-  // input that does not decode, the output is the error that says so).
-  const bool sendable = decoded_input && as_the_bridge_sends(*attr_tokens, *item_tokens);
   if (auto fault = output_fault(*result, sendable ? &handles : nullptr, sendable || !decoded_input))
     fail("output fault", *fault);
 }
