@@ -135,23 +135,18 @@ bool is_identifier_text(Str text) {
 
 }  // namespace
 
-void mark_numbered(Array<Token>& tokens, std::uint32_t first) {
-  // off[i]: how many of the first i records have an id off the numbering.
-  Array<std::uint32_t> off;
-  off.resize(tokens.size() + 1);
-  off[0] = 0;
+bool mark_numbered(Array<Token>& tokens, std::uint32_t first) {
+  // All or nothing: one token off the numbering may share its id with
+  // another, which the bridge would then hand back in its place.
+  bool numbered = true;
   std::uint32_t place = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    bool is_off = false;
-    if (tokens[i].kind != Kind::kClose)
-      is_off = tokens[i].span != first + place++;
-    off[i + 1] = off[i] + (is_off ? 1 : 0);
+  for (const Token& t : tokens) {
+    if (t.kind != Kind::kClose)
+      numbered = numbered && t.span == first + place++;
   }
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    Token& t = tokens[i];
-    const std::size_t end = t.kind == Kind::kOpen ? std::size_t{t.match} + 1 : i + 1;
-    t.numbered = t.kind != Kind::kClose && off[end] == off[i];
-  }
+  for (Token& t : tokens)
+    t.numbered = numbered && t.kind != Kind::kClose;
+  return numbered;
 }
 
 std::uint32_t id_count(const Array<Token>& tokens) {

@@ -30,11 +30,11 @@ struct Token {
   bool joint;
   // kIdent: written `r#name` (`text` is then `name`).
   bool raw;
-  // The bridge can hand the token back by its span id: its id, and those
-  // of every token it holds, run on from the stream's first token's in
-  // pre-order, as the bridge numbers what it sends. A stream the bridge
-  // did not make may break that; its other tokens are spelled out when
-  // written back, so that no id names a token the core did not mean.
+  // The bridge can hand the token back by its span id: the ids of the
+  // whole stream run on in pre-order, as the bridge numbers what it sends.
+  // A stream the bridge did not make may break that; its tokens are then
+  // spelled out when written back, so that no id names a token the core
+  // did not mean.
   bool numbered;
   std::uint32_t span;
   // kOpen and kClose: the index of the other delimiter.
@@ -63,11 +63,11 @@ struct Token {
 // a well-formed stream, nested at most `kMaxDepth` deep.
 bool decode(const std::uint8_t* bytes, std::size_t size, Array<Token>& out, Failure& failure);
 
-// Sets `numbered` on every token of a decoded stream (see Token), the
-// first token's id to be `first`. `decode` takes the first token's own id;
-// an attribute macro's entry sets the item's again once it knows how many
-// ids the argument took.
-void mark_numbered(Array<Token>& tokens, std::uint32_t first);
+// Sets `numbered` on every token of a decoded stream (see Token): on all
+// of them when their ids run on from `first` in pre-order, else on none.
+// Returns which. `decode` takes the first token's own id; the entries set
+// the item's again once they know how many ids the argument took.
+bool mark_numbered(Array<Token>& tokens, std::uint32_t first);
 
 // The number of ids a stream's tokens take: one per token, a group one.
 std::uint32_t id_count(const Array<Token>& tokens);

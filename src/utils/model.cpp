@@ -712,8 +712,12 @@ void run_attribute(const std::uint8_t* attr, std::size_t attr_len, const std::ui
     failure_wire(arg.failure(), item_tokens, out);
     return;
   }
-  // The bridge numbers the item's tokens on from the argument's.
-  mark_numbered(item_tokens, id_count(attr_tokens));
+  // The bridge numbers the argument's tokens from 0 and the item's on from
+  // them; an argument off that numbering leaves no id to trust.
+  if (!mark_numbered(attr_tokens, 0) || !mark_numbered(item_tokens, id_count(attr_tokens))) {
+    for (Token& t : item_tokens)
+      t.numbered = false;
+  }
   generate(r, read, attr_tokens[companion], item_tokens, out);
 }
 
