@@ -20,6 +20,16 @@ const KEEP: u8 = 0x0A;
 const PIECE: u8 = 0x0B;
 const LAST_PIECE: u8 = 0x0C;
 
+/// `expr?` spelled out: the `?` operator is two calls in a debug build.
+macro_rules! read {
+    ($expr:expr) => {
+        match $expr {
+            Ok(value) => value,
+            Err(e) => return Err(e),
+        }
+    };
+}
+
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
 
@@ -51,9 +61,9 @@ impl Encoder {
             // unoptimised in users' debug builds, for every input token.
             match token {
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let id = self.keep(TokenTree::Ident(ident));
-                    put_text_record(&mut out, IDENT, id, &text);
+                    let id = self.tokens.len();
+                    put_text_record(&mut out, IDENT, id, &ident);
+                    self.keep(TokenTree::Ident(ident));
                 }
                 TokenTree::Punct(punct) => {
                     // Punctuation is ASCII by construction.
@@ -63,9 +73,9 @@ impl Encoder {
                     out.extend_from_slice(&[PUNCT, id[0], id[1], id[2], id[3], ch, joint]);
                 }
                 TokenTree::Literal(literal) => {
-                    let text = literal.to_string();
-                    let id = self.keep(TokenTree::Literal(literal));
-                    put_text_record(&mut out, LITERAL, id, &text);
+                    let id = self.tokens.len();
+                    put_text_record(&mut out, LITERAL, id, &literal);
+                    self.keep(TokenTree::Literal(literal));
                 }
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
@@ -145,7 +155,7 @@ impl Encoder {
         let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
         while !reader.at_end() {
             let depth = levels.len() - 1;
-            let record = reader.record()?;
+            let record = read!(reader.record());
             let kept = std::mem::take(&mut keep);
             if kept && !matches!(record, Record::Handles { .. } | Record::Ident { .. }) {
                 return Err("a kept record is neither handles nor an identifier".to_owned());
@@ -339,21 +349,45 @@ impl Level {
     }
 }
 
-/// An identifier's or a literal's record: tag, span id, length, text.
-fn put_text_record(out: &mut Vec<u8>, tag: u8, id: u32, text: &str) {
-    let bytes = text.as_bytes();
-    // Token text longer than 4 GiB cannot come from source code.
-    let bytes = if bytes.len() > u32::MAX as usize {
-        &bytes[..u32::MAX as usize]
+/// An identifier's or a literal's record: tag, span id, length, text. The
+/// token's text is printed straight into `out` behind the record's header,
+/// whose length is filled in after: no string of its own is made and copied
+/// for each token (this runs unoptimised in users' debug builds, once for
+/// every identifier and literal of the input). `id` is the token's index in
+/// the table, which becomes the call site past the ids a span can have.
+fn put_text_record(out: &mut Vec<u8>, tag: u8, id: usize, token: &dyn std::fmt::Display) {
+    let id = if id < CALL_SITE as usize {
+        (id as u32).to_le_bytes()
     } else {
-        bytes
+        CALL_SITE.to_le_bytes()
     };
-    let id = id.to_le_bytes();
-    let len = (bytes.len() as u32).to_le_bytes();
-    out.extend_from_slice(&[
-        tag, id[0], id[1], id[2], id[3], len[0], len[1], len[2], len[3],
-    ]);
-    out.extend_from_slice(bytes);
+    out.extend_from_slice(&[tag, id[0], id[1], id[2], id[3], 0, 0, 0, 0]);
+    let start = out.len();
+    // Writing into a `Vec` cannot fail.
+    let _ = std::fmt::write(&mut Sink(out), format_args!("{token}"));
+    // Token text longer than 4 GiB cannot come from source code.
+    let len = match u32::try_from(out.len() - start) {
+        Ok(len) => len,
+        Err(_) => {
+            out.truncate(start + u32::MAX as usize);
+            u32::MAX
+        }
+    };
+    let len = len.to_le_bytes();
+    out[start - 4] = len[0];
+    out[start - 3] = len[1];
+    out[start - 2] = len[2];
+    out[start - 1] = len[3];
+}
+
+/// `fmt::Write` onto the end of a byte buffer.
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl std::fmt::Write for Sink<'_> {
+    fn write_str(&mut self, text: &str) -> std::fmt::Result {
+        self.0.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
 }
 
 /// The identifier `spelling` (`r#` for a raw one) with `span`. The text is
@@ -409,33 +443,40 @@ impl<'a> Reader<'a> {
         }
     }
 
+    // The small readers are inlined even in a debug build (`inline(always)`
+    // holds at every optimisation level), and read with plain branches
+    // rather than `Option` and `Result` adaptors, each of which is a call of
+    // its own there.
+    #[inline(always)]
     fn at_end(&self) -> bool {
         self.pos == self.bytes.len()
     }
 
-    // Plain branches rather than `Option` and `Result` adaptors: each
-    // adaptor is a call of its own in a debug build.
+    #[inline(always)]
     fn u8(&mut self) -> Result<u8, String> {
-        if self.pos == self.bytes.len() {
+        let at = self.pos;
+        let b = self.bytes;
+        if at == b.len() {
             return Err(truncated());
         }
-        let byte = self.bytes[self.pos];
-        self.pos += 1;
-        Ok(byte)
+        self.pos = at + 1;
+        Ok(b[at])
     }
 
+    #[inline(always)]
     fn u32(&mut self) -> Result<u32, String> {
         let at = self.pos;
-        if self.bytes.len() - at < 4 {
+        let b = self.bytes;
+        if b.len() - at < 4 {
             return Err(truncated());
         }
-        self.pos += 4;
-        let b = self.bytes;
-        Ok(u32::from_le_bytes([b[at], b[at + 1], b[at + 2], b[at + 3]]))
+        self.pos = at + 4;
+        Ok(b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24)
     }
 
+    #[inline(always)]
     fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
+        let len = read!(self.u32()) as usize;
         let start = self.pos;
         if self.bytes.len() - start < len {
             return Err(truncated());
@@ -447,43 +488,51 @@ impl<'a> Reader<'a> {
         }
     }
 
+    #[inline(always)]
     fn record(&mut self) -> Result<Record<'a>, String> {
-        let tag = self.u8()?;
+        let tag = read!(self.u8());
         Ok(match tag {
             CLOSE => Record::Close,
             RUN | LAST_RUN => Record::Run {
-                index: self.u32()?,
+                index: read!(self.u32()),
                 last: tag == LAST_RUN,
             },
             KEEP => Record::Keep,
             PIECE | LAST_PIECE => Record::Piece {
-                index: self.u32()?,
+                index: read!(self.u32()),
                 last: tag == LAST_PIECE,
             },
             IDENT => Record::Ident {
-                span: self.u32()?,
-                text: self.text()?,
+                span: read!(self.u32()),
+                text: read!(self.text()),
             },
             LITERAL => Record::Literal {
-                span: self.u32()?,
-                text: self.text()?,
+                span: read!(self.u32()),
+                text: read!(self.text()),
             },
             PUNCT => {
-                let span = self.u32()?;
-                let ch = char::from(self.u8()?);
-                let joint = match self.u8()? {
+                let span = read!(self.u32());
+                let ch = read!(self.u8()) as char;
+                let joint = match read!(self.u8()) {
                     0 => false,
                     1 => true,
                     other => return Err(format!("invalid spacing {other}")),
                 };
-                if !PUNCT_CHARS.contains(ch) {
+                // `PUNCT_CHARS`, spelled out: a `str` search is many calls
+                // in a debug build.
+                let valid = matches!(
+                    ch,
+                    '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|'
+                        | '@' | '.' | ',' | ';' | ':' | '#' | '$' | '?' | '\''
+                );
+                if !valid {
                     return Err(format!("invalid punctuation character {:#04x}", ch as u32));
                 }
                 Record::Punct { span, ch, joint }
             }
             OPEN => Record::Open {
-                span: self.u32()?,
-                delimiter: match self.u8()? {
+                span: read!(self.u32()),
+                delimiter: match read!(self.u8()) {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
@@ -492,12 +541,12 @@ impl<'a> Reader<'a> {
                 },
             },
             TEXT => Record::Text {
-                count: self.u32()?,
-                text: self.text()?,
+                count: read!(self.u32()),
+                text: read!(self.text()),
             },
             HANDLES => Record::Handles {
-                span: self.u32()?,
-                count: self.u32()?,
+                span: read!(self.u32()),
+                count: read!(self.u32()),
             },
             _ => return Err(format!("unknown record tag {tag:#04x}")),
         })
