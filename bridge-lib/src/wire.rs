@@ -126,7 +126,9 @@ impl Encoder {
         // a copy of the group's stream, and the last one lets go of the
         // group first, so that the copy is the stream's only holder and
         // what follows it is appended in place.
-        let mut runs = Vec::new();
+        // Each run takes at least its two parentheses, which bounds what a
+        // malformed count can reserve.
+        let mut runs = Vec::with_capacity(std::cmp::min(count as usize, text.len() / 2));
         for tree in parsed {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
@@ -152,9 +154,8 @@ impl Encoder {
         // again.
         let mut pieces: Vec<Option<TokenStream>> = Vec::new();
         let mut keep = false;
-        let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
+        let mut levels = Levels::new();
         while !reader.at_end() {
-            let depth = levels.len() - 1;
             let record = read!(reader.record());
             let kept = std::mem::take(&mut keep);
             if kept && !matches!(record, Record::Handles { .. } | Record::Ident { .. }) {
@@ -173,7 +174,7 @@ impl Encoder {
                     let Some(piece) = piece else {
                         return Err(format!("no piece {index} to name"));
                     };
-                    levels[depth].push_stream(piece, false);
+                    levels.push_stream(piece, false);
                     continue;
                 }
                 Record::Run { index, last } => {
@@ -190,25 +191,24 @@ impl Encoder {
                     let Some(run) = run else {
                         return Err(format!("run {index} after its last use"));
                     };
-                    levels[depth].push_stream(run, !last);
+                    levels.push_stream(run, !last);
                     continue;
                 }
                 Record::Open {
                     span: id,
                     delimiter,
                 } => {
-                    levels.push(Level::new(delimiter, self.span(id)));
+                    levels.open(delimiter, self.span(id));
                     continue;
                 }
                 Record::Close => {
-                    if depth == 0 {
+                    if levels.frames.len() == 1 {
                         return Err("unbalanced group close".to_owned());
                     }
-                    let level = levels.pop().ok_or("unbalanced group close")?;
-                    let (delimiter, span) = (level.delimiter, level.span);
-                    let mut group = Group::new(delimiter, level.finish());
+                    let (delimiter, span, stream) = levels.close();
+                    let mut group = Group::new(delimiter, stream);
                     group.set_span(span);
-                    levels[depth - 1].trees.push(TokenTree::Group(group));
+                    levels.trees.push(TokenTree::Group(group));
                     continue;
                 }
                 Record::Handles { span: id, count } => {
@@ -219,16 +219,16 @@ impl Encoder {
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
                     if kept {
                         let piece: TokenStream = received.iter().cloned().collect();
-                        keep_piece(&mut pieces, &mut levels[depth], piece);
+                        keep_piece(&mut pieces, &mut levels, piece);
                     } else {
-                        levels[depth].trees.extend_from_slice(received);
+                        levels.trees.extend_from_slice(received);
                     }
                     continue;
                 }
                 Record::Ident { span: id, text } => {
                     let ident = TokenTree::Ident(make_ident(text, self.span(id)));
                     if kept {
-                        keep_piece(&mut pieces, &mut levels[depth], TokenStream::from(ident));
+                        keep_piece(&mut pieces, &mut levels, TokenStream::from(ident));
                         continue;
                     }
                     ident
@@ -256,16 +256,15 @@ impl Encoder {
                 }
                 Record::Text { .. } => return Err("a second text record".to_owned()),
             };
-            levels[depth].trees.push(tree);
+            levels.trees.push(tree);
         }
         if keep {
             return Err("a kept record is neither handles nor an identifier".to_owned());
         }
-        if levels.len() != 1 {
+        if levels.frames.len() != 1 {
             return Err("unclosed group".to_owned());
         }
-        let top = levels.pop().ok_or("unclosed group")?;
-        Ok(top.finish())
+        Ok(levels.close().2)
     }
 }
 
@@ -284,68 +283,109 @@ fn parse_text(text: &str) -> Result<TokenStream, String> {
 
 /// Places a kept record's stream and keeps a copy of it as the next piece,
 /// for the Piece records that name it again.
-fn keep_piece(pieces: &mut Vec<Option<TokenStream>>, level: &mut Level, piece: TokenStream) {
+fn keep_piece(pieces: &mut Vec<Option<TokenStream>>, levels: &mut Levels, piece: TokenStream) {
     pieces.push(Some(piece.clone()));
-    level.push_stream(piece, false);
+    levels.push_stream(piece, false);
 }
 
-/// The stream of one group being rebuilt, and the group's delimiter and
-/// span: whole streams (the runs, and the trees before each) and the trees
-/// since the last one. Trees are appended to the stream before them and
-/// the streams to the first one, each batch in one call: appended in place,
-/// the compiler copies only what is added, not the stream it is added to.
-/// A run used again later is shared with its group, and appending to it
-/// would copy it: the trees after it start a stream of their own.
-struct Level {
-    delimiter: Delimiter,
-    span: Span,
+/// The groups being rebuilt, innermost last, above the stream itself. Each
+/// holds whole streams (the runs, and the trees before each) and the trees
+/// since the last one, kept for all the groups in one stack of streams and
+/// one of trees, so that a use allocates a few buffers rather than two for
+/// each group. Trees are appended to the stream before them and the streams
+/// to the first one, each batch in one call: appended in place, the
+/// compiler copies only what is added, not the stream it is added to. A run
+/// used again later is shared with its group, and appending to it would
+/// copy it: the trees after it start a stream of their own.
+struct Levels {
+    frames: Vec<Frame>,
     streams: Vec<TokenStream>,
-    last_shared: bool,
     trees: Vec<TokenTree>,
 }
 
-impl Level {
-    fn new(delimiter: Delimiter, span: Span) -> Self {
-        Level {
+/// One group being rebuilt: its delimiter and span, where its streams and
+/// trees start in the stacks, and whether its last stream is shared.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    streams: usize,
+    trees: usize,
+    last_shared: bool,
+}
+
+impl Levels {
+    fn new() -> Self {
+        let mut frames = Vec::with_capacity(16);
+        frames.push(Frame {
+            delimiter: Delimiter::None,
+            span: Span::call_site(),
+            streams: 0,
+            trees: 0,
+            last_shared: false,
+        });
+        Levels {
+            frames,
+            streams: Vec::with_capacity(64),
+            trees: Vec::with_capacity(64),
+        }
+    }
+
+    fn open(&mut self, delimiter: Delimiter, span: Span) {
+        self.frames.push(Frame {
             delimiter,
             span,
-            streams: Vec::new(),
+            streams: self.streams.len(),
+            trees: self.trees.len(),
             last_shared: false,
-            trees: Vec::new(),
-        }
+        });
     }
 
+    /// Makes the innermost group's trees since its last stream a stream.
     fn flush_trees(&mut self) {
-        if self.trees.is_empty() {
+        let Some(frame) = self.frames.last_mut() else {
+            return;
+        };
+        if self.trees.len() == frame.trees {
             return;
         }
-        let trees = std::mem::take(&mut self.trees);
-        match self.streams.last_mut() {
-            Some(last) if !self.last_shared => last.extend(trees),
-            _ => {
-                self.streams.push(trees.into_iter().collect());
-                self.last_shared = false;
+        let trees = self.trees.drain(frame.trees..);
+        if self.streams.len() > frame.streams && !frame.last_shared {
+            if let Some(last) = self.streams.last_mut() {
+                last.extend(trees);
             }
+        } else {
+            self.streams.push(trees.collect());
+            frame.last_shared = false;
         }
     }
 
-    /// Adds `stream`; `shared` when something else holds it too.
+    /// Adds `stream` to the innermost group; `shared` when something else
+    /// holds it too.
     fn push_stream(&mut self, stream: TokenStream, shared: bool) {
         self.flush_trees();
         self.streams.push(stream);
-        self.last_shared = shared;
+        if let Some(frame) = self.frames.last_mut() {
+            frame.last_shared = shared;
+        }
     }
 
-    fn finish(mut self) -> TokenStream {
+    /// Ends the innermost group: its delimiter, span and stream.
+    fn close(&mut self) -> (Delimiter, Span, TokenStream) {
         self.flush_trees();
-        let mut streams = self.streams.into_iter();
-        let Some(mut first) = streams.next() else {
-            return TokenStream::new();
+        let Some(frame) = self.frames.pop() else {
+            return (Delimiter::None, Span::call_site(), TokenStream::new());
         };
-        if streams.len() > 0 {
-            first.extend(streams);
-        }
-        first
+        let mut streams = self.streams.drain(frame.streams..);
+        let stream = match streams.next() {
+            Some(mut first) => {
+                if streams.len() > 0 {
+                    first.extend(streams);
+                }
+                first
+            }
+            None => TokenStream::new(),
+        };
+        (frame.delimiter, frame.span, stream)
     }
 }
 
