@@ -511,7 +511,10 @@ impl<'a> Reader<'a> {
             return Err(truncated());
         }
         self.pos = at + 4;
-        Ok(b[at] as u32 | (b[at + 1] as u32) << 8 | (b[at + 2] as u32) << 16 | (b[at + 3] as u32) << 24)
+        Ok(b[at] as u32
+            | (b[at + 1] as u32) << 8
+            | (b[at + 2] as u32) << 16
+            | (b[at + 3] as u32) << 24)
     }
 
     #[inline(always)]
@@ -562,8 +565,27 @@ impl<'a> Reader<'a> {
                 // in a debug build.
                 let valid = matches!(
                     ch,
-                    '=' | '<' | '>' | '!' | '~' | '+' | '-' | '*' | '/' | '%' | '^' | '&' | '|'
-                        | '@' | '.' | ',' | ';' | ':' | '#' | '$' | '?' | '\''
+                    '=' | '<'
+                        | '>'
+                        | '!'
+                        | '~'
+                        | '+'
+                        | '-'
+                        | '*'
+                        | '/'
+                        | '%'
+                        | '^'
+                        | '&'
+                        | '|'
+                        | '@'
+                        | '.'
+                        | ','
+                        | ';'
+                        | ':'
+                        | '#'
+                        | '$'
+                        | '?'
+                        | '\''
                 );
                 if !valid {
                     return Err(format!("invalid punctuation character {:#04x}", ch as u32));
