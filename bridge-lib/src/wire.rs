@@ -20,6 +20,16 @@ const KEEP: u8 = 0x0A;
 const PIECE: u8 = 0x0B;
 const LAST_PIECE: u8 = 0x0C;
 
+/// `expr?` spelled out: the `?` operator is two calls in a debug build.
+macro_rules! read {
+    ($expr:expr) => {
+        match $expr {
+            Ok(value) => value,
+            Err(e) => return Err(e),
+        }
+    };
+}
+
 /// The span id of the call site.
 pub(crate) const CALL_SITE: u32 = u32::MAX;
 
@@ -51,9 +61,9 @@ impl Encoder {
             // unoptimised in users' debug builds, for every input token.
             match token {
                 TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    let id = self.keep(TokenTree::Ident(ident));
-                    put_text_record(&mut out, IDENT, id, &text);
+                    let id = self.tokens.len();
+                    put_text_record(&mut out, IDENT, id, &ident);
+                    self.keep(TokenTree::Ident(ident));
                 }
                 TokenTree::Punct(punct) => {
                     // Punctuation is ASCII by construction.
@@ -63,9 +73,9 @@ impl Encoder {
                     out.extend_from_slice(&[PUNCT, id[0], id[1], id[2], id[3], ch, joint]);
                 }
                 TokenTree::Literal(literal) => {
-                    let text = literal.to_string();
-                    let id = self.keep(TokenTree::Literal(literal));
-                    put_text_record(&mut out, LITERAL, id, &text);
+                    let id = self.tokens.len();
+                    put_text_record(&mut out, LITERAL, id, &literal);
+                    self.keep(TokenTree::Literal(literal));
                 }
                 TokenTree::Group(group) => {
                     let delimiter = match group.delimiter() {
@@ -116,7 +126,9 @@ impl Encoder {
         // a copy of the group's stream, and the last one lets go of the
         // group first, so that the copy is the stream's only holder and
         // what follows it is appended in place.
-        let mut runs = Vec::new();
+        // Each run takes at least its two parentheses, which bounds what a
+        // malformed count can reserve.
+        let mut runs = Vec::with_capacity(std::cmp::min(count as usize, text.len() / 2));
         for tree in parsed {
             match tree {
                 TokenTree::Group(group) if group.delimiter() == Delimiter::Parenthesis => {
@@ -142,10 +154,9 @@ impl Encoder {
         // again.
         let mut pieces: Vec<Option<TokenStream>> = Vec::new();
         let mut keep = false;
-        let mut levels = vec![Level::new(Delimiter::None, Span::call_site())];
+        let mut levels = Levels::new();
         while !reader.at_end() {
-            let depth = levels.len() - 1;
-            let record = reader.record()?;
+            let record = read!(reader.record());
             let kept = std::mem::take(&mut keep);
             if kept && !matches!(record, Record::Handles { .. } | Record::Ident { .. }) {
                 return Err("a kept record is neither handles nor an identifier".to_owned());
@@ -163,7 +174,7 @@ impl Encoder {
                     let Some(piece) = piece else {
                         return Err(format!("no piece {index} to name"));
                     };
-                    levels[depth].push_stream(piece, false);
+                    levels.push_stream(piece, false);
                     continue;
                 }
                 Record::Run { index, last } => {
@@ -180,25 +191,24 @@ impl Encoder {
                     let Some(run) = run else {
                         return Err(format!("run {index} after its last use"));
                     };
-                    levels[depth].push_stream(run, !last);
+                    levels.push_stream(run, !last);
                     continue;
                 }
                 Record::Open {
                     span: id,
                     delimiter,
                 } => {
-                    levels.push(Level::new(delimiter, self.span(id)));
+                    levels.open(delimiter, self.span(id));
                     continue;
                 }
                 Record::Close => {
-                    if depth == 0 {
+                    if levels.frames.len() == 1 {
                         return Err("unbalanced group close".to_owned());
                     }
-                    let level = levels.pop().ok_or("unbalanced group close")?;
-                    let (delimiter, span) = (level.delimiter, level.span);
-                    let mut group = Group::new(delimiter, level.finish());
+                    let (delimiter, span, stream) = levels.close();
+                    let mut group = Group::new(delimiter, stream);
                     group.set_span(span);
-                    levels[depth - 1].trees.push(TokenTree::Group(group));
+                    levels.trees.push(TokenTree::Group(group));
                     continue;
                 }
                 Record::Handles { span: id, count } => {
@@ -209,16 +219,16 @@ impl Encoder {
                         .ok_or_else(|| format!("no {count} input tokens from span {id}"))?;
                     if kept {
                         let piece: TokenStream = received.iter().cloned().collect();
-                        keep_piece(&mut pieces, &mut levels[depth], piece);
+                        keep_piece(&mut pieces, &mut levels, piece);
                     } else {
-                        levels[depth].trees.extend_from_slice(received);
+                        levels.trees.extend_from_slice(received);
                     }
                     continue;
                 }
                 Record::Ident { span: id, text } => {
                     let ident = TokenTree::Ident(make_ident(text, self.span(id)));
                     if kept {
-                        keep_piece(&mut pieces, &mut levels[depth], TokenStream::from(ident));
+                        keep_piece(&mut pieces, &mut levels, TokenStream::from(ident));
                         continue;
                     }
                     ident
@@ -246,16 +256,15 @@ impl Encoder {
                 }
                 Record::Text { .. } => return Err("a second text record".to_owned()),
             };
-            levels[depth].trees.push(tree);
+            levels.trees.push(tree);
         }
         if keep {
             return Err("a kept record is neither handles nor an identifier".to_owned());
         }
-        if levels.len() != 1 {
+        if levels.frames.len() != 1 {
             return Err("unclosed group".to_owned());
         }
-        let top = levels.pop().ok_or("unclosed group")?;
-        Ok(top.finish())
+        Ok(levels.close().2)
     }
 }
 
@@ -274,86 +283,151 @@ fn parse_text(text: &str) -> Result<TokenStream, String> {
 
 /// Places a kept record's stream and keeps a copy of it as the next piece,
 /// for the Piece records that name it again.
-fn keep_piece(pieces: &mut Vec<Option<TokenStream>>, level: &mut Level, piece: TokenStream) {
+fn keep_piece(pieces: &mut Vec<Option<TokenStream>>, levels: &mut Levels, piece: TokenStream) {
     pieces.push(Some(piece.clone()));
-    level.push_stream(piece, false);
+    levels.push_stream(piece, false);
 }
 
-/// The stream of one group being rebuilt, and the group's delimiter and
-/// span: whole streams (the runs, and the trees before each) and the trees
-/// since the last one. Trees are appended to the stream before them and
-/// the streams to the first one, each batch in one call: appended in place,
-/// the compiler copies only what is added, not the stream it is added to.
-/// A run used again later is shared with its group, and appending to it
-/// would copy it: the trees after it start a stream of their own.
-struct Level {
-    delimiter: Delimiter,
-    span: Span,
+/// The groups being rebuilt, innermost last, above the stream itself. Each
+/// holds whole streams (the runs, and the trees before each) and the trees
+/// since the last one, kept for all the groups in one stack of streams and
+/// one of trees, so that a use allocates a few buffers rather than two for
+/// each group. Trees are appended to the stream before them and the streams
+/// to the first one, each batch in one call: appended in place, the
+/// compiler copies only what is added, not the stream it is added to. A run
+/// used again later is shared with its group, and appending to it would
+/// copy it: the trees after it start a stream of their own.
+struct Levels {
+    frames: Vec<Frame>,
     streams: Vec<TokenStream>,
-    last_shared: bool,
     trees: Vec<TokenTree>,
 }
 
-impl Level {
-    fn new(delimiter: Delimiter, span: Span) -> Self {
-        Level {
+/// One group being rebuilt: its delimiter and span, where its streams and
+/// trees start in the stacks, and whether its last stream is shared.
+struct Frame {
+    delimiter: Delimiter,
+    span: Span,
+    streams: usize,
+    trees: usize,
+    last_shared: bool,
+}
+
+impl Levels {
+    fn new() -> Self {
+        let mut frames = Vec::with_capacity(16);
+        frames.push(Frame {
+            delimiter: Delimiter::None,
+            span: Span::call_site(),
+            streams: 0,
+            trees: 0,
+            last_shared: false,
+        });
+        Levels {
+            frames,
+            streams: Vec::with_capacity(64),
+            trees: Vec::with_capacity(64),
+        }
+    }
+
+    fn open(&mut self, delimiter: Delimiter, span: Span) {
+        self.frames.push(Frame {
             delimiter,
             span,
-            streams: Vec::new(),
+            streams: self.streams.len(),
+            trees: self.trees.len(),
             last_shared: false,
-            trees: Vec::new(),
-        }
+        });
     }
 
+    /// Makes the innermost group's trees since its last stream a stream.
     fn flush_trees(&mut self) {
-        if self.trees.is_empty() {
+        let Some(frame) = self.frames.last_mut() else {
+            return;
+        };
+        if self.trees.len() == frame.trees {
             return;
         }
-        let trees = std::mem::take(&mut self.trees);
-        match self.streams.last_mut() {
-            Some(last) if !self.last_shared => last.extend(trees),
-            _ => {
-                self.streams.push(trees.into_iter().collect());
-                self.last_shared = false;
+        let trees = self.trees.drain(frame.trees..);
+        if self.streams.len() > frame.streams && !frame.last_shared {
+            if let Some(last) = self.streams.last_mut() {
+                last.extend(trees);
             }
+        } else {
+            self.streams.push(trees.collect());
+            frame.last_shared = false;
         }
     }
 
-    /// Adds `stream`; `shared` when something else holds it too.
+    /// Adds `stream` to the innermost group; `shared` when something else
+    /// holds it too.
     fn push_stream(&mut self, stream: TokenStream, shared: bool) {
         self.flush_trees();
         self.streams.push(stream);
-        self.last_shared = shared;
+        if let Some(frame) = self.frames.last_mut() {
+            frame.last_shared = shared;
+        }
     }
 
-    fn finish(mut self) -> TokenStream {
+    /// Ends the innermost group: its delimiter, span and stream.
+    fn close(&mut self) -> (Delimiter, Span, TokenStream) {
         self.flush_trees();
-        let mut streams = self.streams.into_iter();
-        let Some(mut first) = streams.next() else {
-            return TokenStream::new();
+        let Some(frame) = self.frames.pop() else {
+            return (Delimiter::None, Span::call_site(), TokenStream::new());
         };
-        if streams.len() > 0 {
-            first.extend(streams);
-        }
-        first
+        let mut streams = self.streams.drain(frame.streams..);
+        let stream = match streams.next() {
+            Some(mut first) => {
+                if streams.len() > 0 {
+                    first.extend(streams);
+                }
+                first
+            }
+            None => TokenStream::new(),
+        };
+        (frame.delimiter, frame.span, stream)
     }
 }
 
-/// An identifier's or a literal's record: tag, span id, length, text.
-fn put_text_record(out: &mut Vec<u8>, tag: u8, id: u32, text: &str) {
-    let bytes = text.as_bytes();
-    // Token text longer than 4 GiB cannot come from source code.
-    let bytes = if bytes.len() > u32::MAX as usize {
-        &bytes[..u32::MAX as usize]
+/// An identifier's or a literal's record: tag, span id, length, text. The
+/// token's text is printed straight into `out` behind the record's header,
+/// whose length is filled in after: no string of its own is made and copied
+/// for each token (this runs unoptimised in users' debug builds, once for
+/// every identifier and literal of the input). `id` is the token's index in
+/// the table, which becomes the call site past the ids a span can have.
+fn put_text_record(out: &mut Vec<u8>, tag: u8, id: usize, token: &dyn std::fmt::Display) {
+    let id = if id < CALL_SITE as usize {
+        (id as u32).to_le_bytes()
     } else {
-        bytes
+        CALL_SITE.to_le_bytes()
     };
-    let id = id.to_le_bytes();
-    let len = (bytes.len() as u32).to_le_bytes();
-    out.extend_from_slice(&[
-        tag, id[0], id[1], id[2], id[3], len[0], len[1], len[2], len[3],
-    ]);
-    out.extend_from_slice(bytes);
+    out.extend_from_slice(&[tag, id[0], id[1], id[2], id[3], 0, 0, 0, 0]);
+    let start = out.len();
+    // Writing into a `Vec` cannot fail.
+    let _ = std::fmt::write(&mut Sink(out), format_args!("{token}"));
+    // Token text longer than 4 GiB cannot come from source code.
+    let len = match u32::try_from(out.len() - start) {
+        Ok(len) => len,
+        Err(_) => {
+            out.truncate(start + u32::MAX as usize);
+            u32::MAX
+        }
+    };
+    let len = len.to_le_bytes();
+    out[start - 4] = len[0];
+    out[start - 3] = len[1];
+    out[start - 2] = len[2];
+    out[start - 1] = len[3];
+}
+
+/// `fmt::Write` onto the end of a byte buffer.
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl std::fmt::Write for Sink<'_> {
+    fn write_str(&mut self, text: &str) -> std::fmt::Result {
+        self.0.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
 }
 
 /// The identifier `spelling` (`r#` for a raw one) with `span`. The text is
@@ -409,33 +483,43 @@ impl<'a> Reader<'a> {
         }
     }
 
+    // The small readers are inlined even in a debug build (`inline(always)`
+    // holds at every optimisation level), and read with plain branches
+    // rather than `Option` and `Result` adaptors, each of which is a call of
+    // its own there.
+    #[inline(always)]
     fn at_end(&self) -> bool {
         self.pos == self.bytes.len()
     }
 
-    // Plain branches rather than `Option` and `Result` adaptors: each
-    // adaptor is a call of its own in a debug build.
+    #[inline(always)]
     fn u8(&mut self) -> Result<u8, String> {
-        if self.pos == self.bytes.len() {
+        let at = self.pos;
+        let b = self.bytes;
+        if at == b.len() {
             return Err(truncated());
         }
-        let byte = self.bytes[self.pos];
-        self.pos += 1;
-        Ok(byte)
+        self.pos = at + 1;
+        Ok(b[at])
     }
 
+    #[inline(always)]
     fn u32(&mut self) -> Result<u32, String> {
         let at = self.pos;
-        if self.bytes.len() - at < 4 {
+        let b = self.bytes;
+        if b.len() - at < 4 {
             return Err(truncated());
         }
-        self.pos += 4;
-        let b = self.bytes;
-        Ok(u32::from_le_bytes([b[at], b[at + 1], b[at + 2], b[at + 3]]))
+        self.pos = at + 4;
+        Ok(b[at] as u32
+            | (b[at + 1] as u32) << 8
+            | (b[at + 2] as u32) << 16
+            | (b[at + 3] as u32) << 24)
     }
 
+    #[inline(always)]
     fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
+        let len = read!(self.u32()) as usize;
         let start = self.pos;
         if self.bytes.len() - start < len {
             return Err(truncated());
@@ -447,43 +531,70 @@ impl<'a> Reader<'a> {
         }
     }
 
+    #[inline(always)]
     fn record(&mut self) -> Result<Record<'a>, String> {
-        let tag = self.u8()?;
+        let tag = read!(self.u8());
         Ok(match tag {
             CLOSE => Record::Close,
             RUN | LAST_RUN => Record::Run {
-                index: self.u32()?,
+                index: read!(self.u32()),
                 last: tag == LAST_RUN,
             },
             KEEP => Record::Keep,
             PIECE | LAST_PIECE => Record::Piece {
-                index: self.u32()?,
+                index: read!(self.u32()),
                 last: tag == LAST_PIECE,
             },
             IDENT => Record::Ident {
-                span: self.u32()?,
-                text: self.text()?,
+                span: read!(self.u32()),
+                text: read!(self.text()),
             },
             LITERAL => Record::Literal {
-                span: self.u32()?,
-                text: self.text()?,
+                span: read!(self.u32()),
+                text: read!(self.text()),
             },
             PUNCT => {
-                let span = self.u32()?;
-                let ch = char::from(self.u8()?);
-                let joint = match self.u8()? {
+                let span = read!(self.u32());
+                let ch = read!(self.u8()) as char;
+                let joint = match read!(self.u8()) {
                     0 => false,
                     1 => true,
                     other => return Err(format!("invalid spacing {other}")),
                 };
-                if !PUNCT_CHARS.contains(ch) {
+                // `PUNCT_CHARS`, spelled out: a `str` search is many calls
+                // in a debug build.
+                let valid = matches!(
+                    ch,
+                    '=' | '<'
+                        | '>'
+                        | '!'
+                        | '~'
+                        | '+'
+                        | '-'
+                        | '*'
+                        | '/'
+                        | '%'
+                        | '^'
+                        | '&'
+                        | '|'
+                        | '@'
+                        | '.'
+                        | ','
+                        | ';'
+                        | ':'
+                        | '#'
+                        | '$'
+                        | '?'
+                        | '\''
+                );
+                if !valid {
                     return Err(format!("invalid punctuation character {:#04x}", ch as u32));
                 }
                 Record::Punct { span, ch, joint }
             }
             OPEN => Record::Open {
-                span: self.u32()?,
-                delimiter: match self.u8()? {
+                span: read!(self.u32()),
+                delimiter: match read!(self.u8()) {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
@@ -492,12 +603,12 @@ impl<'a> Reader<'a> {
                 },
             },
             TEXT => Record::Text {
-                count: self.u32()?,
-                text: self.text()?,
+                count: read!(self.u32()),
+                text: read!(self.text()),
             },
             HANDLES => Record::Handles {
-                span: self.u32()?,
-                count: self.u32()?,
+                span: read!(self.u32()),
+                count: read!(self.u32()),
             },
             _ => return Err(format!("unknown record tag {tag:#04x}")),
         })

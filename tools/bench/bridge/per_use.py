@@ -15,7 +15,7 @@ import sys
 ROWS = [
     ("rustc's whole expansion (expand_crate)", "MacroExpander>::expand_crate"),
     ("the proc macro call", "reify_to_extern_c_fn_hrt_bridge::wrapper"),
-    ("- rebuilding the output in the bridge", "kestvec_derive::wire::Encoder::decode "),
+    ("- rebuilding the output in the bridge", "kestvec_derive_bridge::wire::Encoder::decode "),
     ("  of which rustc lexing text (str::parse)", "core::str::<impl str>::parse"),
     ("  of which concatenating trees", "ts_concat_trees"),
     ("  of which concatenating streams", "ts_concat_streams"),
@@ -23,7 +23,7 @@ ROWS = [
     ("  of which parsing and generating (run_macro)", "kestvec::run_macro("),
     ("    of which filling templates", "kestvec::TemplateCore::fill("),
     ("  of which encoding the output", "kestvec::encode_output("),
-    ("- flattening the input", "kestvec_derive::wire::Encoder::encode "),
+    ("- flattening the input", "kestvec_derive_bridge::wire::Encoder::encode "),
 ]
 
 
