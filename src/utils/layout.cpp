@@ -54,12 +54,15 @@ constexpr Str kView = R"KV(
   let __kestvec_tail = &raw const (*__kestvec_whole).{tail_accessor};
 )KV";
 
-// Each sized field's address in the view, passed through `__at` with the
-// type the code reads the field as, which a field of another type does not
-// compile with; a field under `#[cfg]` is a null address where it does not
-// exist, so the addresses keep the positions of the chain's ends.
+// Each sized field's address in the view, as bytes (`__at`), for the
+// encoder's proof with the type the encoder writes the field as, which a
+// field of another type does not compile with; a field under `#[cfg]` is a
+// null address where it does not exist, so the addresses keep the positions
+// of the chain's ends.
 constexpr Str kFieldPlace =
     "{cfg} kestvec::ule::__at::<{field_ty}>(&raw const (*__kestvec_whole).{accessor}),";
+
+constexpr Str kUntypedPlace = "{cfg} kestvec::ule::__at(&raw const (*__kestvec_whole).{accessor}),";
 
 constexpr Str kMissingPlace = "{cfg} ::core::ptr::null(),";
 
@@ -81,7 +84,10 @@ constexpr Str kMissingPlace = "{cfg} ::core::ptr::null(),";
 // The struct cannot be built, so the set of its fields is proven by a
 // pattern that names every field without `..`, all wildcards, in a branch
 // that is type-checked and never run: a field an attribute macro added
-// fails as "pattern does not mention field".
+// fails as "pattern does not mention field". There each sized field is
+// given the type the validator checks it as, as a place that is neither
+// read nor borrowed: a retyped field fails as "expected `u8`, found
+// `bool`", beside the type the struct declares.
 constexpr Str kTailProof = R"KV(
   const _: () = {
     trait __KestvecTailWasValidatedAs {}
@@ -102,8 +108,10 @@ constexpr Str kTailProof = R"KV(
       );
     }
     if false {
+      let __kestvec_value = kestvec::ule::__never::<&{name}>();
       #[allow(clippy::no_effect)]
-      let {name} {wildcards} = *kestvec::ule::__never::<&{name}>();
+      let {name} {wildcards} = *__kestvec_value;
+      {typed}
     }
   };
 )KV";
@@ -232,6 +240,16 @@ void write_places(Writer& w, const void* context) {
   write_per_field(*static_cast<const Proof*>(context), kFieldPlace, kMissingPlace, w);
 }
 
+void write_untyped_places(Writer& w, const void* context) {
+  write_per_field(*static_cast<const Proof*>(context), kUntypedPlace, kMissingPlace, w);
+}
+
+// Each sized field's place given its type: `#cfg let _: ty = place;`.
+void write_typed(Writer& w, const void* context) {
+  write_per_field(*static_cast<const Proof*>(context),
+                  "{cfg} let _: {field_ty} = (*__kestvec_value).{accessor};", "", w);
+}
+
 // The function's parameters: `#cfg __kestvec_field_i: ty,`.
 void write_params(Writer& w, const void* context) {
   const Proof& p = *static_cast<const Proof*>(context);
@@ -331,12 +349,13 @@ void write_tail_proof(const LayoutProof& layout, const OffsetChain& chain, Str u
   texts_of(p, Str());
   const Numbered count("", layout.model->fields.size());
   const ProofField tail{p, layout.model->tail.field, 0};
-  w.write(kTailProof,
-          {Fill::of_call("tail_ty", write_type_of, &tail), Fill::of_call("view", write_view, &p),
-           Fill::of_text("count", count.view()), Fill::of_call("places", write_places, &p),
-           Fill::of_text("ule_size", ule_size), Fill::of_literal("texts", p.texts.view()),
-           Fill::of_call("name", write_proof_name, &p),
-           Fill::of_call("wildcards", write_wildcards, &p)});
+  w.write(
+      kTailProof,
+      {Fill::of_call("tail_ty", write_type_of, &tail), Fill::of_call("view", write_view, &p),
+       Fill::of_text("count", count.view()), Fill::of_call("places", write_untyped_places, &p),
+       Fill::of_text("ule_size", ule_size), Fill::of_literal("texts", p.texts.view()),
+       Fill::of_call("name", write_proof_name, &p), Fill::of_call("wildcards", write_wildcards, &p),
+       Fill::of_call("typed", write_typed, &p)});
 }
 
 void write_written_proof(const LayoutProof& layout, const OffsetChain& chain, Str writer,

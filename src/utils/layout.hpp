@@ -24,10 +24,11 @@
 // chain's ends, and the size and alignment with the struct's; a function
 // that builds the struct from parameters of the fields' types proves the
 // set of fields and their types. A struct with a tail is measured through
-// a view of it over a buffer, with raw place projections, each passed
-// through `kestvec::ule::__at` with its field's type, and
-// `kestvec::ule::__prove_view` (`__prove_written` for an encoder); a
-// pattern of wildcards proves the set of fields. The runtime makes every
+// a view of it over a buffer, with raw place projections, and
+// `kestvec::ule::__prove_view` (`__prove_written` for an encoder, whose
+// places go through `kestvec::ule::__at` with the type it writes); in a
+// branch never run, a pattern of wildcards proves the set of fields, and
+// each field's place is given its type. The runtime makes every
 // message from one string literal of words: the macro, the struct, then
 // each field in order (a tuple struct's fields are their positions).
 #pragma once
