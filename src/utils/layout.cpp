@@ -232,7 +232,7 @@ void write_per_field(const Proof& p, Str present, Str missing, Writer& w) {
   }
 }
 
-void write_offsets(Writer& w, const void* context) {
+void write_field_offsets(Writer& w, const void* context) {
   write_per_field(*static_cast<const Proof*>(context), kFieldOffset, kMissingOffset, w);
 }
 
@@ -340,7 +340,8 @@ void write_sized_proof(Writer& w, const void* context) {
   w.write(kSizedProof,
           {Fill::of_call("params", write_params, &p), Fill::of_call("read", write_read, &p),
            Fill::of_call("name", write_proof_name, &p), Fill::of_text("count", count.view()),
-           Fill::of_call("offsets", write_offsets, &p), Fill::of_literal("texts", p.texts.view())});
+           Fill::of_call("offsets", write_field_offsets, &p),
+           Fill::of_literal("texts", p.texts.view())});
 }
 
 void write_tail_proof(const LayoutProof& layout, const OffsetChain& chain, Str ule_size,
