@@ -104,20 +104,7 @@ namespace kestvec::plain {
   X(kPlainBytesGenerics, "{macro} must be applied to a struct without any generics") \
   X(kPlainBytesNotStruct, "{macro} must be applied to a struct") \
   X(kPlainBytesEmpty, "{macro} must be applied to a non-empty struct") \
-  /* The layout proofs' failed assertions, in pieces the runtime joins with a field's name. */ \
-  X(kLayoutBefore, "{macro}: ") \
-  X(kLayoutCause, "; an attribute applied after #[{macro}] may have changed the struct's representation") \
-  X(kLayoutFieldAfter, " of `{name}` does not start where the fields before it end, so ") \
-  X(kLayoutReordered, "the fields are reordered or padded") \
-  X(kLayoutPadded, "the struct is padded") \
-  X(kLayoutAlign, "`{name}` does not have alignment 1") \
-  X(kLayoutSize, "the size of `{name}` is not the sum of its fields' sizes, so it has padding") \
-  X(kLayoutTailSize, "{macro}: `{size}` is not where the sized fields of `{name}` end") \
-  X(kLayoutWrittenAfter, " of `{name}` is not where the encoder of `{writer}` writes it") \
-  X(kLayoutTailNamed, "the last field `{name}`") \
-  X(kLayoutTail, "the last field") \
-  X(kFieldNamed, "field `{name}`") \
-  X(kFieldNumbered, "field {index}") \
+  /* The layout proofs' messages are the runtime's: kestvec::ule::__prove_sized and its siblings make them from the words a proof gives. */ \
   /* #[make_ule] on a struct. */ \
   X(kMakeUleCfgTuple, "#[make_ule] does not support #[cfg] on the fields of a tuple struct, since the positions of the fields after it would change; give the struct named fields") \
   X(kMakeUleZeroSized, "#[make_ule]: every field of `{name}` is zero-sized, so `{ule}` holds no bytes and a KestVec of it could not record how many values it holds; give `{name}` a field whose values hold data") \

@@ -319,18 +319,6 @@ void write_field_cfg_not(const PlainBytes& model, const PlainField& field, Write
   w.text("))]");
 }
 
-void field_name_phrase(const PlainField& field, Bytes& out) {
-  Failure text;
-  if (field.name.empty()) {
-    text.msg = Msg::kFieldNumbered;
-    text.with(std::uint64_t{field.index});
-  } else {
-    text.msg = Msg::kFieldNamed;
-    text.with(field.name.text);
-  }
-  write_message(text, out);
-}
-
 void run_derive(const std::uint8_t* item, std::size_t item_len, Str macro, bool with_tail,
                 DeriveGenerator generate, Bytes& out) {
   Array<Token> tokens;

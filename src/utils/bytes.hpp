@@ -247,7 +247,5 @@ void write_field_setter(const PlainField& field, Writer& w);
 void write_field_cfg(const PlainBytes& model, const PlainField& field, Writer& w);
 void write_field_cfg_not(const PlainBytes& model, const PlainField& field, Writer& w);
 void write_field_condition(const PlainBytes& model, const PlainField& field, Writer& w);
-// Appends "field `a`" (`r#` left out), or "field 0" in a tuple struct.
-void field_name_phrase(const PlainField& field, Bytes& out);
 
 }  // namespace kestvec::plain

@@ -11,7 +11,8 @@
 //
 //   - each sized field starts where the fields before it end;
 //   - the struct has exactly the fields the code reads, each with the type
-//     the code reads it as (a pattern that names every field, without `..`);
+//     the code reads it as (a struct expression or a pattern that names
+//     every field, without `..`);
 //   - a sized struct's size is the end of its last field, its alignment 1;
 //   - a dynamically sized struct's last field starts where the sized fields
 //     end and has the type its validator checks, and the struct has
@@ -19,13 +20,17 @@
 //
 // A sized struct's proof stands in the constant of its offset chain
 // (`OffsetChain::proof`): rustc gives each field's offset (`offset_of!`),
-// and one call of `kestvec::ule::__prove_layout` compares them with the
-// chain's ends, and the size and alignment with the struct's. A struct
-// with a tail is measured through a view of it over a buffer, with raw
-// place projections, and `kestvec::ule::__prove_starts`. The struct's name
-// stands a fixed number of times in a proof whatever the number of
-// fields; the runtime makes the message of a field out of place from the
-// field's name and one text naming the struct.
+// and one call of `kestvec::ule::__prove_sized` compares them with the
+// chain's ends, and the size and alignment with the struct's; a function
+// that builds the struct from parameters of the fields' types proves the
+// set of fields and their types. A struct with a tail is measured through
+// a view of it over a buffer, with raw place projections, and
+// `kestvec::ule::__prove_view` (`__prove_written` for an encoder, whose
+// places go through `kestvec::ule::__at` with the type it writes); in a
+// branch never run, a pattern of wildcards proves the set of fields, and
+// each field's place is given its type. The runtime makes every
+// message from one string literal of words: the macro, the struct, then
+// each field in order (a tuple struct's fields are their positions).
 #pragma once
 
 #include "syntax/writer.hpp"
@@ -35,7 +40,8 @@
 namespace kestvec::plain {
 
 struct LayoutProof {
-  // The macro as its messages name it: `derive(ULE)`, `#[make_varule]`.
+  // The macro as its messages name it: `derive(ULE)`, `#[make_varule]`
+  // (one word: the runtime splits the texts at spaces).
   Str macro;
   // The struct whose layout is proven; it must outlive the proof.
   const PlainBytes* model = nullptr;
@@ -58,9 +64,5 @@ void write_tail_proof(const LayoutProof& proof, const OffsetChain& chain, Str ul
 // at the offsets of `chain`. `writer` is the name (`r#` left out) of the
 // type whose encoder it is, for the messages.
 void write_written_proof(const LayoutProof& proof, const OffsetChain& chain, Str writer, Writer& w);
-
-// Appends the text of a failed layout assertion: `{macro}: {what}` then
-// the likely cause (an attribute applied after the macro).
-void layout_message(const LayoutProof& proof, Str what, Bytes& out);
 
 }  // namespace kestvec::plain

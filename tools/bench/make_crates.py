@@ -258,14 +258,17 @@ def matching(text: str, open_at: int) -> int:
 def cut_proofs(text: str) -> str:
     """`text`, the unformatted expansion, without its layout proofs: each
     `const _ : () =` item whose body calls one of the runtime's proof checks
-    (`__prove`, `__prove_starts`) or lists the fields in a closure, the call
-    of `__prove_layout` in the offsets' constant and the alias it measures."""
+    (`__prove_view`, `__prove_written`; earlier `__prove`, `__prove_starts`)
+    or lists the fields in a function (earlier a closure), the call of
+    `__prove_sized` (earlier `__prove_layout`, and the alias it measured) in
+    the offsets' constant."""
     out = []
     at = 0
     while True:
         starts = [
             (text.find(marker, at), marker)
-            for marker in ("const _ : () =", "kestvec :: ule :: __prove_layout", "type __KestvecStruct")
+            for marker in ("const _ : () =", "kestvec :: ule :: __prove_layout",
+                           "kestvec :: ule :: __prove_sized", "type __KestvecStruct")
         ]
         starts = [(i, m) for i, m in starts if i >= 0]
         if not starts:
@@ -280,7 +283,8 @@ def cut_proofs(text: str) -> str:
         end = text.find(";", matching(text, bracket)) + 1
         item = text[start:end]
         body = text[bracket:end]
-        if marker.startswith("const") and "__prove" not in item and not body.startswith("{ let _ = |"):
+        lists_fields = body.startswith("{ let _ = |") or "fn __kestvec_fields (" in body
+        if marker.startswith("const") and "__prove" not in item and not lists_fields:
             out.append(item)
         at = end
 

@@ -7,8 +7,9 @@
 //! attribute macro may; the derive's compile-time layout proof must catch
 //! it.
 //!
-//! `#[u8_to_bool]`, `#[retype_tail(TYPE)]` and `#[add_field(FIELD)]` change
-//! a field's type, the last field's type, or the set of fields the same way;
+//! `#[u8_to_bool]`, `#[retype_tail(TYPE)]`, `#[add_field(FIELD)]` and
+//! `#[remove_field]` change a field's type, the last field's type, or the
+//! set of fields the same way;
 //! `#[to_union(FIELD)]` adds a field and makes the struct a union.
 
 extern crate proc_macro;
@@ -90,6 +91,20 @@ pub fn add_field(attr: TokenStream, item: TokenStream) -> TokenStream {
         let mut added: Vec<TokenTree> = attr.clone().into_iter().collect();
         added.push(TokenTree::Punct(Punct::new(',', Spacing::Alone)));
         fields.splice(0..0, added);
+    })
+}
+
+/// Returns `item` without its first named field, up to the first comma
+/// outside a group (its type must have no generic arguments): the fields
+/// after it move, and one that the derive read is gone.
+#[proc_macro_attribute]
+pub fn remove_field(_attr: TokenStream, item: TokenStream) -> TokenStream {
+    map_fields(item, |fields| {
+        let comma = fields
+            .iter()
+            .position(|t| matches!(t, TokenTree::Punct(p) if p.as_char() == ','))
+            .expect("a field before a comma");
+        fields.drain(0..=comma);
     })
 }
 
