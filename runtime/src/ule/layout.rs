@@ -149,13 +149,9 @@ pub const fn __prove_layout<const N: usize, const CAPACITY: usize>(
     names: [&str; N],
     message: [&str; 4],
 ) {
-    let mut index = 0;
-    while index < N {
-        let start = if index == 0 { 0 } else { ends[index - 1] };
-        if offsets[index] != usize::MAX && offsets[index] != start {
-            fail::<CAPACITY>([message[0], names[index], message[1]]);
-        }
-        index += 1;
+    let bad = first_out_of_place(&offsets, &ends);
+    if bad < N {
+        fail::<CAPACITY>([message[0], names[bad], message[1]]);
     }
     __prove(align == 1, message[2]);
     __prove(size == if N == 0 { 0 } else { ends[N - 1] }, message[3]);
@@ -180,24 +176,14 @@ pub const fn __prove_fields_at<const N: usize>(
     align: usize,
     texts: &str,
 ) {
-    let mut index = 0;
-    while index < N {
-        let start = if index == 0 { 0 } else { ends[index - 1] };
-        if offsets[index] != usize::MAX && offsets[index] != start {
-            let mut message = Message::new();
-            message.field_out_of_place(texts, index);
-            message.fail();
-        }
-        index += 1;
+    let bad = first_out_of_place(&offsets, &ends);
+    if bad < N {
+        let mut message = Message::new();
+        message.field_out_of_place(texts, bad);
+        message.fail();
     }
     if align != 1 {
-        let mut message = Message::new();
-        message.push(word(texts, 0));
-        message.push(": `");
-        message.push(word(texts, 1));
-        message.push("` does not have alignment 1; ");
-        message.cause(texts);
-        message.fail();
+        Message::not_aligned(texts);
     }
     if size != if N == 0 { 0 } else { ends[N - 1] } {
         let mut message = Message::new();
@@ -331,13 +317,7 @@ pub const unsafe fn __prove_view<B: ?Sized, T: ?Sized, const N: usize>(
         message.fail();
     }
     if align != 1 {
-        let mut message = Message::new();
-        message.push(word(texts, 0));
-        message.push(": `");
-        message.push(word(texts, 1));
-        message.push("` does not have alignment 1; ");
-        message.cause(texts);
-        message.fail();
+        Message::not_aligned(texts);
     }
 }
 
@@ -492,6 +472,18 @@ impl Message {
         self.cause(texts);
     }
 
+    /// Fails with "{macro}: `S` does not have alignment 1; {cause}".
+    #[track_caller]
+    const fn not_aligned(texts: &str) -> ! {
+        let mut message = Message::new();
+        message.push(word(texts, 0));
+        message.push(": `");
+        message.push(word(texts, 1));
+        message.push("` does not have alignment 1; ");
+        message.cause(texts);
+        message.fail()
+    }
+
     const fn cause(&mut self, texts: &str) {
         self.push("an attribute applied after #[");
         self.push(word(texts, 0));
@@ -500,15 +492,7 @@ impl Message {
 
     #[track_caller]
     const fn fail(self) -> ! {
-        let mut len = self.len;
-        // A character cut short at the end of the buffer is left out whole.
-        while len > 0 && core::str::from_utf8(first(&self.buffer, len)).is_err() {
-            len -= 1;
-        }
-        // SAFETY: the bytes up to `len` were checked to be UTF-8 above.
-        panic!("{}", unsafe {
-            core::str::from_utf8_unchecked(first(&self.buffer, len))
-        });
+        panic_with(&self.buffer, self.len)
     }
 }
 
@@ -529,13 +513,19 @@ const fn fail<const CAPACITY: usize>(parts: [&str; 3]) -> ! {
         }
         part += 1;
     }
-    // A character cut short at the end of the buffer is left out whole.
-    while len > 0 && core::str::from_utf8(first(&buffer, len)).is_err() {
+    panic_with(&buffer, len)
+}
+
+/// Panics with the first `len` bytes of `buffer`, text that may end in a
+/// character cut short (which is left out whole).
+#[track_caller]
+const fn panic_with(buffer: &[u8], mut len: usize) -> ! {
+    while len > 0 && core::str::from_utf8(first(buffer, len)).is_err() {
         len -= 1;
     }
     // SAFETY: the bytes up to `len` were checked to be UTF-8 above.
     panic!("{}", unsafe {
-        core::str::from_utf8_unchecked(first(&buffer, len))
+        core::str::from_utf8_unchecked(first(buffer, len))
     });
 }
 
