@@ -5,22 +5,20 @@
 // the macro.
 #include "entry/c_api.h"
 
-#include <cstring>
-
 #include "entry/macros.hpp"
 #include "syntax/support.hpp"
 
 namespace kestvec::plain {
 namespace {
 
-// Buffers handed to the bridge come from `allocate_or_abort`, released by
-// `kestvec_derive_free`.
-void hand_over(const Bytes& bytes, std::uint8_t** out, std::size_t* out_len) {
-  auto* buffer = static_cast<std::uint8_t*>(allocate_or_abort(bytes.size() + 1));
-  if (!bytes.empty())
-    std::memcpy(buffer, bytes.data(), bytes.size());
-  *out = buffer;
+// Buffers handed to the bridge are the output's own block, from
+// `allocate_or_abort`, released by `kestvec_derive_free`; an empty output
+// gets one too, so that a success never hands over a null pointer.
+void hand_over(Bytes& bytes, std::uint8_t** out, std::size_t* out_len) {
+  if (bytes.empty())
+    bytes.reserve(1);
   *out_len = bytes.size();
+  *out = bytes.release();
 }
 
 std::int32_t fail(Str name, Str detail, std::uint8_t** out, std::size_t* out_len) {

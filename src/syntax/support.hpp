@@ -115,6 +115,14 @@ class Array {
     n_ = n;
   }
   void clear() { n_ = 0; }
+  // Gives up the block, which the caller then owns (to be released with
+  // `::operator delete`); the array is left empty.
+  T* release() {
+    T* block = p_;
+    p_ = nullptr;
+    n_ = cap_ = 0;
+    return block;
+  }
 
  private:
   T* p_ = nullptr;

@@ -112,10 +112,6 @@ struct WireReader {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // Text the compiler could have made an identifier of: no ASCII character
 // but letters, digits and `_`, and no digit first, or `$crate`. Characters
 // past ASCII are taken as they come (the compiler has checked them), so
